@@ -1,0 +1,21 @@
+# One library per folder: every .cpp except tests and program mains goes in;
+# *_test.cpp files form the folder's unit-test binary.
+function(veldrim_library name)
+  cmake_parse_arguments(V "" "" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  list(FILTER srcs EXCLUDE REGEX "(_test|_main|_fuzz)\\.cpp$")
+  foreach(ex ${V_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "${ex}")
+  endforeach()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${V_DEPS})
+  if(VELDRIM_TESTS AND tests)
+    add_executable(${name}_test ${tests})
+    set_target_properties(${name}_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${name}_test PRIVATE ${name} veldrim_testkit GTest::gtest_main)
+    gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "VELDRIM_BIN=${CMAKE_BINARY_DIR}/bin;VELDRIM_SOURCE=${PROJECT_SOURCE_DIR}")
+  endif()
+endfunction()

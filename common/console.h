@@ -1,0 +1,47 @@
+// Console output with colours, the fatal-error routine, the run-time error
+// exit handler and the start-up memory check.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// PC text colours used by the programs.
+enum : int {
+  kColorNormal = 3, kColorBanner = 10, kColorInfo = 11, kColorError = 12,
+  kColorWarning = 13, kColorNotice = 14,
+};
+
+void SetColor(int color);
+void WriteColored(const std::string& text, int color);
+void WriteMsg(const std::string& text);
+void RestoreNormalAttr();  // back to the attribute in force at start
+
+// Thrown by Fatal; caught by RunMain, which ends with its exit code (255).
+struct FatalExit {
+  int code = 255;
+};
+// A run-time error in the Turbo Pascal sense: caught by RunMain, reported by
+// the exit handler, the program ends with its number as exit code.
+struct RuntimeError {
+  int number;
+  uint32_t address = 0;
+};
+enum : int {
+  kRteDiskRead = 100, kRteDiskWrite = 101, kRteDivByZero = 200,
+  kRteHeapOverflow = 203, kRteGeneralProtection = 216,
+};
+
+[[noreturn]] void Fatal(const std::string& message);
+bool EraseIfExists(const std::string& fileName);
+void CheckMemory();
+
+// The body of every main: sets the program path, installs the test hooks,
+// the exit handler and the fatal-signal handlers, runs body and returns the
+// exit code (0, 255 after Fatal, the run-time error number after one).
+int RunMain(int argc, char** argv, const std::function<void()>& body);
+// Formats, logs to uu_error.log (when Debug) and prints the run-time error line.
+void ErrorExitProc(int errorNumber, uint32_t address);
+
+// The program's banner, the log's title (set by each main).
+extern std::string ProgramBanner;

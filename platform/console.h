@@ -1,0 +1,22 @@
+// The text console: PC colours 0-15 as ANSI escapes (by a table; PC numbers
+// are not ANSI numbers), code page 866 written as UTF-8, control bytes other
+// than CR, LF and TAB shown as their code page glyphs.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Colour off: no escape codes at all (-NoColor, or stdout not a terminal).
+void ConsoleEnableColor(bool on);
+bool ConsoleColorEnabled();
+// The text attribute (foreground in the low four bits).
+int ConsoleGetAttr();
+void ConsoleSetAttr(int attr);
+// Writes code page 866 text.
+void ConsoleWrite(const std::string& cp866);
+
+// Code page 866 byte to UTF-8, control bytes as their glyphs (except CR, LF, TAB).
+std::string Cp866ToUtf8(const std::string& cp866);
+
+}  // namespace platform

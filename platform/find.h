@@ -1,0 +1,30 @@
+// FindFirst/FindNext over a sorted snapshot of a directory search.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace platform {
+
+// DOS wildcard match of an upper-cased 8.3-style name against a mask:
+// name and extension fields apart, '*' ends a field, '?' matches one
+// character or none at the end of a field, "*.*" matches names without a dot.
+bool WildcardMatch(const std::string& mask, const std::string& name);
+
+class DirSearch {
+ public:
+  // FindFirst: returns the DOS error (kDosNoMoreFiles / kDosFileNotFound /
+  // kDosPathNotFound when nothing matches).
+  int First(const std::string& mask, uint8_t attr);
+  int Next();  // kDosNoMoreFiles past the last entry
+  const FindEntry& Entry() const { return entries_[index_]; }
+  const std::vector<FindEntry>& Entries() const { return entries_; }
+
+ private:
+  std::vector<FindEntry> entries_;
+  size_t index_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+// The DOS view of paths on a Linux file system: '\' and '/' both separate,
+// look-up ignores case component by component, X: maps through
+// VELDRIM_DRIVE_X. Paths keep their DOS form inside the programs; only the
+// Env turns them into host paths.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+bool IsSeparator(char c);  // '\' or '/'
+
+// The host path of a DOS path, resolved against the current directory and
+// the existing entries (case-insensitive, exact match first). Components
+// that don't exist keep their spelling.
+std::string ResolveHostPath(const std::string& dosPath);
+
+// FExpand: the full DOS path (current directory prefixed to a relative path).
+std::string ExpandPath(const std::string& path);
+
+// True when both paths name the same existing file.
+bool SamePath(const std::string& a, const std::string& b);
+
+bool FileExists(const std::string& path);       // a regular file
+bool DirectoryExists(const std::string& path);
+
+// Command-line rule: "-X" is an option; "/X" is an option unless it contains
+// a further '/' and it, or the directory before its last '/', exists.
+bool IsOptionArgument(const std::string& arg);
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// Running other programs, never through a shell.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace platform {
+
+// Splits a command line into words (blanks separate; double quotes group).
+// Callers expand macros inside the words afterwards, so a substituted value
+// stays one argument.
+std::vector<std::string> SplitCommandLine(const std::string& line);
+
+// Finds a program along PATH ignoring case, falling back to the name
+// without .EXE, .COM or .BAT; a name with a directory is resolved as a path.
+// The current directory is not searched first. Empty when not found.
+std::string FindProgram(const std::string& name);
+
+// Runs program (found by FindProgram) with args. A program that can't be
+// found or started gives dosError kDosFileNotFound.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     bool discardStdout = false);
+
+// The command interpreter form "/C prog >nul args": runs prog directly,
+// standard output to /dev/null when ">nul" is given.
+RunResult RunCommandInterpreter(const std::string& commandTail);
+
+}  // namespace platform

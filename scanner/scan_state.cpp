@@ -1,0 +1,4 @@
+#include "scanner/scan_state.h"
+
+TScanState ScanState;
+TSortedStrings DeviceList;

@@ -1,0 +1,40 @@
+// Helpers shared by unit and end-to-end tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testkit {
+
+// A fresh directory under /tmp, removed (recursively) on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }  // with trailing '/'
+  std::string operator/(const std::string& name) const { return path_ + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& hostPath);
+void WriteFile(const std::string& hostPath, const std::string& data);
+bool Exists(const std::string& hostPath);
+// Names in a host directory, sorted, without "." and "..".
+std::vector<std::string> ListDir(const std::string& hostPath);
+
+struct ProcResult {
+  int exitCode = -1;
+  std::string out;  // stdout and stderr
+};
+// Runs a program with arguments (no shell) and extra environment entries
+// ("NAME=value"), in directory cwd when not empty.
+ProcResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {}, const std::string& cwd = "");
+// Path of a built program (VELDRIM_BIN).
+std::string BinPath(const std::string& program);
+// True when a host program is on PATH.
+bool HaveTool(const std::string& name);
+
+}  // namespace testkit
