@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all configure test deps demo bench fuzz clean
+.PHONY: all configure test deps demo bench fuzz fuzz-short clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -13,8 +13,12 @@ configure:
 deps:
 	bash tests/setup-peers.sh
 
-test: deps all
+# The short fuzz runs come first so that ctest's summary closes the output.
+test: deps all fuzz-short
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+fuzz-short:
+	bash tests/fuzz/run-fuzz.sh short
 
 demo: all
 	bash tests/demo/run-demo.sh $(BUILD)

@@ -30,6 +30,9 @@ struct RuntimeError {
 enum : int {
   kRteDiskRead = 100, kRteDiskWrite = 101, kRteDivByZero = 200,
   kRteHeapOverflow = 203, kRteGeneralProtection = 216,
+  // For C++ failures without a number of their own: an index out of range,
+  // an arithmetic overflow, any other exception.
+  kRteRangeCheck = 201, kRteArithmeticOverflow = 215, kRteUnhandledException = 217,
 };
 
 [[noreturn]] void Fatal(const std::string& message);
@@ -41,7 +44,13 @@ void CheckMemory();
 // exit code (0, 255 after Fatal, the run-time error number after one).
 int RunMain(int argc, char** argv, const std::function<void()>& body);
 // Formats, logs to uu_error.log (when Debug) and prints the run-time error line.
+// There is no segment:offset on Linux: RunMain reports every error at 0.
 void ErrorExitProc(int errorNumber, uint32_t address);
+// The text of the run-time error line; a program with its own error texts
+// installs its formatter here (nullptr restores
+// "VELDRIM ERROR: Runtime error %d at %08x").
+using RuntimeErrorTextFn = std::string (*)(int errorNumber, uint32_t address);
+void SetRuntimeErrorText(RuntimeErrorTextFn text);
 
 // The program's banner, the log's title (set by each main).
 extern std::string ProgramBanner;

@@ -48,6 +48,8 @@ struct DateTime {
 // 11-15 hour, 5-10 minute, 0-4 second/2.
 uint32_t PackDosTime(const DateTime& dt);
 DateTime UnpackDosTime(uint32_t packed);
+// Day of the week of a civil date, 0 = Sunday.
+int DayOfWeek(int year, int month, int day);
 
 enum class OpenMode {
   kRead,       // existing file, read only
@@ -151,6 +153,10 @@ Env* HostEnv();
 //   VELDRIM_TEST_DISKFULL=N                    writes fail with ENOSPC after N bytes
 // Called once at the start of every main.
 void InstallTestHooksFromEnvironment(const std::string& argv0);
+
+// Env::DiskFree as a 32-bit figure, as the old services gave it: clamped to
+// the largest positive value, -1 kept.
+int32_t DiskFree32(const std::string& path);
 
 // The path of the running executable's directory is taken from argv[0] and
 // /proc/self/exe; mains call this first.

@@ -19,7 +19,11 @@ class DirSearch {
   // kDosPathNotFound when nothing matches).
   int First(const std::string& mask, uint8_t attr);
   int Next();  // kDosNoMoreFiles past the last entry
-  const FindEntry& Entry() const { return entries_[index_]; }
+  // The current entry; an empty one when the search found nothing.
+  const FindEntry& Entry() const {
+    static const FindEntry kNone;
+    return index_ < entries_.size() ? entries_[index_] : kNone;
+  }
   const std::vector<FindEntry>& Entries() const { return entries_; }
 
  private:

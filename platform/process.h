@@ -19,12 +19,17 @@ std::vector<std::string> SplitCommandLine(const std::string& line);
 std::string FindProgram(const std::string& name);
 
 // Runs program (found by FindProgram) with args. A program that can't be
-// found or started gives dosError kDosFileNotFound.
+// found or started gives dosError kDosFileNotFound. The command interpreter
+// (COMSPEC, COMMAND.COM, CMD) given "/C ..." is not run: the tail is, as by
+// RunCommandInterpreter.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      bool discardStdout = false);
 
 // The command interpreter form "/C prog >nul args": runs prog directly,
 // standard output to /dev/null when ">nul" is given.
 RunResult RunCommandInterpreter(const std::string& commandTail);
+// The same for a tail already split into words (so a value holding blanks
+// stays one argument); a leading "/C" is optional.
+RunResult RunCommandInterpreter(const std::vector<std::string>& words);
 
 }  // namespace platform

@@ -65,6 +65,7 @@ class BufStream {
   bool dirty_ = false;              // buf_[0..bufLen_) holds unwritten bytes
   int status_ = stOk;
   int errorInfo_ = 0;
+  bool failed_ = false;  // a write, flush, sync or close failed, or the open did
 };
 
 // Reads a text file as the DOS programs did: CR, LF or CR LF end a line,

@@ -29,7 +29,8 @@ struct ProcResult {
   std::string out;  // stdout and stderr
 };
 // Runs a program with arguments (no shell) and extra environment entries
-// ("NAME=value"), in directory cwd when not empty.
+// ("NAME=value"), in directory cwd when not empty. A program named without
+// a '/' is looked up along PATH.
 ProcResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {}, const std::string& cwd = "");
 // Path of a built program (VELDRIM_BIN).

@@ -1,0 +1,169 @@
+// The names of the files of the base: groups, index names, section and dupe
+// section files, bad section files. Every counter stops at its last value.
+#include <vector>
+
+#include "base/section_writer.h"
+#include "common/console.h"
+#include "common/log.h"
+#include "common/settings.h"
+#include "common/strings.h"
+#include "platform/env.h"
+#include "platform/format.h"
+
+uint32_t BadNameCounter = 0;
+uint32_t GroupCounter = 0;
+
+namespace {
+
+constexpr uint32_t kGroupCount = 0x10000;  // 0000 .. FFFF
+constexpr int kIndexNames = 0x100;         // j00 .. jFF
+constexpr int kDupeNames = 0x100;          // D00 .. DFF
+constexpr uint32_t kBadExtensions = 100;   // U00 .. U99
+
+// Groups known to be taken in the base directory, read once per run (and
+// again when UUE_PATH changes), so handing out a group doesn't list the
+// whole base each time.
+struct GroupCache {
+  std::string dir;
+  bool filled = false;
+  std::vector<bool> taken;
+};
+GroupCache Groups;
+
+bool Exists(const std::string& path) {
+  uint8_t attr;
+  return platform::GetEnv()->GetAttr(path, &attr) == platform::kDosOk;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The group of a "%04x_*" name, or -1.
+int GroupOfName(const std::string& name) {
+  if (name.size() < 5 || name[4] != '_') return -1;
+  int g = 0;
+  for (int i = 0; i < 4; ++i) {
+    int v = HexValue(name[i]);
+    if (v < 0) return -1;
+    g = g * 16 + v;
+  }
+  return g;
+}
+
+void FillGroups() {
+  Groups.dir = Settings.UuePath;
+  Groups.filled = true;
+  Groups.taken.assign(kGroupCount, false);
+  std::vector<platform::FindEntry> entries;
+  platform::GetEnv()->FindFiles(Settings.UuePath + "*.*", platform::kAttrAnyFile, &entries);
+  for (const auto& e : entries) {
+    int g = GroupOfName(e.name);
+    if (g >= 0) Groups.taken[g] = true;
+  }
+}
+
+bool GroupInUse(uint32_t group) {
+  std::vector<platform::FindEntry> entries;
+  platform::GetEnv()->FindFiles(Settings.UuePath + platform::Format("%04x_*.*", {group}),
+                                platform::kAttrAnyFile, &entries);
+  return !entries.empty();
+}
+
+// A name counter ran out: the section is skipped, nothing is overwritten.
+void ReportNoFreeName(const std::string& what) {
+  WriteColored("No free " + what + ", section skipped!\r\n", kColorError);
+  LogLine("No free " + what + ", section skipped.", 4);
+}
+
+bool ValidNameChar(unsigned char c) {
+  return (c >= 0x20 && c <= 0x29) || c == '-' || c == '.' || (c >= '0' && c <= '9') ||
+         (c >= 0x40 && c <= 0x5A) || c == '_';
+}
+
+// The name part of a begin-line name when it is a plain file name that
+// stays in its directory; empty otherwise.
+std::string SafeBadName(const std::string& name) {
+  std::string part = FileNamePart(name);
+  if (part.empty() || part[0] == '.' || part.find("..") != std::string::npos) return "";
+  for (char c : UpperStr(part))
+    if (!ValidNameChar(static_cast<unsigned char>(c))) return "";
+  return part;
+}
+
+}  // namespace
+
+void ResetSectionWriter() {
+  BadNameCounter = 0;
+  GroupCounter = 0;
+  Groups = GroupCache();
+}
+
+int32_t NextGroupNumber() {
+  if (!Groups.filled || Groups.dir != Settings.UuePath) FillGroups();
+  while (GroupCounter < kGroupCount) {
+    uint32_t g = GroupCounter++;
+    if (Groups.taken[g]) continue;
+    Groups.taken[g] = true;
+    // Files made since the directory was read (by another program) count too.
+    if (GroupInUse(g)) continue;
+    return static_cast<int32_t>(g);
+  }
+  ReportNoFreeName("group number");
+  return -1;
+}
+
+std::string NewIndexName(const std::string& name) {
+  std::string base = FileNamePart(name);
+  for (int i = 0; i < kIndexNames; ++i) {
+    std::string candidate = SetExtension(base, platform::Format("j%02x", {i}));
+    if (!Exists(Settings.UuePath + candidate)) return candidate;
+  }
+  ReportNoFreeName("index name for " + base);
+  return "";
+}
+
+std::string SectionFileName(int32_t group, uint16_t sectionNo) {
+  std::string part = platform::Format("%04x_%-d.UUE", {group, sectionNo});
+  std::string name = Settings.UuePath + part;
+  if (Settings.SectionExist != 2 || !Exists(name)) return name;
+  WriteColored(name + " already exist, \r\n", kColorInfo);
+  if (Settings.Logging == 2) LogLine(part + " already exist, ", 3);
+  for (int i = 0; i < kDupeNames; ++i) {
+    std::string candidate = Settings.UuePath + SetExtension(part, "D" + ByteToHex(i));
+    if (!Exists(candidate)) return candidate;
+  }
+  ReportNoFreeName("dupe name for " + part);
+  return "";
+}
+
+std::string BadSectionName(const std::string& name) {
+  std::string safe = SafeBadName(name);
+  if (!safe.empty()) {
+    std::string candidate = Settings.BadPath + SetExtension(safe, "UUE");
+    if (!Exists(candidate)) return candidate;
+    while (BadNameCounter < kBadExtensions) {
+      candidate = Settings.BadPath +
+                  SetExtension(safe, platform::Format("U%02d", {BadNameCounter++}));
+      if (!Exists(candidate)) return candidate;
+    }
+    ReportNoFreeName("bad file name for " + safe);
+    return "";
+  }
+  while (BadNameCounter < UINT32_MAX) {
+    std::string candidate =
+        Settings.BadPath + platform::Format("BAD_%-d.UUE", {BadNameCounter++});
+    if (!Exists(candidate)) return candidate;
+  }
+  ReportNoFreeName("bad file name");
+  return "";
+}
+
+int32_t FromChecksum(const std::string& name) {
+  uint32_t sum = 0;
+  for (unsigned char c : name) sum += c;
+  return static_cast<int32_t>(65535u - sum);
+}

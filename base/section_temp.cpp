@@ -1,0 +1,74 @@
+#include "base/section_temp.h"
+
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/format.h"
+
+namespace {
+
+// Stale temporaries of an interrupted run only cost a name each.
+constexpr int kMaxTempNames = 0x1000;
+
+}  // namespace
+
+TSectionTemp::TSectionTemp(const std::string& dir, size_t bufSize) {
+  error_ = platform::stInitError;
+  for (int i = 0; i < kMaxTempNames; ++i) {
+    std::string path = dir + platform::Format("VLDW%03x.$$$", {i});
+    auto s = std::make_unique<TTextStream>(path, platform::OpenMode::kCreateNew, bufSize);
+    if (s->Ok()) {
+      path_ = path;
+      stream_ = std::move(s);
+      error_ = 0;
+      return;
+    }
+    if (s->ErrorInfo() != platform::kDosFileExists) {
+      error_ = s->Status();
+      return;
+    }
+  }
+}
+
+TSectionTemp::~TSectionTemp() {
+  if (committed_ || path_.empty()) return;
+  if (stream_) stream_->Close();
+  platform::GetEnv()->Erase(path_);
+}
+
+bool TSectionTemp::CopyFrom(const std::string& path, size_t bufSize) {
+  platform::BufStream in(path, platform::OpenMode::kRead, bufSize);
+  if (!in.Ok()) {
+    error_ = in.Status();
+    return false;
+  }
+  int64_t left = in.GetSize();
+  std::vector<char> buf(bufSize ? bufSize : 4096);
+  while (left > 0 && in.Ok() && stream_->Ok()) {
+    size_t n = left < static_cast<int64_t>(buf.size()) ? static_cast<size_t>(left) : buf.size();
+    in.Read(buf.data(), n);
+    stream_->Write(buf.data(), n);
+    left -= static_cast<int64_t>(n);
+  }
+  if (!in.Ok()) error_ = in.Status();
+  if (!stream_->Ok()) error_ = stream_->Status();
+  return error_ == 0;
+}
+
+bool TSectionTemp::Finish() {
+  if (!stream_) return false;
+  bool ok = stream_->Ok() && stream_->Sync();
+  ok = stream_->Close() && ok;
+  if (!ok) error_ = stream_->Status() ? stream_->Status() : platform::stWriteError;
+  return ok;
+}
+
+bool TSectionTemp::Commit(const std::string& target) {
+  int rc = platform::GetEnv()->Replace(path_, target);
+  if (rc != platform::kDosOk) {
+    error_ = rc;
+    return false;
+  }
+  committed_ = true;
+  return true;
+}

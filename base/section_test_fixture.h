@@ -1,0 +1,114 @@
+// Test fixture for the section writer: a base and a bad folder in a fresh
+// directory, a fixed clock, the console captured, a log, and helpers that
+// fill the current section as the scanner does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "base/section_writer.h"
+#include "common/console.h"
+#include "common/log.h"
+#include "common/settings.h"
+#include "platform/fault_env.h"
+#include "tests/testkit/testkit.h"
+
+class SectionTestEnv : public platform::FaultEnv {
+ public:
+  SectionTestEnv() : FaultEnv(platform::HostEnv()) {}
+  void WriteStdout(const std::string& bytes) override { out += bytes; }
+  std::string out;
+};
+
+class SectionWriterTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    Settings = TSettings{};
+    Settings.NoColor = 1;
+    UseBase("base");
+    platform::DateTime now;
+    now.year = 1998, now.month = 3, now.day = 5, now.hour = 13, now.minute = 4, now.second = 5;
+    env_.SetClock(now);
+    previous_ = platform::SetEnv(&env_);
+    Log = new TLogFile(dir_ / "VELDRIM.LOG", "test");
+    ReceivedList.clear();
+    text_ = std::make_unique<TMsgText>(kMsgTextSize);
+  }
+  void TearDown() override {
+    CloseLog();
+    platform::SetEnv(previous_);
+    Settings = TSettings{};
+    ResetSectionWriter();
+    ReceivedList.clear();
+    CurSection = TCurSection{};
+  }
+
+  // A fresh base and bad folder under dir_/name; a new run of the writer.
+  void UseBase(const std::string& name) {
+    std::filesystem::create_directories(dir_ / (name + "/uue"));
+    std::filesystem::create_directories(dir_ / (name + "/bad"));
+    Settings.UuePath = dir_ / (name + "/uue/");
+    Settings.BadPath = dir_ / (name + "/bad/");
+    ResetSectionWriter();
+  }
+
+  // The current section of a message from Ann in FIDO.UUE, with this text.
+  void SetSection(const std::string& fileName, uint16_t no, const std::string& text,
+                  bool isLast = false) {
+    CurSection = TCurSection{};
+    CurSection.FileName = fileName;
+    CurSection.SectionNo = no;
+    CurSection.IsLast = isLast;
+    CurSection.MsgFrom = "Ann Smith";
+    CurSection.MsgTo = "All";
+    CurSection.Subj = "foo files";
+    CurSection.FromAddr = "2:5020/1042";
+    CurSection.FileTime = "";
+    CurSection.Area = "FIDO.UUE";
+    CurSection.MsgDate = "01 Jan 97  12:34:56";
+    CurSection.MsgNumber = 7;
+    SetText(text);
+  }
+  void SetText(const std::string& text, uint16_t start = 0) {
+    std::memcpy(MsgTextBuffer() + start, text.data(), text.size());
+    CurSection.TextStart = start;
+    CurSection.TextSize = static_cast<uint16_t>(text.size());
+  }
+
+  std::string UuePath(const std::string& name) { return Settings.UuePath + name; }
+  std::string ReadUue(const std::string& name) { return testkit::ReadFile(UuePath(name)); }
+  std::vector<std::string> UueFiles() { return testkit::ListDir(Settings.UuePath); }
+  std::unique_ptr<TIndexRecord> LoadIndex(const std::string& name) {
+    platform::BufStream s(UuePath(name), platform::OpenMode::kRead);
+    return TIndexRecord::Load(s);
+  }
+  // Every file of the base and the bad folder with its content.
+  std::map<std::string, std::string> Snapshot() {
+    std::map<std::string, std::string> files;
+    for (const std::string& dir : {Settings.UuePath, Settings.BadPath})
+      for (const std::string& name : testkit::ListDir(dir))
+        files[dir + name] = testkit::ReadFile(dir + name);
+    return files;
+  }
+  std::string LogText() {
+    CloseLog();
+    return testkit::ReadFile(dir_ / "VELDRIM.LOG");
+  }
+  static int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+  }
+
+  testkit::TempDir dir_;
+  SectionTestEnv env_;
+  platform::Env* previous_ = nullptr;
+  std::unique_ptr<TMsgText> text_;
+};
+
+// 65535 minus the bytes of "Ann Smith"; the packed 01 Jan 97 12:34:56.
+constexpr uint32_t kAnnSum = 65535 - 834;
+constexpr uint32_t kAnnTime = (17u << 25) | (1u << 21) | (1u << 16) | (12u << 11) | (34u << 5) | 28u;

@@ -1,0 +1,84 @@
+// The section writer: stores one received section in the UUE base (section
+// file plus index record), and the names of all files of the base. It is the
+// one place where the base is written.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/index_record.h"
+#include "common/sorted_list.h"
+#include "common/text_stream.h"
+
+// The current section, filled by the caller before each WriteSection.
+struct TCurSection {
+  bool IsNetmail = false;
+  bool IsBad = false;   // bad or non-standard uu-code: store in BAD_PATH
+  bool IsLast = false;  // the last section of the file
+  uint16_t SectionNo = 0;
+  // The section's stretch of the text buffer: TextSize bytes from TextStart
+  // (0 when the section is the whole message text).
+  uint16_t TextSize = 0;
+  uint16_t TextStart = 0;
+  std::string FileName;  // at most 255
+  std::string MsgTo;     // at most 72
+  std::string MsgFrom;   // at most 72
+  std::string Subj;      // at most 72
+  std::string FromAddr;  // at most 40
+  std::string FileTime;  // hexadecimal seconds since 1970, at most 15
+  std::string Area;      // at most 80; "NetMail" for netmail
+  std::string MsgDate;   // at most 21
+  uint16_t MsgNumber = 0;
+};
+extern TCurSection CurSection;
+
+// Owns the shared message text buffer while it lives (one at a time).
+class TMsgText {
+ public:
+  explicit TMsgText(uint16_t size);  // 64512 for message texts
+  ~TMsgText();
+  TMsgText(const TMsgText&) = delete;
+  TMsgText& operator=(const TMsgText&) = delete;
+};
+// The buffer of the live TMsgText (nullptr when there is none) and its size.
+char* MsgTextBuffer();
+uint16_t MsgTextCapacity();
+constexpr uint16_t kMsgTextSize = 64512;
+
+// Index names of the files that became complete in this run.
+extern TSortedStrings ReceivedList;
+
+// Stores CurSection and its text in the base.
+void WriteSection();
+
+// The run's counters: the bad-name counter (shared by the FOO.Unn and
+// BAD_n.UUE names) and the group counter.
+extern uint32_t BadNameCounter;
+extern uint32_t GroupCounter;
+// Clears the run's counters and caches (a new run; tests).
+void ResetSectionWriter();
+
+// Base file names. Each returns an empty string (-1 for the group) after
+// reporting it when its counter has run out.
+int32_t NextGroupNumber();
+std::string NewIndexName(const std::string& name);              // name part, such as FOO.j00
+std::string SectionFileName(int32_t group, uint16_t sectionNo);  // full path in UUE_PATH
+std::string BadSectionName(const std::string& name);            // full path in BAD_PATH
+
+int32_t FromChecksum(const std::string& name);
+std::string SubjToComment();  // CleanSubject of CurSection.Subj
+
+// The index the current section belongs to, loaded or new; nullptr when no
+// index name or group is free (reported).
+std::unique_ptr<TIndexRecord> FindOrCreateIndex(const std::string& fileName);
+// Rewrites UUE_PATH + IndexName through a temporary file; a failure is
+// reported as a failed write and stops the program (the old index stays).
+void WriteIndexFile(const TIndexRecord& index);
+// One line of at most 255 characters from text[0..size), wrapped at a word
+// boundary past about 78 columns. Returns how far to advance: the line and
+// the one character (CR, LF or blank) behind it, if any.
+size_t CutLine(const char* text, size_t size, std::string* line);
+// Erases every section and dupe section file the index names; true when all
+// erases succeeded. The index file is left to the caller.
+bool EraseSectionFiles(const TIndexRecord& index);

@@ -1,0 +1,43 @@
+// The internal uudecoder: decodes the uu-code found in one text file (a
+// section file, a bad section file, any text) into an output stream and
+// checks it against the "sum -r/size" lines posters put behind a section and
+// behind the whole file. A file is decoded by calling DecodeSectionFile once
+// per section file, in order, with one output stream and one check record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/stream.h"
+
+// The check record, zero-filled by the caller before the first section file
+// of a file and carried across the calls.
+struct UuDecodeCheck {
+  uint16_t PartSum = 0;      // running checksum of the current part's lines
+  int32_t PartSize = 0;      // bytes of the current part: length + 1 per counted line
+  uint16_t ExpPartSum = 0;   // from the last section sum line
+  int32_t ExpPartSize = 0;
+  uint16_t FileSum = 0;      // "sum -r" of every byte decoded so far
+  int32_t FileSize = 0;      // bytes decoded so far
+  uint16_t ExpFileSum = 0;   // from the last entire-file sum line
+  int32_t ExpFileSize = 0;
+  bool PartOk = false;       // the last section sum line's size matched PartSize
+  bool FileOk = false;       // the entire-file sum line matched, or a backquote
+                             // line was seen and no sum line
+};
+
+// When on, every file starts inside a data part (bare uu lines decode).
+extern bool UuStartInData;
+// When on, "--- " ends a data part and a 61-character "M" line outside a
+// part starts one.
+extern bool UuTearlineSwitch;
+
+// BSD "sum -r" over len bytes, continuing from sum: per byte, rotate right
+// by one bit, then add the byte.
+uint16_t SumR(uint16_t sum, const void* data, size_t len);
+
+// Decodes fileName into output, updating check. A file that can't be opened
+// (or fails while read) leaves FileOk false and writes nothing more.
+void DecodeSectionFile(const std::string& fileName, platform::BufStream& output,
+                       UuDecodeCheck& check);

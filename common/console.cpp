@@ -1,0 +1,264 @@
+#include "common/console.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <exception>
+#include <new>
+#include <stdexcept>
+
+#include "common/log.h"
+#include "common/settings.h"
+#include "common/strings.h"
+#include "common/text_stream.h"
+#include "platform/console.h"
+#include "platform/env.h"
+#include "platform/fault_env.h"
+#include "platform/format.h"
+
+std::string ProgramBanner;
+
+namespace {
+
+// The attribute in force when the program started.
+int& NormalAttr() {
+  static int attr = platform::ConsoleGetAttr();
+  return attr;
+}
+
+bool ColorOff() {
+  if (Settings.NoColor) platform::ConsoleEnableColor(false);
+  return Settings.NoColor != 0;
+}
+
+std::string DefaultRuntimeErrorText(int errorNumber, uint32_t address) {
+  return platform::Format("VELDRIM ERROR: Runtime error %d at %08x",
+                          {errorNumber, static_cast<unsigned long long>(address)});
+}
+
+RuntimeErrorTextFn RuntimeErrorText = DefaultRuntimeErrorText;
+
+std::string ErrorLogPath() {
+  return EnsureBackslash(platform::GetEnv()->ProgramDir()) + "uu_error.log";
+}
+
+// --- Fatal signals -------------------------------------------------------
+// A crash can't run the exit handler safely, so its report is prepared in
+// advance: the file line and the console bytes (with and without colour)
+// for each signal's error number, and the host path of uu_error.log. The
+// handler only reads them and calls write/_exit.
+
+struct SignalReport {
+  int number = 0;
+  std::string fileLine;
+  std::string colorBytes, plainBytes;
+};
+
+SignalReport DivReport, FaultReport;
+std::string ErrorLogHostPath;
+bool ColorAtStart = false;
+
+// Collects what the console routines would send to standard output.
+class CaptureEnv : public platform::FaultEnv {
+ public:
+  explicit CaptureEnv(platform::Env* target) : FaultEnv(target) {}
+  void WriteStdout(const std::string& bytes) override { out += bytes; }
+  std::string out;
+};
+
+std::string ConsoleReportBytes(const std::string& line, bool color) {
+  CaptureEnv capture(platform::GetEnv());
+  platform::Env* previous = platform::SetEnv(&capture);
+  bool wasOn = platform::ConsoleColorEnabled();
+  int attr = platform::ConsoleGetAttr();
+  platform::ConsoleEnableColor(color);
+  // Leave colour 12 first, so the report's own change is not skipped.
+  platform::ConsoleSetAttr((attr & 0xF0) | 0x07);
+  platform::ConsoleWrite(" ");
+  capture.out.clear();
+  platform::ConsoleSetAttr((attr & 0xF0) | kColorError);
+  platform::ConsoleWrite("\r\n\xFE " + line + "\r\n");
+  platform::ConsoleSetAttr(NormalAttr());
+  platform::ConsoleWrite("\r\n");
+  std::string bytes = capture.out;
+  platform::ConsoleSetAttr(attr);
+  platform::ConsoleWrite(" ");
+  platform::ConsoleEnableColor(wasOn);
+  platform::SetEnv(previous);
+  return bytes;
+}
+
+void PrepareReport(SignalReport* report, int number) {
+  report->number = number;
+  std::string line = RuntimeErrorText(number, 0);
+  report->fileLine = line + "\r\n";
+  report->colorBytes = ConsoleReportBytes(line, true);
+  report->plainBytes = ConsoleReportBytes(line, false);
+}
+
+void PrepareSignalReports() {
+  PrepareReport(&DivReport, kRteDivByZero);
+  PrepareReport(&FaultReport, kRteGeneralProtection);
+  ErrorLogHostPath = platform::GetEnv()->HostPath(ErrorLogPath());
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+extern "C" void OnFatalSignal(int sig) {
+  const SignalReport& report = sig == SIGFPE ? DivReport : FaultReport;
+  if (Settings.Debug && !ErrorLogHostPath.empty()) {
+    int fd = ::open(ErrorLogHostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      WriteAll(fd, report.fileLine);
+      ::close(fd);
+    }
+  }
+  if (!Settings.Quiet)
+    WriteAll(1, ColorAtStart && !Settings.NoColor ? report.colorBytes : report.plainBytes);
+  ::_exit(report.number);
+}
+
+void InstallSignalHandlers() {
+  // Its own stack, so a stack overflow is reported too.
+  static char altStack[64 * 1024];
+  stack_t ss{};
+  ss.ss_sp = altStack;
+  ss.ss_size = sizeof altStack;
+  ::sigaltstack(&ss, nullptr);
+  struct sigaction sa {};
+  sa.sa_handler = OnFatalSignal;
+  sa.sa_flags = SA_ONSTACK;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) ::sigaction(sig, &sa, nullptr);
+}
+
+int ReportRuntimeError(int number, uint32_t address = 0) {
+  CloseLog();
+  try {
+    ErrorExitProc(number, address);
+  } catch (...) {
+    // The report is best effort; the exit code still tells.
+  }
+  return number;
+}
+
+}  // namespace
+
+void SetColor(int color) {
+  if (ColorOff()) return;
+  platform::ConsoleSetAttr((platform::ConsoleGetAttr() & 0xF0) | (color & 0x0F));
+}
+
+void WriteColored(const std::string& text, int color) {
+  if (Settings.Quiet) return;
+  int attr = platform::ConsoleGetAttr();
+  SetColor(color);
+  platform::ConsoleWrite(text);
+  if (!ColorOff()) platform::ConsoleSetAttr(attr);
+}
+
+void WriteMsg(const std::string& text) {
+  if (Settings.Quiet) return;
+  platform::ConsoleWrite(text);
+}
+
+void RestoreNormalAttr() {
+  if (ColorOff()) return;
+  platform::ConsoleSetAttr(NormalAttr());
+}
+
+void Fatal(const std::string& message) {
+  if (!Settings.Quiet) {
+    SetColor(kColorError);
+    platform::ConsoleWrite("\r\n! Error: " + message + "\r\n");
+    RestoreNormalAttr();
+    platform::ConsoleWrite("\r\n");
+  }
+  if (Log) {
+    Log->WriteLine("Fatal: " + message, 4);
+    CloseLog();
+  }
+  throw FatalExit{255};
+}
+
+bool EraseIfExists(const std::string& fileName) {
+  // The name is looked up as it stands: a wildcard never selects files.
+  uint8_t attr = 0;
+  platform::Env* env = platform::GetEnv();
+  if (env->GetAttr(fileName, &attr) != platform::kDosOk || (attr & platform::kAttrDirectory))
+    return true;
+  return env->Erase(fileName) == platform::kDosOk;
+}
+
+void CheckMemory() {
+  if (platform::GetEnv()->FreeMemory() < 256000) {
+    WriteColored("Insufficient free memory space - reducing buffers...\r\n", kColorWarning);
+    Settings.SectionBufSize /= 4;
+    Settings.PktOutBufSize /= 4;
+    Settings.PktInBufSize /= 4;
+  }
+  if (platform::GetEnv()->FreeMemory() < 153600) Fatal("Out of memory!\r\n");
+}
+
+void SetRuntimeErrorText(RuntimeErrorTextFn text) {
+  RuntimeErrorText = text ? text : DefaultRuntimeErrorText;
+  PrepareSignalReports();
+}
+
+void ErrorExitProc(int errorNumber, uint32_t address) {
+  std::string line = RuntimeErrorText(errorNumber, address);
+  if (Settings.Debug) {
+    // A log that can't be written is skipped: the report must not fail.
+    TTextStream file(ErrorLogPath(), platform::OpenMode::kAppend, 256);
+    if (file.Ok()) file.WriteLine(line);
+    file.Close();
+  }
+  if (!Settings.Quiet) {
+    SetColor(kColorError);
+    platform::ConsoleWrite("\r\n\xFE " + line + "\r\n");
+    RestoreNormalAttr();
+    platform::ConsoleWrite("\r\n");
+  }
+}
+
+int RunMain(int argc, char** argv, const std::function<void()>& body) {
+  std::string argv0 = argc > 0 && argv[0] ? argv[0] : "";
+  platform::SetProgramPath(argv0);
+  platform::InstallTestHooksFromEnvironment(argv0);
+  NormalAttr();
+  ColorAtStart = platform::ConsoleColorEnabled();
+  PrepareSignalReports();
+  InstallSignalHandlers();
+  int code = 0;
+  try {
+    CheckMemory();
+    body();
+  } catch (const FatalExit& e) {
+    code = e.code;
+  } catch (const RuntimeError& e) {
+    code = ReportRuntimeError(e.number, e.address);
+  } catch (const std::bad_alloc&) {
+    code = ReportRuntimeError(kRteHeapOverflow);
+  } catch (const std::length_error&) {
+    code = ReportRuntimeError(kRteHeapOverflow);
+  } catch (const std::out_of_range&) {
+    code = ReportRuntimeError(kRteRangeCheck);
+  } catch (const std::overflow_error&) {
+    code = ReportRuntimeError(kRteArithmeticOverflow);
+  } catch (...) {
+    code = ReportRuntimeError(kRteUnhandledException);
+  }
+  CloseLog();
+  return code;
+}

@@ -1,0 +1,304 @@
+#include "common/console.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "common/log.h"
+#include "common/settings.h"
+#include "platform/console.h"
+#include "platform/fault_env.h"
+#include "tests/testkit/testkit.h"
+
+namespace {
+
+// Captures the console bytes and gives the program a directory of its own.
+class ConsoleEnv : public platform::FaultEnv {
+ public:
+  explicit ConsoleEnv(std::string programDir)
+      : FaultEnv(platform::HostEnv()), programDir_(std::move(programDir)) {}
+  std::string ProgramDir() override { return programDir_; }
+  void WriteStdout(const std::string& bytes) override { out += bytes; }
+  std::string out;
+
+ private:
+  std::string programDir_;
+};
+
+const std::string kMark = platform::Cp866ToUtf8("\xFE");
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Settings = TSettings{};
+    previous_ = platform::SetEnv(&env_);
+    platform::ConsoleEnableColor(true);
+    platform::ConsoleSetAttr(kColorNormal);
+    RestoreNormalAttr();
+    env_.out.clear();
+  }
+  void TearDown() override {
+    CloseLog();
+    SetRuntimeErrorText(nullptr);
+    platform::SetEnv(previous_);
+    platform::ConsoleEnableColor(true);
+    Settings = TSettings{};
+  }
+  testkit::TempDir dir_;
+  ConsoleEnv env_{dir_.path()};
+  platform::Env* previous_ = nullptr;
+};
+
+TEST_F(ConsoleTest, NoColorAndQuiet) {
+  Settings.NoColor = 1;
+  WriteColored("Done.\r\n", kColorBanner);
+  WriteMsg("plain");
+  SetColor(kColorError);
+  RestoreNormalAttr();
+  EXPECT_EQ(env_.out, "Done.\r\nplain");
+  EXPECT_FALSE(platform::ConsoleColorEnabled());
+
+  env_.out.clear();
+  Settings.Quiet = 1;
+  WriteColored("x", kColorError);
+  WriteMsg("y");
+  EXPECT_EQ(env_.out, "");
+}
+
+TEST_F(ConsoleTest, WriteColoredRestoresTheAttributeItFound) {
+  platform::ConsoleSetAttr(kColorInfo);
+  env_.out.clear();
+  WriteColored("warn", kColorWarning);
+  EXPECT_EQ(platform::ConsoleGetAttr() & 0x0F, kColorInfo);
+  std::string colored = env_.out;
+  size_t at = colored.find("warn");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(colored.substr(0, at).find('\x1b'), std::string::npos);
+  EXPECT_NE(colored.substr(at).find('\x1b'), std::string::npos);
+  EXPECT_NE(colored.substr(0, at), colored.substr(at + 4));  // two different colours
+}
+
+TEST_F(ConsoleTest, FatalPrintsAndThrows255) {
+  Settings.NoColor = 1;
+  try {
+    Fatal("Can't open VELDRIM.CFG");
+    FAIL() << "Fatal returned";
+  } catch (const FatalExit& e) {
+    EXPECT_EQ(e.code, 255);
+  }
+  EXPECT_EQ(env_.out, "\r\n! Error: Can't open VELDRIM.CFG\r\n\r\n");
+}
+
+TEST_F(ConsoleTest, FatalInColourEndsInTheNormalAttribute) {
+  platform::ConsoleSetAttr(kColorInfo);
+  env_.out.clear();
+  EXPECT_THROW(Fatal("x"), FatalExit);
+  std::string out = env_.out;
+  size_t text = out.find("\r\n! Error: x\r\n");
+  ASSERT_NE(text, std::string::npos);
+  EXPECT_NE(out.substr(0, text).find('\x1b'), std::string::npos);
+  std::string tail = out.substr(text + 13);
+  ASSERT_GE(tail.size(), 2u);
+  EXPECT_EQ(tail.substr(tail.size() - 2), "\r\n");
+  EXPECT_NE(tail.find('\x1b'), std::string::npos);
+  EXPECT_EQ(platform::ConsoleGetAttr() & 0x0F, kColorNormal);
+}
+
+TEST_F(ConsoleTest, ErrorExitProcAppendsToProgramDirErrorLog) {
+  Settings.NoColor = 1;
+  testkit::TempDir elsewhere;
+  std::string cwd = env_.CurrentDir();
+  ASSERT_EQ(env_.ChangeDir(elsewhere.path()), 0);
+  ErrorExitProc(204, 0);
+  ErrorExitProc(100, 0x1234ABCD);
+  env_.ChangeDir(cwd);
+  EXPECT_EQ(testkit::ReadFile(dir_ / "uu_error.log"),
+            "VELDRIM ERROR: Runtime error 204 at 00000000\r\n"
+            "VELDRIM ERROR: Runtime error 100 at 1234ABCD\r\n");
+  EXPECT_TRUE(testkit::ListDir(elsewhere.path()).empty());
+  EXPECT_EQ(env_.out, "\r\n" + kMark + " VELDRIM ERROR: Runtime error 204 at 00000000\r\n\r\n"
+                      "\r\n" + kMark + " VELDRIM ERROR: Runtime error 100 at 1234ABCD\r\n\r\n");
+}
+
+TEST_F(ConsoleTest, ErrorExitProcWithoutDebugOrWritableDir) {
+  Settings.NoColor = 1;
+  Settings.Debug = 0;
+  ErrorExitProc(200, 0);
+  EXPECT_FALSE(testkit::Exists(dir_ / "uu_error.log"));
+
+  Settings.Debug = 1;
+  ConsoleEnv gone(dir_ / "missing/");
+  platform::SetEnv(&gone);
+  EXPECT_NO_THROW(ErrorExitProc(216, 0));
+  platform::SetEnv(&env_);
+  EXPECT_EQ(gone.out, "\r\n" + kMark + " VELDRIM ERROR: Runtime error 216 at 00000000\r\n\r\n");
+}
+
+std::string DecoderText(int number, uint32_t) { return "VELDRIM: code " + std::to_string(number); }
+
+TEST_F(ConsoleTest, ProgramsInstallTheirOwnErrorText) {
+  Settings.NoColor = 1;
+  Settings.Quiet = 1;
+  SetRuntimeErrorText(DecoderText);
+  ErrorExitProc(2, 0);
+  EXPECT_EQ(testkit::ReadFile(dir_ / "uu_error.log"), "VELDRIM: code 2\r\n");
+  EXPECT_EQ(env_.out, "");
+}
+
+TEST_F(ConsoleTest, CheckMemoryQuartersBuffersOrStops) {
+  env_.SetFreeMemory(300000);
+  CheckMemory();
+  EXPECT_EQ(Settings.SectionBufSize, 4096);
+  EXPECT_EQ(env_.out, "");
+
+  Settings.NoColor = 1;
+  env_.SetFreeMemory(200000);
+  CheckMemory();
+  EXPECT_EQ(Settings.SectionBufSize, 1024);
+  EXPECT_EQ(Settings.PktOutBufSize, 16128);
+  EXPECT_EQ(Settings.PktInBufSize, 16128);
+  EXPECT_EQ(env_.out, "Insufficient free memory space - reducing buffers...\r\n");
+
+  Settings = TSettings{};
+  Settings.NoColor = 1;
+  env_.out.clear();
+  env_.SetFreeMemory(100000);
+  EXPECT_THROW(CheckMemory(), FatalExit);
+  EXPECT_EQ(env_.out,
+            "Insufficient free memory space - reducing buffers...\r\n"
+            "\r\n! Error: Out of memory!\r\n\r\n\r\n");
+}
+
+TEST_F(ConsoleTest, EraseIfExists) {
+  testkit::WriteFile(dir_ / "OLD.FLG", "x");
+  std::filesystem::create_directory(dir_ / "SUB");
+  EXPECT_TRUE(EraseIfExists(dir_ / "old.flg"));
+  EXPECT_FALSE(testkit::Exists(dir_ / "OLD.FLG"));
+  EXPECT_TRUE(EraseIfExists(dir_ / "NONE.FLG"));
+  EXPECT_TRUE(EraseIfExists(dir_ / "SUB"));
+  EXPECT_TRUE(testkit::Exists(dir_ / "SUB"));
+  testkit::WriteFile(dir_ / "A.FLG", "x");
+  EXPECT_TRUE(EraseIfExists(dir_ / "*.FLG"));  // a wildcard selects nothing
+  EXPECT_TRUE(testkit::Exists(dir_ / "A.FLG"));
+}
+
+// Sets a flag when unwound, to show that destructors run before the exit.
+struct Guard {
+  bool* ran;
+  ~Guard() { *ran = true; }
+};
+
+TEST_F(ConsoleTest, RunMainExitCodes) {
+  struct Case {
+    const char* what;
+    std::function<void()> body;
+    int code;
+  };
+  const Case cases[] = {
+      {"normal end", [] {}, 0},
+      {"fatal", [] { Fatal("stop"); }, 255},
+      {"run-time error", [] { throw RuntimeError{101}; }, 101},
+      {"allocation failure", [] { throw std::bad_alloc(); }, 203},
+      {"index out of range", [] { (void)std::string("ab").at(5); }, 201},
+      {"other exception", [] { throw std::runtime_error("odd"); }, 217},
+  };
+  char arg0[] = "/nonexistent/scan";
+  char* argv[] = {arg0, nullptr};
+  for (const auto& c : cases) {
+    bool unwound = false;
+    int code = RunMain(1, argv, [&] {
+      platform::SetEnv(&env_);
+      env_.SetFreeMemory(1 << 30);
+      Settings.NoColor = 1;
+      Settings.Quiet = 1;
+      Guard guard{&unwound};
+      c.body();
+    });
+    EXPECT_EQ(code, c.code) << c.what;
+    EXPECT_TRUE(unwound) << c.what;
+  }
+  EXPECT_EQ(testkit::ReadFile(dir_ / "uu_error.log"),
+            "VELDRIM ERROR: Runtime error 101 at 00000000\r\n"
+            "VELDRIM ERROR: Runtime error 203 at 00000000\r\n"
+            "VELDRIM ERROR: Runtime error 201 at 00000000\r\n"
+            "VELDRIM ERROR: Runtime error 217 at 00000000\r\n");
+}
+
+TEST_F(ConsoleTest, RunMainClosesTheLogAfterARuntimeError) {
+  char arg0[] = "/nonexistent/scan";
+  char* argv[] = {arg0, nullptr};
+  int code = RunMain(1, argv, [&] {
+    platform::SetEnv(&env_);
+    env_.SetFreeMemory(1 << 30);
+    Settings.Quiet = 1;
+    Settings.LogFile = dir_ / "SCAN.LOG";
+    OpenLog("mode");
+    LogLine("working", 1);
+    throw RuntimeError{100};
+  });
+  EXPECT_EQ(code, 100);
+  EXPECT_EQ(Log, nullptr);
+  std::string log = testkit::ReadFile(dir_ / "SCAN.LOG");
+  EXPECT_NE(log.find("working\r\n"), std::string::npos);
+  EXPECT_NE(log.find(", Done.\r\n"), std::string::npos);
+}
+
+struct ChildResult {
+  int exitCode = -1;
+  std::string out;
+};
+
+// Runs RunMain with body in a child process, its standard output captured.
+ChildResult RunMainInChild(const std::string& programDir, void (*body)()) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    setenv("VELDRIM_DIR", programDir.c_str(), 1);
+    char arg0[] = "/nonexistent/scan";
+    char* argv[] = {arg0, nullptr};
+    Settings = TSettings{};
+    Settings.NoColor = 1;
+    platform::SetEnv(nullptr);
+    RunMain(1, argv, body);
+    _exit(99);
+  }
+  close(fds[1]);
+  ChildResult result;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) result.out.append(buf, n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  return result;
+}
+
+TEST_F(ConsoleTest, FatalSignalsEndWithTheirRunTimeError) {
+  struct Case {
+    void (*body)();
+    int code;
+  };
+  const Case cases[] = {
+      {[] { raise(SIGSEGV); }, 216},
+      {[] { raise(SIGFPE); }, 200},
+  };
+  std::string expectedLog;
+  for (const auto& c : cases) {
+    ChildResult r = RunMainInChild(dir_.path(), c.body);
+    std::string line = "VELDRIM ERROR: Runtime error " + std::to_string(c.code) + " at 00000000";
+    EXPECT_EQ(r.exitCode, c.code);
+    EXPECT_EQ(r.out, "\r\n" + kMark + " " + line + "\r\n\r\n");
+    expectedLog += line + "\r\n";
+  }
+  EXPECT_EQ(testkit::ReadFile(dir_ / "uu_error.log"), expectedLog);
+}
+
+}  // namespace

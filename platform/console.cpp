@@ -1,0 +1,42 @@
+#include "platform/console.h"
+
+#include "platform/env.h"
+
+namespace platform {
+
+namespace {
+
+bool colorOn = true;
+int currentAttr = 0x07;
+
+// PC colour numbers (blue is 1, red 4) in ANSI order (red is 1, blue 4).
+const int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string Escape(int attr) {
+  if ((attr & 0xFF) == 0x07) return "\x1b[0m";  // the terminal's own normal colours
+  int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  std::string e = "\x1b[0;";
+  e += std::to_string((fg & 8 ? 90 : 30) + kAnsiOfPc[fg & 7]);
+  if (bg != 0) e += ";" + std::to_string(40 + kAnsiOfPc[bg]);
+  e += "m";
+  return e;
+}
+
+}  // namespace
+
+void ConsoleEnableColor(bool on) { colorOn = on; }
+
+bool ConsoleColorEnabled() { return colorOn && GetEnv()->StdoutIsTerminal(); }
+
+int ConsoleGetAttr() { return currentAttr; }
+
+void ConsoleSetAttr(int attr) {
+  attr &= 0xFF;
+  if (attr == currentAttr) return;
+  currentAttr = attr;
+  if (ConsoleColorEnabled()) GetEnv()->WriteStdout(Escape(attr));
+}
+
+void ConsoleWrite(const std::string& cp866) { GetEnv()->WriteStdout(Cp866ToUtf8(cp866)); }
+
+}  // namespace platform

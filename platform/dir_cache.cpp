@@ -1,0 +1,112 @@
+#include "platform/dir_cache.h"
+
+#include <dirent.h>
+
+#include "platform/cp866.h"
+
+namespace platform {
+
+bool DirCache::StampOf(const std::string& hostDir, Stamp* stamp) {
+  struct stat st;
+  if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  stamp->dev = st.st_dev;
+  stamp->ino = st.st_ino;
+  stamp->mtime = st.st_mtim;
+  return true;
+}
+
+void DirCache::Add(Entry* e, const std::string& real) {
+  std::string upper = Cp866UpperString(real);
+  auto [it, inserted] = e->names.emplace(upper, real);
+  if (!inserted) {
+    e->hasVariants = true;
+    if (real < it->second) it->second = real;
+  }
+}
+
+bool DirCache::Load(const std::string& hostDir, const Stamp& stamp) {
+  DIR* d = opendir(hostDir.c_str());
+  if (!d) return false;
+  Entry e;
+  e.stamp = stamp;
+  while (dirent* de = readdir(d)) {
+    std::string name = de->d_name;
+    if (name == "." || name == "..") continue;
+    Add(&e, name);
+  }
+  closedir(d);
+  entries_[hostDir] = std::move(e);
+  return true;
+}
+
+bool DirCache::Lookup(const std::string& hostDir, const std::string& upper, std::string* real) {
+  Stamp now;
+  if (!StampOf(hostDir, &now)) return false;
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = entries_.find(hostDir);
+  if (it == entries_.end() || !(it->second.stamp == now)) {
+    if (!Load(hostDir, now)) return false;
+    it = entries_.find(hostDir);
+  }
+  auto n = it->second.names.find(upper);
+  if (n == it->second.names.end()) return false;
+  *real = n->second;
+  return true;
+}
+
+std::optional<DirCache::Stamp> DirCache::Before(const std::string& hostDir) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (entries_.find(hostDir) == entries_.end()) return std::nullopt;
+  }
+  Stamp s;
+  if (!StampOf(hostDir, &s)) return std::nullopt;
+  return s;
+}
+
+void DirCache::After(const std::string& hostDir, const std::optional<Stamp>& before,
+                     const std::string& removed, const std::string& added) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = entries_.find(hostDir);
+  if (it == entries_.end()) return;
+  Entry& e = it->second;
+  Stamp now;
+  if (!before || !(e.stamp == *before) || !StampOf(hostDir, &now)) {
+    entries_.erase(it);
+    return;
+  }
+  if (!removed.empty()) {
+    auto n = e.names.find(Cp866UpperString(removed));
+    if (n != e.names.end()) {
+      // Another spelling of the name may still be there: only a listing knows.
+      if (e.hasVariants) {
+        entries_.erase(it);
+        return;
+      }
+      if (n->second == removed) e.names.erase(n);
+    }
+  }
+  if (!added.empty()) Add(&e, added);
+  e.stamp = now;
+}
+
+void DirCache::Fill(const std::string& hostDir, const Stamp& stamp,
+                    const std::vector<std::string>& names) {
+  Entry e;
+  e.stamp = stamp;
+  for (const std::string& n : names) Add(&e, n);
+  std::lock_guard<std::mutex> lock(mu_);
+  entries_[hostDir] = std::move(e);
+}
+
+void DirCache::Clear() {
+  std::lock_guard<std::mutex> lock(mu_);
+  entries_.clear();
+}
+
+DirCache& TheDirCache() {
+  static DirCache* cache = new DirCache;
+  return *cache;
+}
+
+}  // namespace platform

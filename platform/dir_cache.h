@@ -1,0 +1,63 @@
+// A per-directory map from upper-cased names to the names on disk, so that a
+// case-insensitive look-up in a directory of many thousand files doesn't
+// list it every time. An entry stays valid while the directory's inode and
+// modification time (in nanoseconds) are what they were when it was listed;
+// our own creates, erases and renames update the entry instead of dropping it.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+class DirCache {
+ public:
+  struct Stamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    bool operator==(const Stamp& o) const {
+      return dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec &&
+             mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+  };
+
+  // The real name of the entry of hostDir whose upper-cased name is upper;
+  // the first in byte order when several differ only in case.
+  bool Lookup(const std::string& hostDir, const std::string& upper, std::string* real);
+
+  // Brackets one of our own changes to hostDir: Before() notes the directory
+  // as it is, After() applies the change when nothing else touched it since
+  // the entry was filled, else drops the entry.
+  std::optional<Stamp> Before(const std::string& hostDir);
+  void After(const std::string& hostDir, const std::optional<Stamp>& before,
+             const std::string& removed, const std::string& added);
+
+  // A fresh listing taken while the directory had the stamp given.
+  void Fill(const std::string& hostDir, const Stamp& stamp, const std::vector<std::string>& names);
+
+  void Clear();
+
+  static bool StampOf(const std::string& hostDir, Stamp* stamp);
+
+ private:
+  struct Entry {
+    Stamp stamp;
+    std::unordered_map<std::string, std::string> names;  // upper -> real
+    bool hasVariants = false;  // some names differ only in case
+  };
+  static void Add(Entry* e, const std::string& real);
+  bool Load(const std::string& hostDir, const Stamp& stamp);
+
+  std::mutex mu_;
+  std::unordered_map<std::string, Entry> entries_;
+};
+
+DirCache& TheDirCache();
+
+}  // namespace platform

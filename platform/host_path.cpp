@@ -1,0 +1,117 @@
+#include "platform/host_path.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/cp866.h"
+#include "platform/dir_cache.h"
+#include "platform/path.h"
+
+namespace platform {
+
+namespace {
+
+std::string HostCwd() {
+  std::vector<char> buf(4096);
+  while (getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return "/";
+    buf.resize(buf.size() * 2);
+  }
+  return buf.data();
+}
+
+bool Present(const std::string& host) {
+  struct stat st;
+  return lstat(host.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string JoinHost(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+HostResolved ResolveDos(const std::string& dosPath) {
+  HostResolved r;
+  std::string base;
+  size_t start = 0;
+  if (dosPath.size() >= 2 && dosPath[1] == ':' &&
+      std::isalpha(static_cast<unsigned char>(dosPath[0]))) {
+    std::string var = "VELDRIM_DRIVE_";
+    var += static_cast<char>(std::toupper(static_cast<unsigned char>(dosPath[0])));
+    const char* mapped = getenv(var.c_str());
+    if (!mapped || !*mapped) return r;
+    base = mapped;
+    start = 2;
+  } else if (!dosPath.empty() && IsSeparator(dosPath[0])) {
+    base = "/";
+  } else {
+    base = HostCwd();
+  }
+  if (base.size() > 1 && base.back() == '/') base.pop_back();
+
+  std::vector<std::string> parts;
+  for (size_t i = start; i <= dosPath.size();) {
+    size_t j = i;
+    while (j < dosPath.size() && !IsSeparator(dosPath[j])) ++j;
+    std::string part = dosPath.substr(i, j - i);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    i = j + 1;
+  }
+  r.ok = true;
+  if (parts.empty()) {
+    r.host = base;
+    r.dir = base;
+    r.exists = Present(base);
+    return r;
+  }
+
+  // Most look-ups name an existing entry exactly as spelled.
+  std::string spelled = base;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) spelled = JoinHost(spelled, parts[i]);
+  std::string full = JoinHost(spelled, parts.back());
+  if (Present(full)) {
+    r.host = full;
+    r.dir = spelled;
+    r.leaf = parts.back();
+    r.exists = true;
+    return r;
+  }
+
+  std::string cur = base;
+  bool missing = false;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    bool last = i + 1 == parts.size();
+    std::string name = part;
+    bool found = false;
+    if (!missing) {
+      if (part == ".." || Present(JoinHost(cur, part))) {
+        found = true;
+      } else {
+        std::string real;
+        if (TheDirCache().Lookup(cur, Cp866UpperString(part), &real)) {
+          name = real;
+          found = true;
+        }
+      }
+      if (!found) missing = true;
+    }
+    if (last) {
+      r.dir = cur;
+      r.leaf = name;
+      r.exists = found;
+    }
+    cur = JoinHost(cur, name);
+  }
+  r.host = cur;
+  return r;
+}
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+// Turns a DOS-form path into the host path the system calls take: drive
+// letters mapped, '\' and '/' split, each component matched exactly first and
+// then ignoring case. Used by the host Env only.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+struct HostResolved {
+  bool ok = false;      // false: a drive letter without VELDRIM_DRIVE_X
+  std::string host;     // the full host path
+  std::string dir;      // host directory that holds the last component
+  std::string leaf;     // last component: the name on disk, or as spelled
+  bool exists = false;  // the last component exists
+};
+
+HostResolved ResolveDos(const std::string& dosPath);
+
+// "dir/name" without doubling the root's slash.
+std::string JoinHost(const std::string& dir, const std::string& name);
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+#include "platform/path.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "platform/env.h"
+
+namespace platform {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string ResolveHostPath(const std::string& dosPath) { return GetEnv()->HostPath(dosPath); }
+
+std::string ExpandPath(const std::string& path) {
+  std::string full;
+  bool drive = path.size() >= 2 && path[1] == ':';
+  if (drive || (!path.empty() && IsSeparator(path[0]))) {
+    full = path;
+  } else {
+    full = GetEnv()->CurrentDir() + path;
+  }
+  // Drop "." and fold "..", keeping each component's own separator.
+  size_t rootLen = drive ? 2 : 0;
+  if (rootLen < full.size() && IsSeparator(full[rootLen])) ++rootLen;
+  std::string root = full.substr(0, rootLen);
+  std::vector<std::string> parts;  // each with its trailing separator, if any
+  for (size_t i = rootLen; i < full.size();) {
+    size_t j = i;
+    while (j < full.size() && !IsSeparator(full[j])) ++j;
+    std::string name = full.substr(i, j - i);
+    std::string sep = j < full.size() ? std::string(1, full[j]) : "";
+    if (name == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (name != "." && !name.empty()) {
+      parts.push_back(name + sep);
+    }
+    i = j + 1;
+  }
+  std::string out = root;
+  for (const std::string& p : parts) out += p;
+  return out;
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+  std::string ha = GetEnv()->HostPath(a), hb = GetEnv()->HostPath(b);
+  if (ha.empty() || hb.empty()) return false;
+  struct stat sa, sb;
+  bool ea = stat(ha.c_str(), &sa) == 0, eb = stat(hb.c_str(), &sb) == 0;
+  if (ea && eb) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (ea || eb) return false;
+  return ExpandPath(ha) == ExpandPath(hb);
+}
+
+bool FileExists(const std::string& path) {
+  uint8_t attr = 0;
+  return GetEnv()->GetAttr(path, &attr) == kDosOk && !(attr & (kAttrDirectory | kAttrVolume));
+}
+
+bool DirectoryExists(const std::string& path) {
+  uint8_t attr = 0;
+  return GetEnv()->GetAttr(path, &attr) == kDosOk && (attr & kAttrDirectory);
+}
+
+bool IsOptionArgument(const std::string& arg) {
+  if (arg.empty()) return false;
+  if (arg[0] == '-') return true;
+  if (arg[0] != '/') return false;
+  size_t last = arg.rfind('/');
+  if (last == 0) return true;
+  if (FileExists(arg) || DirectoryExists(arg)) return false;
+  return !DirectoryExists(arg.substr(0, last + 1));
+}
+
+}  // namespace platform

@@ -1,0 +1,144 @@
+#include "platform/process.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+
+#include "platform/cp866.h"
+#include "platform/path.h"
+
+namespace platform {
+
+namespace {
+
+bool HasSeparator(const std::string& s) {
+  for (char c : s)
+    if (IsSeparator(c)) return true;
+  return false;
+}
+
+bool IsExecutable(const std::string& host) {
+  struct stat st;
+  return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         access(host.c_str(), X_OK) == 0;
+}
+
+// The name without a DOS program extension, or empty when it has none.
+std::string WithoutDosExtension(const std::string& name) {
+  if (name.size() < 5) return "";
+  std::string ext = Cp866UpperString(name.substr(name.size() - 4));
+  if (ext == ".EXE" || ext == ".COM" || ext == ".BAT") return name.substr(0, name.size() - 4);
+  return "";
+}
+
+std::string FindAlongPath(const std::string& name) {
+  std::string path = GetEnv()->GetVar("PATH");
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t j = path.find(':', i);
+    if (j == std::string::npos) j = path.size();
+    std::string dir = path.substr(i, j - i);
+    i = j + 1;
+    if (dir.empty()) continue;  // an empty entry would mean the current directory
+    if (dir.back() != '/') dir += '/';
+    std::string host = GetEnv()->HostPath(dir + name);
+    if (IsExecutable(host)) return host;
+  }
+  return "";
+}
+
+bool IsNul(const std::string& s) { return Cp866UpperString(s) == "NUL"; }
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false, quoted = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(word);
+  return words;
+}
+
+std::string FindProgram(const std::string& name) {
+  if (name.empty()) return "";
+  std::string bare = WithoutDosExtension(name);
+  if (HasSeparator(name)) {
+    std::string host = GetEnv()->HostPath(name);
+    if (IsExecutable(host)) return host;
+    if (!bare.empty()) {
+      host = GetEnv()->HostPath(bare);
+      if (IsExecutable(host)) return host;
+    }
+    return "";
+  }
+  std::string found = FindAlongPath(name);
+  if (found.empty() && !bare.empty()) found = FindAlongPath(bare);
+  return found;
+}
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     bool discardStdout) {
+  // The DOS programs run tools through COMSPEC with "/C"; here that is a direct run.
+  if (!args.empty() && Cp866UpperString(args[0]) == "/C") {
+    std::string base = program.substr(program.find_last_of("\\/") + 1);
+    std::string upper = Cp866UpperString(base);
+    std::string comspec = GetEnv()->GetVar("COMSPEC");
+    if (upper == "COMMAND.COM" || upper == "COMMAND" || upper == "CMD.EXE" || upper == "CMD" ||
+        (!comspec.empty() && program == comspec)) {
+      return RunCommandInterpreter(std::vector<std::string>(args.begin(), args.end()));
+    }
+  }
+  RunResult result;
+  std::string host = FindProgram(program);
+  if (host.empty()) {
+    result.dosError = kDosFileNotFound;
+    return result;
+  }
+  return GetEnv()->Run(host, args, discardStdout);
+}
+
+RunResult RunCommandInterpreter(const std::vector<std::string>& words) {
+  std::vector<std::string> rest;
+  bool discard = false;
+  size_t i = 0;
+  if (i < words.size() && Cp866UpperString(words[i]) == "/C") ++i;
+  for (; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (w.size() > 1 && w[0] == '>' && IsNul(w.substr(1))) {
+      discard = true;
+    } else if (w == ">" && i + 1 < words.size() && IsNul(words[i + 1])) {
+      discard = true;
+      ++i;
+    } else {
+      rest.push_back(w);
+    }
+  }
+  if (rest.empty()) {
+    RunResult result;
+    result.dosError = kDosFileNotFound;
+    return result;
+  }
+  std::string program = rest.front();
+  rest.erase(rest.begin());
+  return RunProgram(program, rest, discard);
+}
+
+RunResult RunCommandInterpreter(const std::string& commandTail) {
+  return RunCommandInterpreter(SplitCommandLine(commandTail));
+}
+
+}  // namespace platform

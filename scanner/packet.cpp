@@ -1,0 +1,410 @@
+#include "scanner/packet.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "common/address.h"
+#include "common/console.h"
+#include "common/log.h"
+#include "common/settings.h"
+#include "common/strings.h"
+#include "platform/format.h"
+#include "scanner/masks.h"
+#include "scanner/packet_new.h"
+#include "scanner/scan_state.h"
+#include "scanner/section_detect.h"
+
+namespace {
+
+constexpr int kLogFull = 2;
+constexpr uint16_t kMaxToFrom = 36;
+constexpr const char* kRepackedBy = "RepackedBy: veldrim/DPMI v1.5 ";
+
+uint32_t UnixNow() {
+  platform::DateTime now = platform::GetEnv()->Now();
+  DosDateTime dt;
+  dt.Year = static_cast<uint16_t>(now.year);
+  dt.Month = static_cast<uint16_t>(now.month);
+  dt.Day = static_cast<uint16_t>(now.day);
+  dt.Hour = static_cast<uint16_t>(now.hour);
+  dt.Min = static_cast<uint16_t>(now.minute);
+  dt.Sec = static_cast<uint16_t>(now.second);
+  return static_cast<uint32_t>(DateTimeToUnix(dt));
+}
+
+std::string OriginText(const TPktHeader& h) {
+  return Cut(platform::Format("%d:%d/%d.%d",
+                              {static_cast<int16_t>(h.qOrgZone), static_cast<int16_t>(h.origNet),
+                               static_cast<unsigned>(h.origNode),
+                               static_cast<int16_t>(h.origPoint)}),
+             30);
+}
+
+bool OriginInList(const TSortedStrings& list, const TPktHeader& h) {
+  return AddressInList(list, static_cast<int16_t>(h.qOrgZone), static_cast<int16_t>(h.origNet),
+                       static_cast<int16_t>(h.origNode), static_cast<int16_t>(h.origPoint));
+}
+
+// One message as read: its strings, and where its text's AREA line ends.
+struct TMessage {
+  std::string dateTime, to, from, subject;
+  uint16_t textLen = 0;
+  uint16_t areaLineEnd = 0;  // offset just past the AREA line's CR (echomail)
+  bool areaLineHasCr = false;
+};
+
+void WriteText(platform::BufStream& out, const char* text, size_t from, size_t to) {
+  if (to > from) out.Write(text + from, to - from);
+}
+
+// The message as read, with the RepackedBy kludge behind its AREA line (or
+// at the start of a netmail text) unless -NoKludge.
+void WriteKeptMessage(platform::BufStream& out, const TPktBuffer& packet, const TMessage& m) {
+  const char* text = packet.Text();
+  out.Write(&packet.MsgHeader, sizeof(packet.MsgHeader));
+  WritePktMsgStrings(m.from, m.to, m.subject, "", m.dateTime, out);
+  size_t bodyStart = 0;
+  if (!CurSection.IsNetmail) {
+    // The AREA line exactly as it came, whatever its tag looks like.
+    WriteText(out, text, 0, m.areaLineEnd);
+    bodyStart = m.areaLineEnd;
+    if (!m.areaLineHasCr && !ScanState.NoKludge) out.WriteText("\r");
+  }
+  if (!ScanState.NoKludge) WriteKludgeLine(out, kRepackedBy + LongToHex(UnixNow()));
+  WriteText(out, text, bodyStart, m.textLen);
+  out.WriteByte(0);
+}
+
+// A copy of an echomail message with sections, moved to the fake area.
+void WriteFakeCopy(platform::BufStream& out, const TPktBuffer& packet, const TMessage& m) {
+  const char* text = packet.Text();
+  const std::string& area = CurSection.Area;
+  std::string fakeArea = Settings.FakeUueMode == 1 ? Settings.FakeTag + "." + area
+                                                   : Settings.FakeTag + ".ALL.UUE";
+  fakeArea = Cut(fakeArea, 80);
+  TPktMsgHeader header = packet.MsgHeader;
+  bool changeAddress = !Settings.ChangeAddress.empty();
+  if (changeAddress) {
+    FidoAddress a = ParseAddress(Settings.ChangeAddress);
+    header.origNet = static_cast<uint16_t>(a.Net);
+    header.origNode = static_cast<uint16_t>(a.Node);
+  }
+  out.Write(&header, sizeof(header));
+  WritePktMsgStrings(m.from, m.to, m.subject, fakeArea, m.dateTime, out);
+  WriteKludgeLine(out, "REAL_UUE:" + area);
+  WriteKludgeLine(out, "UUEID: veldrim v1.5");
+  size_t msgIdAt = std::string_view::npos;
+  if (changeAddress) {
+    WriteKludgeLine(out, "MSGID: " + Settings.ChangeAddress + " " +
+                             LongToHex(NextFakeMsgIdSerial(UnixNow())));
+    std::string_view body(text + m.areaLineEnd, m.textLen - m.areaLineEnd);
+    size_t at = body.find(marker::kMsgId);
+    if (at != std::string_view::npos) msgIdAt = m.areaLineEnd + at;
+  }
+  if (msgIdAt == std::string_view::npos) {
+    WriteText(out, text, m.areaLineEnd, m.textLen);
+  } else {
+    // The original MSGID stays as plain text.
+    WriteText(out, text, m.areaLineEnd, msgIdAt);
+    out.WriteByte('@');
+    WriteText(out, text, msgIdAt + 1, m.textLen);
+  }
+  out.WriteByte(0);
+}
+
+bool IsTwit(const TMessage& m) {
+  std::string from = UpperStr(m.from);
+  if (ListHasSubstring(TwitNameList, from)) return true;
+  if (Settings.TwitCheckMode == 1 && ListHasExact(TwitNameList, UpperStr(m.to))) return true;
+  return InTwitAddress();
+}
+
+// Why the message loop stopped.
+enum class LoopEnd { kEnd, kBadHeader, kBadSize };
+
+class TPacketScan {
+ public:
+  TPacketScan(const std::string& name, TPktBuffer& packet) : name_(name), packet_(packet) {}
+  void Run();
+
+ private:
+  LoopEnd MessageLoop();
+  bool ReadStrings(TMessage& m);
+  void HandleMessage(TMessage& m);
+  void EndOfPacket();
+  void NoteWrite() {
+    if (newPacket_.IsOpen() && !newPacket_.Stream().Ok()) packet_.WriteFailed = true;
+  }
+
+  const std::string& name_;
+  TPktBuffer& packet_;
+  TPktStream in_;
+  TNewPacket newPacket_;  // erased on every way out unless it replaced the packet
+  bool repack_ = false;
+};
+
+void TPacketScan::Run() {
+  packet_.MsgNumber = packet_.Sections = 0;
+  packet_.Kept = packet_.Fakes = packet_.Twits = 0;
+  packet_.WriteFailed = packet_.Anomaly = false;
+  BadNameCounter = 0;
+  WriteMsg(name_);
+
+  repack_ = Settings.EnableRepack || Settings.FakeUueMode != 0 || !TwitAddressList.empty() ||
+            !TwitNameList.empty() || Settings.RemoveGiven;
+  if (Settings.DeleteAfterScan) repack_ = false;
+
+  if (in_.Open(name_, Settings.PktInBufSize) != 0) {
+    WriteColored("\n\rNot found: " + name_ + "\r\n", kColorError);
+    LogLine("Not found or i/o error: " + name_, 2);
+    return;
+  }
+  ScanState.TotalBytes += static_cast<uint32_t>(in_.Size());
+  std::memset(&packet_.Header, 0, sizeof(packet_.Header));
+  size_t got = in_.Read(&packet_.Header, sizeof(packet_.Header));
+  if (got < sizeof(packet_.Header) || packet_.Header.packetType != 2) {
+    in_.Close();
+    WriteColored("\n\rNot a type 2+ packet - ignored.\r\n", kColorError);
+    LogLine("Not a type 2+ packet - ignored.", 2);
+    return;
+  }
+  if (OriginInList(DisableRepackList, packet_.Header)) repack_ = false;
+
+  std::string origin = OriginText(packet_.Header);
+  WriteMsg(" from: ");
+  WriteColored(origin + "\r\n", kColorInfo);
+  if (Settings.Logging == kLogFull) LogLine("Packet " + name_ + " from " + origin, 2);
+
+  if (OriginInList(IgnorePacketList, packet_.Header)) {
+    in_.Close();
+    WriteColored("Packet ignored.", kColorNotice);
+    LogLine("Ignored.", 2);
+    return;
+  }
+
+  if (repack_) {
+    if (newPacket_.Create(DirPart(name_), Settings.PktOutBufSize)) {
+      newPacket_.Stream().Write(&packet_.Header, sizeof(packet_.Header));
+      NoteWrite();
+    } else {
+      packet_.WriteFailed = true;
+    }
+  }
+
+  switch (MessageLoop()) {
+    case LoopEnd::kBadHeader:
+      WriteColored("Message with incorrect header!\r\n\r\n", kColorError);
+      LogLine("Message with incorrect header! Rest of packet skipped!", 4);
+      return;  // in_ closes and the new packet goes with the objects
+    case LoopEnd::kBadSize:
+      WriteColored("Incorrect size of message!\r\n", kColorError);
+      LogLine("Incorrect size of message! Packet scanning aborted!", 4);
+      return;
+    case LoopEnd::kEnd:
+      break;
+  }
+  EndOfPacket();
+}
+
+// Reads the four header strings; false when the packet ends inside them.
+bool TPacketScan::ReadStrings(TMessage& m) {
+  bool cutDate = false, cutTo = false, cutFrom = false, cutSubject = false;
+  ReadPktString(in_, m.dateTime, &cutDate);
+  ReadPktString(in_, m.to, &cutTo);
+  ReadPktString(in_, m.from, &cutFrom);
+  ReadPktString(in_, m.subject, &cutSubject);
+  // A field longer than 72 bytes lost a byte and shifted the rest of the
+  // message: the packet can no longer be written back as it came.
+  if (cutDate || cutTo || cutFrom || cutSubject) packet_.Anomaly = true;
+  return !in_.HitEnd() && !in_.Failed();
+}
+
+LoopEnd TPacketScan::MessageLoop() {
+  char* text = packet_.Text();
+  for (;;) {
+    // The message type word first: a zero word closes the packet.
+    auto* raw = reinterpret_cast<char*>(&packet_.MsgHeader);
+    size_t got = in_.Read(raw, 2);
+    if (got < 2) {
+      packet_.Anomaly = true;  // no closing zero word
+      return LoopEnd::kEnd;
+    }
+    if (packet_.MsgHeader.messageType == 0) {
+      if (!in_.AtEnd() || in_.Failed()) packet_.Anomaly = true;
+      return LoopEnd::kEnd;
+    }
+    if (in_.Read(raw + 2, sizeof(TPktMsgHeader) - 2) < sizeof(TPktMsgHeader) - 2) {
+      packet_.Anomaly = true;
+      return LoopEnd::kEnd;
+    }
+    if (!Settings.Quiet) WriteMsg(platform::Format("\rMsg #%5d ", {packet_.MsgNumber}));
+
+    TMessage m;
+    if (!ReadStrings(m)) {
+      packet_.Anomaly = true;
+      return LoopEnd::kEnd;
+    }
+    if (m.to.size() > kMaxToFrom || m.from.size() > kMaxToFrom) return LoopEnd::kBadHeader;
+
+    m.textLen = ReadUntilNul(in_, kMsgTextSize, text);
+    packet_.MsgNumber++;
+    if (m.textLen == kMsgTextSize) return LoopEnd::kBadSize;
+    if (in_.HitEnd() || in_.Failed()) {
+      packet_.Anomaly = true;  // the last message is cut short
+      return LoopEnd::kEnd;
+    }
+    if (m.textLen >= 1 && m.textLen <= 5) {
+      in_.StepBack(m.textLen + 1u);
+      WriteColored("\r\nMsg size error! Correcting...\r\n", kColorError);
+      LogLine("Msg size error!", 4);
+      packet_.Anomaly = true;
+      continue;
+    }
+    HandleMessage(m);
+  }
+}
+
+void TPacketScan::HandleMessage(TMessage& m) {
+  const char* text = packet_.Text();
+  bool keep = false;
+
+  CurSection.MsgTo = m.to;
+  CurSection.MsgFrom = m.from;
+  CurSection.Subj = m.subject;
+  CurSection.MsgDate = Cut(m.dateTime, 21);
+  CurSection.MsgNumber = packet_.MsgNumber;
+  std::string_view body(text, m.textLen);
+  if (body.substr(0, 5) == marker::kArea) {
+    CurSection.IsNetmail = false;
+    CurSection.Area = CopyWord(body, 5, 80);
+    size_t cr = body.find('\r');
+    m.areaLineHasCr = cr != std::string_view::npos;
+    m.areaLineEnd = static_cast<uint16_t>(m.areaLineHasCr ? cr + 1 : m.textLen);
+  } else {
+    CurSection.IsNetmail = true;
+    CurSection.Area = "NetMail";
+  }
+  const bool netmail = CurSection.IsNetmail;
+  ExtractMsgId(m.textLen);
+
+  if (!netmail && IsTwit(m)) {
+    ScanState.TotalTwits++;
+    packet_.Twits++;
+    LogLine("TFrom:" + m.from, 2);
+    LogLine("TTo:  " + m.to, 2);
+    return;
+  }
+
+  const bool scanThis = !InIgnoreNetmail();
+  bool areaListed = TextInMaskLists(AreaList, CurSection.Area);
+  bool areaSkipped = Settings.ScanAreaGiven ? !areaListed : areaListed;
+  if (areaSkipped) {
+    keep = true;
+  } else if (!(netmail && !scanThis)) {
+    if (!FindSections(m.textLen)) {
+      keep = true;
+    } else {
+      packet_.Sections++;
+      keep = !Settings.EnableRepack;
+      // Netmail leaves the packet only when REPACKNETMAIL says so.
+      bool netmailMayGo = !netmail || Settings.RepackNetmail;
+      if (Settings.RemoveGiven && netmailMayGo && AreaHasResultR(CurSection.Area)) return;
+      if (repack_ && !netmail && Settings.FakeUueMode != 0 &&
+          (FakeUueAreaList.empty() || TextInMaskLists(FakeUueAreaList, CurSection.Area))) {
+        if (newPacket_.IsOpen()) {
+          WriteFakeCopy(newPacket_.Stream(), packet_, m);
+          NoteWrite();
+        }
+        packet_.Fakes++;
+      }
+    }
+  }
+  if (netmail && (!Settings.RepackNetmail || !scanThis)) keep = true;
+  if (repack_ && keep) {
+    if (newPacket_.IsOpen()) {
+      WriteKeptMessage(newPacket_.Stream(), packet_, m);
+      NoteWrite();
+    }
+    packet_.Kept++;
+  }
+}
+
+void TPacketScan::EndOfPacket() {
+  if (!Settings.Quiet) {
+    WriteMsg(platform::Format("\r%d msg(s) scanned, %d UUE sections found.\r\n",
+                              {packet_.MsgNumber, packet_.Sections}));
+  }
+  if (Settings.Logging == kLogFull) {
+    LogLine(platform::Format("%d msg(s), %d UUE sections found.",
+                             {packet_.MsgNumber, packet_.Sections}),
+            0);
+  }
+  in_.Close();
+  if (Settings.DeleteAfterScan) EraseIfExists(name_);
+
+  if (repack_) {
+    if (newPacket_.IsOpen() && !newPacket_.Finish()) packet_.WriteFailed = true;
+    if (packet_.Anomaly) {
+      newPacket_.Discard();
+    } else if (packet_.WriteFailed) {
+      WriteColored("Error creating PKT!\r\n", kColorError);
+      LogLine("PKT creation error!", 4);
+      newPacket_.Discard();
+    } else {
+      WriteColored("Making packet, wait...\r\n", kColorInfo);
+      switch (newPacket_.ReplaceOriginal(name_, Settings.CreateBackup != 0)) {
+        case TNewPacket::Outcome::kReplaced:
+          if (Settings.Logging == kLogFull) LogLine("REPACKED: " + name_, 2);
+          if (packet_.Kept == 0 && packet_.Fakes == 0) {
+            WriteColored("Packet size = 0, erasing...", kColorNotice);
+            if (EraseIfExists(name_)) WriteColored("Ok.\r\n", kColorBanner);
+          }
+          break;
+        case TNewPacket::Outcome::kNoBackupName:
+          LogLine("No free backup name for " + name_ + ", packet left as it was.", 4);
+          break;
+        case TNewPacket::Outcome::kFailed:
+          WriteColored("I/O error!", kColorError);
+          LogLine("I/O Error!", 4);
+          break;
+      }
+    }
+  }
+  ScanState.TotalMessages = static_cast<uint16_t>(ScanState.TotalMessages + packet_.MsgNumber);
+  ScanState.TotalSections = static_cast<uint16_t>(ScanState.TotalSections + packet_.Sections);
+}
+
+}  // namespace
+
+void TPktBuffer::Init(uint16_t size) { text_ = std::make_unique<TMsgText>(size); }
+
+void TPktBuffer::Done() { text_.reset(); }
+
+void ScanPacket(const std::string& packetName, TPktBuffer& packet) {
+  TPacketScan(packetName, packet).Run();
+}
+
+void ExtractMsgId(uint16_t textLen) {
+  CurSection.FromAddr = "0:0/0.0";
+  CurSection.FileTime.clear();
+  if (textLen < 16) return;
+  const char* text = MsgTextBuffer();
+  uint16_t at = BufferPos(text, static_cast<uint16_t>(textLen - 8), marker::kMsgId);
+  if (at == kNoPos) return;
+  std::string_view body(text, textLen);
+  size_t addrAt = at + std::strlen(marker::kMsgId);
+  CurSection.FromAddr = CopyWord(body, addrAt, 40);
+  CurSection.FileTime = CopyWord(body, addrAt + CurSection.FromAddr.size() + 1, 15);
+}
+
+namespace {
+bool AddressParses(const FidoAddress& a) { return a.Zone != -1 && a.Net != -1 && a.Node != -1; }
+}  // namespace
+
+bool InTwitAddress() {
+  if (TwitAddressList.empty()) return false;
+  FidoAddress a = ParseAddress(CurSection.FromAddr);
+  return AddressParses(a) && AddressInList(TwitAddressList, a);
+}
+
+bool InIgnoreNetmail() { return AddressInList(IgnoreNetmailList, ParseAddress(CurSection.FromAddr)); }

@@ -1,0 +1,73 @@
+#include "scanner/packet_new.h"
+
+#include "common/copy_move.h"
+#include "platform/path.h"
+#include "scanner/packet.h"
+
+TNewPacket::~TNewPacket() { Discard(); }
+
+bool TNewPacket::Create(const std::string& dir, size_t bufSize) {
+  // A few tries: another process may take a free name between the test and
+  // the exclusive create.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string name = NextRepackName(dir);
+    if (name.empty()) return false;
+    auto stream = std::make_unique<platform::BufStream>(name, platform::OpenMode::kCreateNew,
+                                                        bufSize);
+    if (stream->Ok()) {
+      stream_ = std::move(stream);
+      name_ = name;
+      return true;
+    }
+    if (stream->ErrorInfo() != platform::kDosFileExists) return false;
+  }
+  return false;
+}
+
+bool TNewPacket::Finish() {
+  if (!stream_) return false;
+  WritePktEnd(*stream_);
+  stream_->Flush();
+  bool ok = stream_->Ok();
+  ok = stream_->Sync() && ok;
+  ok = stream_->Close() && ok;
+  return ok;
+}
+
+void TNewPacket::Discard() {
+  if (stream_) {
+    stream_->Close();
+    stream_.reset();
+  }
+  if (!name_.empty()) {
+    platform::GetEnv()->Erase(name_);
+    name_.clear();
+  }
+}
+
+TNewPacket::Outcome TNewPacket::ReplaceOriginal(const std::string& packetName, bool backup) {
+  platform::Env* env = platform::GetEnv();
+  std::string backupName;
+  if (backup) {
+    backupName = NextBackupName(packetName);
+    if (backupName.empty()) {
+      Discard();
+      return Outcome::kNoBackupName;
+    }
+    // A second name for the same bytes; where links can't be made, a copy
+    // that is checked before anything else happens.
+    if (env->Link(packetName, backupName) != 0 &&
+        !CopyFileKeepTime(packetName, backupName)) {
+      Discard();
+      return Outcome::kFailed;
+    }
+  }
+  if (env->Replace(name_, packetName) != 0) {
+    if (!backupName.empty()) env->Erase(backupName);
+    Discard();
+    return Outcome::kFailed;
+  }
+  stream_.reset();
+  name_.clear();  // committed: it is the packet now
+  return Outcome::kReplaced;
+}

@@ -1,0 +1,40 @@
+// The new packet of a repack: written under a temporary name beside the
+// inbound packet, then checked, synced and renamed over it in one step.
+// Until it is committed the object owns the temporary file and erases it
+// when it goes away, also when a fatal error unwinds through the scan.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/stream.h"
+
+class TNewPacket {
+ public:
+  TNewPacket() = default;
+  ~TNewPacket();
+  TNewPacket(const TNewPacket&) = delete;
+  TNewPacket& operator=(const TNewPacket&) = delete;
+
+  // Creates the next free repack name in dir exclusively; false on failure.
+  bool Create(const std::string& dir, size_t bufSize);
+  bool IsOpen() const { return stream_ != nullptr; }
+  platform::BufStream& Stream() { return *stream_; }
+  const std::string& Name() const { return name_; }
+
+  // Writes the closing zero word, flushes, syncs and closes; false when
+  // any of it failed.
+  bool Finish();
+  // Closes and erases the temporary file.
+  void Discard();
+
+  enum class Outcome { kReplaced, kNoBackupName, kFailed };
+  // Puts the finished new packet in the place of packetName, first keeping
+  // the original under NextBackupName when backup is set. On any failure
+  // the original stays as it was and no file of this replacement remains.
+  Outcome ReplaceOriginal(const std::string& packetName, bool backup);
+
+ private:
+  std::unique_ptr<platform::BufStream> stream_;
+  std::string name_;
+};

@@ -1,0 +1,81 @@
+// The records of the new packet and the names of new and backup packets.
+#include <cstring>
+
+#include "common/strings.h"
+#include "platform/format.h"
+#include "platform/path.h"
+#include "scanner/packet.h"
+
+namespace {
+
+uint32_t repackCounter = 0;
+uint32_t lastFakeSerial = 0;
+bool anyFakeSerial = false;
+
+bool NameTaken(const std::string& name) {
+  return platform::FileExists(name) || platform::DirectoryExists(name);
+}
+
+}  // namespace
+
+void WritePktMsgStrings(const std::string& from, const std::string& to,
+                        const std::string& subject, const std::string& area,
+                        const std::string& dateTime, platform::BufStream& stream) {
+  static const char nul = '\0';
+  stream.WriteText(dateTime);
+  stream.Write(&nul, 1);
+  stream.WriteText(to);
+  stream.Write(&nul, 1);
+  stream.WriteText(from);
+  stream.Write(&nul, 1);
+  stream.WriteText(subject);
+  stream.Write(&nul, 1);
+  if (!area.empty()) stream.WriteText("AREA:" + area + "\r");
+}
+
+void WritePktEnd(platform::BufStream& stream) {
+  static const char end[2] = {0, 0};
+  stream.Write(end, 2);
+}
+
+void WriteKludgeLine(platform::BufStream& stream, const std::string& text) {
+  stream.WriteText(Cut("\x01" + text, kMaxStr - 1) + "\r");
+}
+
+std::string NextRepackName(const std::string& dir) {
+  std::string base = EnsureBackslash(dir);
+  // Six hex digits give 16M names; past them the counter would wrap onto
+  // names already handed out.
+  while (repackCounter < 0xFFFFFF) {
+    ++repackCounter;
+    std::string name = platform::FormatNames("%sPK%06x.TMP", {base, repackCounter});
+    if (!NameTaken(name)) return name;
+  }
+  return {};
+}
+
+std::string NextBackupName(const std::string& packetName) {
+  std::string name = SetExtension(packetName, "BAK");
+  if (!NameTaken(name)) return name;
+  std::string base = SetExtension(packetName, "");
+  for (int counter = 0; counter <= 0xFF; ++counter) {
+    name = platform::FormatNames("%sb%02x", {base, counter});
+    if (!NameTaken(name)) return name;
+  }
+  return {};
+}
+
+uint32_t NextFakeMsgIdSerial(uint32_t now) {
+  // Copies made within one second would repeat a serial and be killed as
+  // dupes by the tosser, so each one takes at least the last one + 1.
+  uint32_t serial = anyFakeSerial && now <= lastFakeSerial ? lastFakeSerial + 1 : now;
+  lastFakeSerial = serial;
+  anyFakeSerial = true;
+  return serial;
+}
+
+void ResetPacketRun() {
+  repackCounter = 0;
+  lastFakeSerial = 0;
+  anyFakeSerial = false;
+}

@@ -1,0 +1,312 @@
+#include "scanner/scanner_main.h"
+
+#include <cmath>
+#include <memory>
+
+#include "base/section_writer.h"
+#include "common/config.h"
+#include "common/console.h"
+#include "common/log.h"
+#include "common/settings.h"
+#include "common/strings.h"
+#include "platform/console.h"
+#include "platform/env.h"
+#include "platform/find.h"
+#include "platform/format.h"
+#include "platform/path.h"
+#include "platform/stream.h"
+#include "scanner/masks.h"
+#include "scanner/packet.h"
+#include "scanner/scan_state.h"
+
+namespace {
+
+const char kBanner[] = "VELDRIM/DPMI v1.5 Scanner part.";
+const char kRule79[] =
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+static_assert(sizeof(kRule79) == 80);
+
+std::string Num(int64_t v) { return std::to_string(v); }
+
+// The packet object of the run; ScanPacketFiles hands it to ScanPacket.
+TPktBuffer* Packet = nullptr;
+
+bool LogFull() { return Settings.Logging == 2; }
+
+// Help screen; written even when Quiet.
+void ShowHelp() {
+  uint8_t quiet = Settings.Quiet;
+  Settings.Quiet = 0;
+  WriteColored("\n\rSyntax: ", 3);
+  WriteColored("SCAN.EXE [<PKT_Name>] [<Options>]\r\n", 14);
+  WriteColored(" where:\r\n", 3);
+  WriteColored("  PKT_Name  ", 11);
+  WriteColored("Name of packet to scan\r\n", 3);
+  WriteColored("\r\n options:\r\n", 3);
+  static const char* const kLines[][2] = {
+      {"  -Quiet    ", "Be quiet"},
+      {"  -NoColor  ", "B/W mode"},
+      {"  -NoCheck  ", "Don't check directories"},
+      {"  -NoKludge ", "Don't add ^aRPID kludge"},
+      {"  -?        ", "This help"},
+  };
+  for (const auto& line : kLines) {
+    WriteColored(line[0], 11);
+    WriteColored(std::string(line[1]) + "\r\n", 3);
+  }
+  WriteColored("\r\nSee the dox for more information...\r\n", 12);
+  SetColor(7);
+  WriteMsg("\r\n");
+  Settings.Quiet = quiet;
+}
+
+// "total bytes / elapsed / 1024 * 100" with one decimal.
+std::string Speed() {
+  double elapsed = ScanState.Elapsed == 0 ? 1 : ScanState.Elapsed;
+  return RealToText(static_cast<double>(ScanState.TotalBytes) / elapsed / 1024.0 * 100.0, 1, 1);
+}
+
+void WriteStatistics() {
+  if (Settings.Quiet || ScanState.TotalPackets == 0) return;
+  SetColor(2);
+  WriteMsg(std::string(kRule79) + "\r\n");
+  if (ScanState.Elapsed == 0) ScanState.Elapsed = 1;
+  WriteMsg("\xFE " + Num(ScanState.TotalBytes) + " byte(s) of " + Num(ScanState.TotalMessages) +
+           " msg(s) in " + Num(ScanState.TotalPackets) + " packet(s) on " +
+           Num(static_cast<int64_t>(PktPathList.size())) + " dir(s) scanned, \r\n");
+  std::string line = "\xFE " + RealToText(ScanState.Elapsed / 100.0, 1, 1) + " sec., " + Speed() +
+                     " kb/sec., ";
+  if (ScanState.TotalSections > 0)
+    line += Num(ScanState.TotalSections) + " uue section(s) found. ";
+  else
+    line += "No UUE section(s) found.";
+  WriteMsg(line + "\r\n");
+  WriteMsg(std::string(kRule79) + "\r\n");
+  SetColor(7);
+}
+
+// One line per completed index; the decoder reads the list, so each line
+// names the index by its real host path.
+void WriteReadyList() {
+  if (Settings.ReadyList.empty() || ReceivedList.empty()) return;
+  std::string text;
+  for (const std::string& name : ReceivedList)
+    text += platform::GetEnv()->HostPath(Settings.UuePath + name) + "\r\n";
+  platform::WriteFileAtomic(Settings.ReadyList, text);  // a failure is not reported
+}
+
+void ScanDeviceInfo() {
+  WriteColored("\xFE Scanning device info... ", 3);
+  DeviceList.clear();
+  LoadDeviceNames(DeviceList);
+  WriteColored(Num(static_cast<int64_t>(DeviceList.size())), 11);
+  WriteColored(" devices.\r\n", 3);
+  if (LogFull()) LogLine("Devices: " + Num(static_cast<int64_t>(DeviceList.size())), 2);
+  if (ScanState.DrvNfo)
+    for (const std::string& name : DeviceList) LogLine("DRV: " + name, 2);
+}
+
+}  // namespace
+
+void ParseScannerOptions(const std::vector<std::string>& args) {
+  static const struct {
+    const char* keyword;
+    uint8_t* flag;
+    bool* state;
+  } kOptions[] = {
+      {"NOCOLOR", &Settings.NoColor, nullptr}, {"QUIET", &Settings.Quiet, nullptr},
+      {"NOCHECK", &Settings.NoCheck, nullptr}, {"DEBUG", &Settings.Debug, nullptr},
+      {"NOKLUDGE", nullptr, &ScanState.NoKludge}, {"NODEV", nullptr, nullptr},
+      {"DRVNFO", nullptr, &ScanState.DrvNfo},
+  };
+  bool help = false;
+  for (const std::string& arg : args) {
+    if (arg.empty()) continue;
+    if (!platform::IsOptionArgument(arg)) {
+      // A path keeps the case it was written in: Linux names differ by case.
+      std::string name = arg;
+      if (FileNamePart(name).empty()) name = EnsureBackslash(name) + "*.PKT";
+      ScanState.PktName = name;
+      continue;
+    }
+    std::string a = UpperStr(arg);
+    bool known = false;
+    for (const auto& opt : kOptions) {
+      // A longer word that begins with the keyword selects it too.
+      if (a.compare(1, std::char_traits<char>::length(opt.keyword), opt.keyword) == 0) {
+        if (opt.flag) *opt.flag = 1;
+        if (opt.state) *opt.state = true;
+        known = true;
+        break;
+      }
+    }
+    if (known) continue;
+    if (a.size() > 1 && (a[1] == '?' || a[1] == 'H')) {
+      help = true;
+      continue;
+    }
+    Fatal("Unknown parameter: " + a);
+  }
+  platform::ConsoleEnableColor(!Settings.NoColor && platform::GetEnv()->StdoutIsTerminal());
+  WriteColored(std::string("* ") + kBanner + "\r\n", 10);
+  if (help) {
+    ShowHelp();
+    throw FatalExit{255};
+  }
+}
+
+void LoadDeviceNames(TSortedStrings& list) {
+  for (const char* name : {"CON", "LPT", "NUL", "CLOCK$", "PRN", "AUX", "COM"}) list.Insert(name);
+}
+
+uint32_t TimeOfDayHundredths() {
+  platform::DateTime now = platform::GetEnv()->Now();
+  return ((static_cast<uint32_t>(now.hour) * 60 + now.minute) * 60 + now.second) * 100 +
+         now.hundredths;
+}
+
+uint32_t ElapsedHundredths(uint32_t start, uint32_t end) {
+  int64_t span = static_cast<int64_t>(end) - start;
+  if (span < 0) span += 8640000;
+  return span == 0 ? 1 : static_cast<uint32_t>(span);
+}
+
+void ScanAllPacketDirs() {
+  uint32_t start = TimeOfDayHundredths();
+  for (const std::string& dir : PktPathList) ScanPacketDir(dir);
+  ScanState.Elapsed = ElapsedHundredths(start, TimeOfDayHundredths());
+  LogLine(Speed() + " Kb/Sec.", 2);
+}
+
+void ScanPacketDir(const std::string& dir) {
+  ScanState.InPath = dir;
+  CheckPath(ScanState.InPath);
+  for (const std::string& ext : PktExtensionsList) ScanPacketFiles(ScanState.InPath + "*." + ext);
+}
+
+int64_t DiskFreeOfPath(const std::string& path) {
+  return platform::GetEnv()->DiskFree(platform::ExpandPath(path));
+}
+
+bool HasSpaceFor(int64_t freeIn, int64_t freeOut, uint64_t fileSize) {
+  int64_t inK = freeIn / 1024, outK = freeOut / 1024;
+  auto need = static_cast<int64_t>(std::llround(static_cast<double>(fileSize / 1024) * 1.6));
+  return !(inK < 200 || outK < 200 || need >= inK || need >= outK);
+}
+
+void ScanPacketFiles(const std::string& mask) {
+  SetColor(3);
+  int count = 0;
+  if (LogFull()) {
+    LogLine("In  path: " + ScanState.InPath, 2);
+    LogLine("Out path: " + Settings.UuePath, 2);
+  }
+  WriteMsg("\xFE Scanning " + ScanState.InPath + FileNamePart(mask) + "...\r\n");
+  LogLine("Scanning " + mask + "...", 2);
+
+  const std::string dir = EnsureBackslash(DirPart(mask));
+  platform::DirSearch search;
+  for (int err = search.First(mask, platform::kAttrArchive); err == 0; err = search.Next()) {
+    const platform::FindEntry& entry = search.Entry();
+    if (entry.name.compare(0, 2, "PK") == 0) continue;  // our own repacked packets
+    if (!HasSpaceFor(DiskFreeOfPath(ScanState.InPath), DiskFreeOfPath(Settings.UuePath),
+                     entry.size)) {
+      LogLine(dir + entry.realName + ", " + Num(static_cast<int64_t>(entry.size / 1024)) +
+                  "k ignored due to out of free disk space!",
+              3);
+      WriteColored("Out of disk space!\r\n", 12);
+      CreateFlag("_SPACE_.VLD");
+      break;
+    }
+    ScanPacket(dir + entry.realName, *Packet);
+    ++ScanState.TotalPackets;
+    ++count;
+  }
+
+  if (count > 0) {
+    LogLine(platform::Format("%db, %d msg(s), %d packets, %d UUE",
+                             {ScanState.TotalBytes, ScanState.TotalMessages,
+                              ScanState.TotalPackets, ScanState.TotalSections}),
+            1);
+    if (ScanState.TotalTwits > 0) LogLine("Twit(s) repacked: " + Num(ScanState.TotalTwits), 1);
+  } else {
+    if (LogFull()) LogLine(mask + " file(s) not found!", 3);
+    WriteColored(mask + " file(s) not found!\r\n", 12);
+  }
+}
+
+std::string FlagDir() {
+  if (!Settings.FlagsPath.empty()) return Settings.FlagsPath;
+  return platform::GetEnv()->ProgramDir();
+}
+
+void CreateFlag(const std::string& name) {
+  std::unique_ptr<platform::File> file;
+  if (platform::GetEnv()->Open(FlagDir() + name, platform::OpenMode::kCreate, &file) == 0)
+    file->Close();
+}
+
+bool FlagExists(const std::string& name) {
+  return platform::FileExists(name) || platform::FileExists(FlagDir() + name);
+}
+
+void ScannerMain(const std::vector<std::string>& args) {
+  const int savedAttr = platform::ConsoleGetAttr();
+  ScanState = TScanState{};
+  Settings.ReadyList.clear();
+
+  ParseScannerOptions(args);
+
+  // The packet object and its text buffer live for the run; a fatal error
+  // unwinds through this guard, which gives the buffer back.
+  struct PacketGuard {
+    TPktBuffer packet;
+    PacketGuard() {
+      packet.Init(kMsgTextSize);
+      Packet = &packet;
+    }
+    ~PacketGuard() {
+      Packet = nullptr;
+      packet.Done();
+    }
+  } packetGuard;
+  ResetPacketRun();
+  ReceivedList.clear();
+
+  CreateConfigLists();
+  SetColor(3);
+  ReadConfig(platform::GetEnv()->ProgramDir() + "VELDRIM.CFG");
+  if (PktExtensionsList.empty()) PktExtensionsList.Insert("PKT");
+  if (Settings.BadPath.empty()) Settings.BadPath = Settings.UuePath;
+
+  ProgramBanner = kBanner;
+  OpenLog("* Scanner mode *");
+
+  if (FlagExists("_SPACE_.VLD") || FlagExists("_FAIL_.VLD")) {
+    LogLine("Can't start program until error flag active!", 4);
+    Fatal("Error flag active!");
+  }
+
+  ScanDeviceInfo();
+
+  if (!ScanState.PktName.empty()) {
+    ScanState.InPath = EnsureBackslash(DirPart(ScanState.PktName));
+    ScanPacketFiles(ScanState.PktName);
+  } else {
+    ScanAllPacketDirs();
+  }
+
+  WriteReadyList();
+  WriteStatistics();
+
+  WriteColored("\xFE Done.\r\n", 3);
+  platform::ConsoleSetAttr(savedAttr);
+  WriteMsg("\r\n");
+
+  ReceivedList.clear();
+  DisposeConfigLists();
+  CloseLog();
+}

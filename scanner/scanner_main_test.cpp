@@ -1,0 +1,177 @@
+#include "scanner/scanner_main.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "common/console.h"
+#include "common/settings.h"
+#include "platform/fault_env.h"
+#include "scanner/scan_state.h"
+#include "tests/testkit/testkit.h"
+
+namespace {
+
+// Captures the console and lets a test fix the free disk figure.
+class CaptureEnv : public platform::FaultEnv {
+ public:
+  CaptureEnv() : FaultEnv(platform::HostEnv()) {}
+  void WriteStdout(const std::string& bytes) override { out += bytes; }
+  bool StdoutIsTerminal() override { return false; }
+  std::string out;
+};
+
+class ScannerMainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Settings = TSettings{};
+    ScanState = TScanState{};
+    platform::SetEnv(&env_);
+  }
+  void TearDown() override {
+    platform::SetEnv(nullptr);
+    Settings = TSettings{};
+    ScanState = TScanState{};
+  }
+  CaptureEnv env_;
+};
+
+TEST_F(ScannerMainTest, OptionsAreMatchedByPrefixAndCase) {
+  struct Case {
+    std::vector<std::string> args;
+    bool quiet, noColor, noCheck, noKludge, drvNfo;
+  } cases[] = {
+      {{"-quiet"}, true, false, false, false, false},
+      {{"/QUIETNESS"}, true, false, false, false, false},
+      {{"-NoColor", "-nocheck"}, false, true, true, false, false},
+      {{"-NoKludge", "/DrvNfo", "-NODEV", "-Debug"}, false, false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    Settings = TSettings{};
+    ScanState = TScanState{};
+    ParseScannerOptions(c.args);
+    SCOPED_TRACE(c.args[0]);
+    EXPECT_EQ(Settings.Quiet, c.quiet);
+    EXPECT_EQ(Settings.NoColor, c.noColor);
+    EXPECT_EQ(Settings.NoCheck, c.noCheck);
+    EXPECT_EQ(ScanState.NoKludge, c.noKludge);
+    EXPECT_EQ(ScanState.DrvNfo, c.drvNfo);
+    EXPECT_TRUE(ScanState.PktName.empty());
+  }
+}
+
+TEST_F(ScannerMainTest, PacketNameOrDirectoryFromTheCommandLine) {
+  testkit::TempDir dir;
+  struct Case {
+    std::string arg, pktName;
+  } cases[] = {
+      {"C:\\IN\\", "C:\\IN\\*.PKT"},
+      {"C:\\IN", "C:\\IN"},
+      {"in/", "in/*.PKT"},
+      {"Mixed.pkt", "Mixed.pkt"},  // a Linux name keeps its case
+      {dir.path(), dir.path() + "*.PKT"},  // an existing absolute directory
+  };
+  for (const Case& c : cases) {
+    ScanState = TScanState{};
+    ParseScannerOptions({c.arg});
+    EXPECT_EQ(ScanState.PktName, c.pktName) << c.arg;
+  }
+  ParseScannerOptions({"first.pkt", "second.pkt"});
+  EXPECT_EQ(ScanState.PktName, "second.pkt");
+}
+
+TEST_F(ScannerMainTest, UnknownOptionIsFatalBeforeTheBanner) {
+  EXPECT_THROW(ParseScannerOptions({"-q"}), FatalExit);
+  EXPECT_NE(env_.out.find("! Error: Unknown parameter: -Q"), std::string::npos) << env_.out;
+  EXPECT_EQ(env_.out.find("VELDRIM"), std::string::npos);
+}
+
+TEST_F(ScannerMainTest, HelpFollowsTheBannerAndEndsWith255EvenWhenQuiet) {
+  for (const char* arg : {"-?", "-h", "/Help"}) {
+    env_.out.clear();
+    Settings = TSettings{};
+    try {
+      ParseScannerOptions({arg});
+      ADD_FAILURE() << arg << " did not end the program";
+    } catch (const FatalExit& e) {
+      EXPECT_EQ(e.code, 255);
+    }
+    size_t banner = env_.out.find("* VELDRIM/DPMI v1.5 Scanner part.\r\n");
+    size_t syntax = env_.out.find("\n\rSyntax: SCAN.EXE [<PKT_Name>] [<Options>]\r\n");
+    ASSERT_NE(banner, std::string::npos) << arg;
+    ASSERT_NE(syntax, std::string::npos) << arg;
+    EXPECT_LT(banner, syntax);
+    EXPECT_NE(env_.out.find("  -NoKludge Don't add ^aRPID kludge\r\n"), std::string::npos);
+  }
+  env_.out.clear();
+  Settings = TSettings{};
+  EXPECT_THROW(ParseScannerOptions({"-Quiet", "-?"}), FatalExit);
+  EXPECT_EQ(env_.out.find("VELDRIM"), std::string::npos);  // no banner when quiet
+  EXPECT_NE(env_.out.find("Syntax: "), std::string::npos);  // but the help
+}
+
+TEST_F(ScannerMainTest, DeviceNames) {
+  TSortedStrings list;
+  LoadDeviceNames(list);
+  EXPECT_EQ(list.size(), 7u);
+  for (const char* name : {"AUX", "CLOCK$", "COM", "CON", "LPT", "NUL", "PRN"})
+    EXPECT_TRUE(list.Contains(name)) << name;
+}
+
+TEST_F(ScannerMainTest, FreeSpaceNeedsOnePointSixTimesThePacketOnBothSides) {
+  const int64_t K = 1024;
+  struct Case {
+    int64_t freeIn, freeOut;
+    uint64_t size;
+    bool ok;
+  } cases[] = {
+      {481 * K, 481 * K, 300 * K, true},
+      {480 * K, 481 * K, 300 * K, false},  // Need >= FreeIn
+      {481 * K, 480 * K, 300 * K, false},
+      {200 * K, 200 * K, 1 * K, true},
+      {199 * K, 10000 * K, 0, false},  // never below 200 KB
+      {-1, 10000 * K, 0, false},       // no such drive
+      {8LL << 40, 8LL << 40, 100u << 20, true},  // figures past 32 bits
+      {8LL << 40, 150LL << 20, 100u << 20, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(HasSpaceFor(c.freeIn, c.freeOut, c.size), c.ok)
+        << c.freeIn << " " << c.freeOut << " " << c.size;
+}
+
+TEST_F(ScannerMainTest, DiskFreeIsSixtyFourBit) {
+  env_.SetDiskFree(5'000'000'000LL);
+  EXPECT_EQ(DiskFreeOfPath("."), 5'000'000'000LL);
+}
+
+TEST_F(ScannerMainTest, ElapsedTimePassesMidnight) {
+  const uint32_t before = ((23 * 60 + 59) * 60 + 59) * 100 + 50;
+  EXPECT_EQ(ElapsedHundredths(before, 50), 100u);
+  EXPECT_EQ(ElapsedHundredths(1000, 1000), 1u);
+  EXPECT_EQ(ElapsedHundredths(1000, 1250), 250u);
+  platform::DateTime now;
+  now.hour = 23, now.minute = 59, now.second = 59, now.hundredths = 50;
+  env_.SetClock(now);
+  EXPECT_EQ(TimeOfDayHundredths(), before);
+}
+
+TEST_F(ScannerMainTest, FlagFilesLiveInFlagsPathOrTheProgramDirectory) {
+  testkit::TempDir flags, program;
+  Settings.FlagsPath = flags.path();
+  EXPECT_FALSE(FlagExists("_SPACE_.VLD"));
+  CreateFlag("_SPACE_.VLD");
+  EXPECT_TRUE(testkit::Exists(flags / "_SPACE_.VLD"));
+  EXPECT_TRUE(FlagExists("_SPACE_.VLD"));
+  EXPECT_EQ(testkit::ReadFile(flags / "_SPACE_.VLD"), "");
+
+  Settings.FlagsPath.clear();
+  setenv("VELDRIM_DIR", program.path().c_str(), 1);
+  EXPECT_FALSE(FlagExists("_SPACE_.VLD"));
+  testkit::WriteFile(program / "_FAIL_.VLD", "left over");
+  EXPECT_TRUE(FlagExists("_FAIL_.VLD"));
+  CreateFlag("_FAIL_.VLD");  // an existing flag is truncated
+  EXPECT_EQ(testkit::ReadFile(program / "_FAIL_.VLD"), "");
+  unsetenv("VELDRIM_DIR");
+}
+
+}  // namespace

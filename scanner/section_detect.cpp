@@ -1,0 +1,304 @@
+#include "scanner/section_detect.h"
+
+#include <algorithm>
+
+#include "base/section_writer.h"
+#include "common/console.h"
+#include "common/log.h"
+#include "common/settings.h"
+#include "common/strings.h"
+#include "scanner/masks.h"
+#include "scanner/packet.h"
+#include "scanner/scan_state.h"
+
+namespace {
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// Whether the header whose "ection " starts at secPos stands at a line start
+// (right after the line end, or after one blank); *lineStart is where that
+// line begins. The start of the text counts as a line start, and nothing
+// before it is read.
+bool HeaderAtLineStart(const char* text, uint16_t secPos, uint16_t* lineStart) {
+  if (secPos < 2) {
+    *lineStart = 0;
+    return true;
+  }
+  const size_t before = secPos - 2;  // the byte before the header's letter
+  if (IsLineEnd(text[before])) {
+    *lineStart = static_cast<uint16_t>(before + 1);
+    return true;
+  }
+  if (text[before] == ' ' && (before == 0 || IsLineEnd(text[before - 1]))) {
+    *lineStart = static_cast<uint16_t>(before);
+    return true;
+  }
+  return false;
+}
+
+// The header search without the last-part test.
+int NextHeader(const char* text, uint16_t textLen, TSectionScan& scan) {
+  if (scan.Pos >= textLen) return kNoMoreSections;
+  const std::string_view all(text, textLen);
+  uint16_t p = BufferPos(text + scan.Pos, textLen - scan.Pos, marker::kSection);
+  if (p == kNoPos) return kNoMoreSections;
+  scan.SecPos = scan.Pos + p;
+  scan.Pos = scan.SecPos + 7;
+
+  std::string numText = CopyWord(all, scan.Pos, 5);
+  scan.Pos += static_cast<uint16_t>(numText.size());
+  int32_t number = 0;
+  // The number goes into a 16-bit field: anything outside it is no number.
+  if (numText.empty() || !TextToLong(numText, &number) || number < 0 || number > 65535)
+    return kNotANumber;
+
+  const uint16_t window = std::min<uint16_t>(60, textLen - scan.Pos);
+  uint16_t q = BufferPos(text + scan.Pos, window, marker::kOfFile);
+  if (q == kNoPos) return kNoMoreSections;
+  scan.Pos += q + 9;
+
+  std::string name = DotsToUnderscores(CopyWord(all, scan.Pos, 128));
+  if (name.empty()) return kNoMoreSections;
+  if (!HeaderAtLineStart(text, scan.SecPos, &scan.LineStart)) return kNotAtLineStart;
+  scan.Name = UpperStr(name);
+  scan.SectionNo = static_cast<uint16_t>(number);
+  return kSectionFound;
+}
+
+bool StretchHas(const char* text, uint16_t from, uint16_t to, const char* marker) {
+  return BufferPos(text + from, to - from, marker) != kNoPos;
+}
+
+// The checks a file name from a header or a begin line must pass; the
+// console and log lines are written only when report is set.
+bool NamePasses(const std::string& name, bool report) {
+  if (!ValidFileNameChars(name)) {
+    if (report) {
+      LogLine("Incorrect char(s) in file name: " + name, 0);
+      WriteColored("Incorrect char(s) in file name: " + name + "\r\n", kColorNotice);
+    }
+    return false;
+  }
+  if (IsSkipFile(name)) {
+    if (report) {
+      LogLine("Twit filename: " + name, 0);
+      WriteColored("Twit name: " + name + "\r\n", kColorNotice);
+    }
+    return false;
+  }
+  if (IsDeviceName(name)) {
+    if (report) {
+      LogLine("File name conflicts with device name: " + name, 0);
+      WriteColored("File name conflicts with driver name: " + name + "\r\n", kColorNotice);
+    }
+    return false;
+  }
+  return true;
+}
+
+bool LooksLikeUu(const char* text, uint16_t textLen, bool strict) {
+  int count = 0;
+  size_t off = 0;
+  while (off + 2 <= textLen) {
+    std::string line;
+    CutLine(text + off, textLen - off, &line);
+    const size_t len = line.size();
+    off += len + 1;
+    if (len == 0 || (len - 1) % 4 >= 2) continue;
+    if (strict && len < 5) continue;
+    const bool rightFirst =
+        static_cast<unsigned char>(line[0]) == (len - 1) * 3 / 4 + 32;
+    if (!rightFirst) {
+      if (count > 0) --count;
+      continue;
+    }
+    if (strict && !std::all_of(line.begin(), line.end(), [](char c) {
+          auto b = static_cast<unsigned char>(c);
+          return b >= 0x21 && b <= 0x60;
+        }))
+      continue;
+    if (++count >= Settings.CheckDeep) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int FindNextSection(const char* text, uint16_t textLen, TSectionScan& scan) {
+  int code = NextHeader(text, textLen, scan);
+  if (code != kSectionFound) return code;
+
+  // The section runs to the line of the next header that would be accepted;
+  // the last-part markers count only inside it, or a later section's
+  // markers would declare this one the last.
+  TSectionScan ahead = scan;
+  int next;
+  do {
+    next = NextHeader(text, textLen, ahead);
+  } while (next == kNotAtLineStart || next == kNotANumber);
+  scan.StretchEnd = next == kSectionFound ? ahead.LineStart : textLen;
+
+  const uint16_t from = static_cast<uint16_t>(
+      std::min<size_t>(scan.Pos + scan.Name.size(), scan.StretchEnd));
+  if (StretchHas(text, from, scan.StretchEnd, marker::kSumR))
+    scan.IsLast = StretchHas(text, from, scan.StretchEnd, marker::kEntire);
+  else
+    scan.IsLast = StretchHas(text, from, scan.StretchEnd, marker::kUuEnd);
+  return kSectionFound;
+}
+
+void CheckSectionFile(const TSectionScan& scan, uint16_t stretchStart, uint16_t textLen) {
+  const std::string name = UpperStr(scan.Name);
+  if (!NamePasses(name, true)) return;
+  if (ListHasSubstring(TwitSubjList, CurSection.Subj)) {
+    LogLine("Twit word in subject: " + CurSection.Subj, 0);
+    WriteColored("Twit word in subject: " + CurSection.Subj + "\r\n", kColorNotice);
+    return;
+  }
+  ExtractMsgId(textLen);
+  CurSection.FileName = name;
+  CurSection.SectionNo = scan.SectionNo;
+  CurSection.TextStart = stretchStart;
+  CurSection.TextSize = scan.StretchEnd - stretchStart;
+  CurSection.IsBad = false;
+  CurSection.IsLast = scan.IsLast;
+  WriteSection();
+}
+
+bool FindSections(uint16_t textLen) {
+  const char* text = MsgTextBuffer();
+  if (textLen == 0 || text == nullptr) return false;
+  textLen = std::min(textLen, MsgTextCapacity());
+
+  bool result = false;
+  int found = 0;
+  TSectionScan scan;
+  int code;
+  do {
+    scan.Name.clear();
+    scan.IsLast = false;
+    code = FindNextSection(text, textLen, scan);
+    if (code == kSectionFound) {
+      // The first section keeps the text before it (the kludges too).
+      const uint16_t stretchStart = found == 0 ? 0 : scan.LineStart;
+      ++found;
+      WriteColored("Section " + std::to_string(scan.SectionNo) + " of file " + scan.Name +
+                       ".\r\n",
+                   kColorInfo);
+      CheckSectionFile(scan, stretchStart, textLen);
+      result = true;
+    }
+  } while (code != kNoMoreSections);
+
+  if (found == 0 && Settings.CheckUuCode) {
+    const bool looks = Settings.BadScanMode == 0 ? LooksLikeUuMode1(text, textLen)
+                                                 : LooksLikeUuMode2(text, textLen);
+    if (looks) {
+      ExtractMsgId(textLen);
+      bool isLast = false;
+      std::string name = NameFromBeginLine(text, textLen, 0, &isLast);
+      WriteColored("Non-standard type of uu-code detected!\r\n", kColorInfo);
+      CurSection.FileName = name;
+      CurSection.SectionNo = 0;
+      CurSection.TextStart = 0;
+      CurSection.TextSize = textLen;
+      CurSection.IsBad = true;
+      CurSection.IsLast = isLast;
+      WriteSection();
+      result = true;
+    }
+  }
+  return result;
+}
+
+std::string NameFromBeginLine(const char* text, uint16_t textLen, uint16_t pos, bool* isLast) {
+  std::string name;
+  size_t p = pos;
+  while (p + 2 < textLen) {
+    std::string line;
+    CutLine(text + p, textLen - p, &line);
+    if (line.starts_with(marker::kBegin)) {
+      name = Cut(UpperStr(TrimBlanks(GetWord(3, line, " "))), 128);
+      break;
+    }
+    if (line == "end") *isLast = true;
+    p += line.size() + 1;
+  }
+  if (name.empty()) return name;
+  // A begin line is as hostile as a header: the same name checks, and a
+  // name that fails gives the bad section no name at all.
+  name = DotsToUnderscores(name);
+  if (name.empty() || !NamePasses(name, false)) return "";
+  return name;
+}
+
+bool ValidFileNameChars(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return (c >= 0x20 && c <= 0x29) || c == '-' || c == '.' || (c >= '0' && c <= '9') ||
+           (c >= 0x40 && c <= 0x5A) || c == '_';
+  });
+}
+
+bool LooksLikeUuMode1(const char* text, uint16_t textLen) {
+  return LooksLikeUu(text, textLen, false);
+}
+
+bool LooksLikeUuMode2(const char* text, uint16_t textLen) {
+  return LooksLikeUu(text, textLen, true);
+}
+
+std::string CopyWord(std::string_view text, size_t src, size_t max) {
+  std::string word;
+  for (size_t i = src; i < text.size() && word.size() < max; ++i) {
+    if (static_cast<unsigned char>(text[i]) <= 0x20) break;
+    word += text[i];
+  }
+  return word;
+}
+
+std::string DotsToUnderscores(std::string_view path) {
+  std::string name = FileNamePart(path);
+  const size_t last = name.rfind('.');
+  if (last != std::string::npos)
+    std::replace(name.begin(), name.begin() + last, '.', '_');
+  return name;
+}
+
+bool IsSkipFile(const std::string& name) {
+  std::string base = name, ext;
+  size_t dot;
+  if (FindExtension(name, &dot)) {
+    base = name.substr(0, dot);
+    ext = name.substr(dot + 1, 3);
+  }
+  for (const std::string& masks : SkipFileList)
+    if (MatchMaskList(base, ext, masks)) return true;
+  return false;
+}
+
+bool IsDeviceName(const std::string& name) {
+  const std::string stem = name.substr(0, name.find('.'));
+  for (const std::string& device : DeviceList)
+    if (stem == device) return true;
+  return false;
+}
+
+bool ListHasSubstring(const TSortedStrings& list, std::string_view text) {
+  // An empty item occurs nowhere, as with a substring search of the old kind.
+  for (const std::string& item : list)
+    if (!item.empty() && text.find(item) != std::string_view::npos) return true;
+  return false;
+}
+
+bool ListHasExact(const TSortedStrings& list, std::string_view text) {
+  for (const std::string& item : list)
+    if (item == text) return true;
+  return false;
+}
+
+bool AreaHasResultR(const std::string& area) {
+  for (const auto& rule : ResultDirList)
+    if (TextMatchesList(area, rule->AreaMask)) return rule->RemoveMsg != 0;
+  return false;
+}

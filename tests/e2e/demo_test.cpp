@@ -1,0 +1,38 @@
+// `make demo` runs tests/demo/run-demo.sh; here it runs into a temporary
+// directory, and the node it leaves must hold the three posted files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/e2e/node.h"
+#include "tests/testkit/testkit.h"
+
+namespace {
+
+TEST(Demo, ScansTheExampleNodeIntoCompleteFilesAndRepackedPackets) {
+  const char* source = std::getenv("VELDRIM_SOURCE");
+  const char* bin = std::getenv("VELDRIM_BIN");
+  if (!source || !bin) GTEST_SKIP() << "VELDRIM_SOURCE and VELDRIM_BIN are set by ctest";
+  const std::string build = std::filesystem::path(bin).parent_path().string();
+  testkit::TempDir demo;
+
+  auto r = testkit::RunProcess("/bin/bash", {std::string(source) + "/tests/demo/run-demo.sh", build},
+                               {"VELDRIM_DEMO_DIR=" + demo.path()});
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("Received 'GUIDE.TXT' from area 'FILES.UUE'"), std::string::npos) << r.out;
+
+  auto ready = e2e::Lines(testkit::ReadFile(demo / "ready.lst"));
+  EXPECT_EQ(ready, (std::vector<std::string>{demo / "base/GUIDE.j00", demo / "base/NODELIST.j00",
+                                             demo / "base/NOTES_2026.j00"}));
+  // Two packets, each repacked, each original kept as a backup.
+  EXPECT_EQ(testkit::ListDir(demo / "inbound"),
+            (std::vector<std::string>{"0000demo.BAK", "0000demo.pkt", "0000demp.BAK",
+                                      "0000demp.pkt"}));
+  const std::string repacked = testkit::ReadFile(demo / "inbound/0000demo.pkt");
+  EXPECT_NE(repacked.find("Has anyone seen the new guide?"), std::string::npos);
+  EXPECT_EQ(repacked.find("section 1 of file"), std::string::npos);
+  EXPECT_EQ(repacked.find("Spam King"), std::string::npos) << "the twit is dropped";
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// The built scan in a temporary node: what it prints and logs, its options,
+// the flag files and the free-space test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "tests/e2e/node.h"
+#include "tests/e2e/section_poster.h"
+#include "tests/testkit/pkt_builder.h"
+
+namespace {
+
+using e2e::Node;
+using testkit::ReadFile;
+
+const std::string kRule = [] {
+  std::string s;
+  for (int i = 0; i < 79; ++i) s += "\u2500";  // C4h on the console
+  return s;
+}();
+const std::string kMark = "\u25A0";  // FEh on the console
+
+// A packet with one plain message and one file in a single section.
+std::string SmallPacket() {
+  testkit::PktHeaderSpec header;
+  header.destNode = 100;
+  testkit::PktBuilder b(header);
+  testkit::PktMessageSpec plain;
+  plain.subject = "Hello";
+  plain.text = testkit::EchoText("FIDO.CHAT", "2:5020/1 6a000001", {"Just talk."});
+  b.Message(plain);
+  testkit::PktMessageSpec file;
+  file.subject = "tiny.txt";
+  file.text = testkit::EchoText("FILES.UUE", "2:5020/1 6a000002",
+                                poster::PostFile("tiny.txt", "tiny file\r\n", 40)[0]);
+  b.Message(file);
+  b.End();
+  return b.Bytes();
+}
+
+// True when want appears in lines in this order (other lines may come between).
+::testing::AssertionResult InOrder(const std::vector<std::string>& lines,
+                                   const std::vector<std::string>& want) {
+  size_t at = 0;
+  for (const std::string& w : want) {
+    while (at < lines.size() && lines[at] != w) ++at;
+    if (at == lines.size()) return ::testing::AssertionFailure() << "missing or out of order: " << w;
+    ++at;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string OneDecimal(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", std::round(v * 10) / 10);
+  return buf;
+}
+
+TEST(ScanRun, StatisticsOnTheConsoleAndTheLogBlock) {
+  Node node;
+  node.Configure();
+  const std::string pkt = SmallPacket();
+  testkit::WriteFile(node.Inbound() + "0000aaaa.pkt", pkt);
+
+  auto r = node.Scan({"-NoColor", "-DrvNfo"});
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "colour escapes under -NoColor";
+
+  const std::string bytes = std::to_string(pkt.size());
+  const std::string speed = OneDecimal(pkt.size() / 1.0 / 1024 * 100);  // elapsed 0 counts as 1
+  EXPECT_EQ(r.out.rfind("* VELDRIM/DPMI v1.5 Scanner part.\r\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("Logging to: " + node.Log() + "\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(kMark + " Scanning device info... 7 devices.\r\n"), std::string::npos);
+  EXPECT_NE(r.out.find(kMark + " Scanning " + node.Inbound() + "*.PKT...\r\n"), std::string::npos)
+      << r.out;
+  const std::string stats = kRule + "\r\n" + kMark + " " + bytes +
+                            " byte(s) of 2 msg(s) in 1 packet(s) on 1 dir(s) scanned, \r\n" +
+                            kMark + " 0.0 sec., " + speed + " kb/sec., " +
+                            "1 uue section(s) found. \r\n" + kRule + "\r\n" + kMark +
+                            " Done.\r\n\r\n";
+  ASSERT_GE(r.out.size(), stats.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - stats.size()), stats) << r.out;
+
+  auto log = e2e::Lines(ReadFile(node.Log()));
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[0], "");
+  EXPECT_EQ(log[1], "----------  30/11/26, VELDRIM/DPMI v1.5 Scanner part.");
+  EXPECT_TRUE(InOrder(log, {
+      "  12:00:00  * Scanner mode *",
+      "+ 12:00:00  Devices: 7",
+      "+ 12:00:00  DRV: AUX", "+ 12:00:00  DRV: CLOCK$", "+ 12:00:00  DRV: COM",
+      "+ 12:00:00  DRV: CON", "+ 12:00:00  DRV: LPT", "+ 12:00:00  DRV: NUL",
+      "+ 12:00:00  DRV: PRN",
+      "+ 12:00:00  In  path: " + node.Inbound(),
+      "+ 12:00:00  Out path: " + node.Base(),
+      "+ 12:00:00  Scanning " + node.Inbound() + "*.PKT...",
+      "- 12:00:00  " + bytes + "b, 2 msg(s), 1 packets, 1 UUE",
+      "+ 12:00:00  " + speed + " Kb/Sec.",
+      "----------  30/11/26, Done.",
+  }));
+  EXPECT_EQ(log.back(), "----------  30/11/26, Done.");
+}
+
+TEST(ScanRun, NoPacketsGiveNoStatistics) {
+  Node node;
+  node.Configure({"PKT_EXTENSIONS PKT,OUT"});
+  auto r = node.Scan();
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  for (const char* ext : {"*.OUT", "*.PKT"})
+    EXPECT_NE(r.out.find(node.Inbound() + ext + " file(s) not found!\r\n"), std::string::npos)
+        << r.out;
+  EXPECT_EQ(r.out.find("byte(s) of"), std::string::npos);
+  const std::string done = kMark + " Done.\r\n\r\n";
+  ASSERT_GE(r.out.size(), done.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - done.size()), done);
+  EXPECT_FALSE(testkit::Exists(node.ReadyList()));
+}
+
+TEST(ScanRun, QuietPrintsNothingAndStillScans) {
+  Node node;
+  node.Configure();
+  testkit::WriteFile(node.Inbound() + "0000aaaa.pkt", SmallPacket());
+  auto r = node.Scan({"-Quiet"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(node.List("base").empty());
+}
+
+TEST(ScanRun, HelpAndUnknownOptionEndWith255) {
+  Node node;
+  node.Configure();
+  auto help = node.Scan({"-?"});
+  EXPECT_EQ(help.exitCode, 255);
+  EXPECT_EQ(help.out.rfind("* VELDRIM/DPMI v1.5 Scanner part.\r\n\n\rSyntax: SCAN.EXE", 0), 0u)
+      << help.out;
+  EXPECT_NE(help.out.find("  -Quiet    Be quiet\r\n  -NoColor  B/W mode\r\n"), std::string::npos);
+  EXPECT_FALSE(testkit::Exists(node.Log())) << "help runs before the log is opened";
+
+  auto unknown = node.Scan({"-q"});
+  EXPECT_EQ(unknown.exitCode, 255);
+  EXPECT_NE(unknown.out.find("! Error: Unknown parameter: -Q"), std::string::npos) << unknown.out;
+  EXPECT_EQ(unknown.out.find("VELDRIM/DPMI"), std::string::npos) << "fatal before the banner";
+}
+
+TEST(ScanRun, ConfigurationErrorsEndWith255) {
+  Node node;
+  node.Configure({"NO_SUCH_KEYWORD yes"});
+  auto r = node.Scan();
+  EXPECT_EQ(r.exitCode, 255);
+  EXPECT_NE(r.out.find("! Error: Unknown keyword in line (7): \"NO_SUCH_KEYWORD\" !"),
+            std::string::npos)
+      << r.out;
+
+  Node bare;  // no VELDRIM.CFG at all
+  auto missing = bare.Scan();
+  EXPECT_EQ(missing.exitCode, 255);
+  EXPECT_NE(missing.out.find("! Error: Error reading configuration file!"), std::string::npos)
+      << missing.out;
+}
+
+TEST(ScanRun, PacketOrDirectoryNamedOnTheCommandLine) {
+  Node node;
+  node.Configure();  // PKT_PATH is the inbound; the command line names another place
+  testkit::TempDir elsewhere;
+  const std::string pkt = SmallPacket();
+  testkit::WriteFile(elsewhere / "0000bbbb.pkt", pkt);
+  testkit::WriteFile(elsewhere / "0000cccc.pkt", pkt);
+
+  auto dir = node.Scan({"-NoColor", elsewhere.path()});
+  ASSERT_EQ(dir.exitCode, 0) << dir.out;
+  EXPECT_NE(dir.out.find("in 2 packet(s) on 1 dir(s) scanned"), std::string::npos) << dir.out;
+
+  auto one = node.Scan({"-NoColor", elsewhere / "0000bbbb.pkt"});
+  ASSERT_EQ(one.exitCode, 0) << one.out;
+  EXPECT_NE(one.out.find("in 1 packet(s) on 1 dir(s) scanned"), std::string::npos) << one.out;
+}
+
+TEST(ScanRun, ErrorFlagRefusesTheStart) {
+  struct Case {
+    const char* flag;
+    bool inFlagsPath;
+  } cases[] = {{"_FAIL_.VLD", false}, {"_SPACE_.VLD", false}, {"_FAIL_.VLD", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flag);
+    Node node;
+    std::filesystem::create_directories(node.Path("flags"));
+    node.Configure({"FLAGS_PATH " + node.Path("flags/")});
+    const std::string pkt = SmallPacket();
+    testkit::WriteFile(node.Inbound() + "0000aaaa.pkt", pkt);
+    testkit::WriteFile((c.inFlagsPath ? node.Path("flags/") : node.Dir()) + c.flag, "");
+
+    auto r = node.Scan();
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_NE(r.out.find("! Error: Error flag active!"), std::string::npos) << r.out;
+    auto log = e2e::Lines(ReadFile(node.Log()));
+    EXPECT_TRUE(InOrder(log, {"! 12:00:00  Can't start program until error flag active!",
+                              "! 12:00:00  Fatal: Error flag active!",
+                              "----------  30/11/26, Done."}));
+    EXPECT_EQ(ReadFile(node.Inbound() + "0000aaaa.pkt"), pkt);
+    EXPECT_TRUE(node.List("base").empty());
+  }
+}
+
+TEST(ScanRun, LowDiskSpaceRaisesTheSpaceFlagAndLeavesThePacket) {
+  for (bool flagsPath : {false, true}) {
+    SCOPED_TRACE(flagsPath ? "FLAGS_PATH" : "program directory");
+    Node node;
+    std::filesystem::create_directories(node.Path("flags"));
+    node.Configure(flagsPath ? std::vector<std::string>{"FLAGS_PATH " + node.Path("flags/")}
+                             : std::vector<std::string>{});
+    const std::string pkt = SmallPacket();
+    testkit::WriteFile(node.Inbound() + "0000aaaa.pkt", pkt);
+
+    auto r = node.Scan({"-NoColor"}, {"VELDRIM_TEST_DISKFREE=150000"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("Out of disk space!\r\n"), std::string::npos) << r.out;
+    const std::string flag = (flagsPath ? node.Path("flags/") : node.Dir()) + "_SPACE_.VLD";
+    EXPECT_TRUE(testkit::Exists(flag));
+    EXPECT_TRUE(InOrder(e2e::Lines(ReadFile(node.Log())),
+                        {"$ 12:00:00  " + node.Inbound() +
+                         "0000aaaa.pkt, 0k ignored due to out of free disk space!"}));
+    EXPECT_EQ(ReadFile(node.Inbound() + "0000aaaa.pkt"), pkt);
+    EXPECT_TRUE(node.List("base").empty());
+
+    // The flag outlives the run: the next start is refused until it is removed.
+    auto again = node.Scan();
+    EXPECT_EQ(again.exitCode, 255);
+    EXPECT_NE(again.out.find("Error flag active!"), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// ScanPacket, with section detection and the section writer behind it, on
+// a packet of any bytes in the scratch inbound; repacking on for odd sizes.
+// Afterwards nothing but the packet and its backup may be in the inbound:
+// no repacked packet, no temporary file.
+#include <cstdlib>
+#include <filesystem>
+
+#include "base/section_writer.h"
+#include "common/settings.h"
+#include "scanner/packet.h"
+#include "scanner/scan_state.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace fs = std::filesystem;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::ResetSettings();
+  fuzz::CleanNode();
+  ResetSectionWriter();
+  ResetPacketRun();
+  ReceivedList.clear();
+  Settings.EnableRepack = size & 1;
+  Settings.RepackNetmail = (size >> 1) & 1;
+  Settings.FakeUueMode = (size >> 2) % 3;
+  Settings.SectionExist = (size >> 4) % 4;
+  FakeUueAreaList.Insert("*");
+  std::string in = fuzz::Root() + "in/";
+  fuzz::WriteFile(in + "FUZZ.PKT", data, size);
+  TPktBuffer packet;
+  packet.Init();
+  fuzz::Guarded([&] { ScanPacket(in + "FUZZ.PKT", packet); });
+  packet.Done();
+  for (const auto& e : fs::directory_iterator(in)) {
+    std::string name = e.path().filename().string();
+    if (name != "FUZZ.PKT" && name != "FUZZ.BAK") std::abort();
+  }
+  return 0;
+}
