@@ -29,9 +29,10 @@ std::vector<std::string> UuLines(const std::string& data, const std::string& nam
   return lines;
 }
 
+// Large enough that uudeview takes each section file for uu-code.
 std::string Payload() {
   std::string data;
-  for (int i = 0; i < 400; ++i) data += static_cast<char>((i * 37 + 11) & 0xFF);
+  for (int i = 0; i < 6000; ++i) data += static_cast<char>((i * 37 + 11) & 0xFF);
   return data;
 }
 
@@ -117,10 +118,10 @@ TEST_F(SectionWriterTest, ThreeSectionsInAnyOrder) {
     if (testkit::HaveTool("uudeview")) {
       std::string outDir = dir_ / ("uudeview" + std::to_string(order[0]));
       std::filesystem::create_directories(outDir);
-      auto r = testkit::RunProcess("uudeview", {"-i", "-o", "-q", "-p", outDir, UuePath("0000_1.UUE"),
+      auto r = testkit::RunProcess("uudeview", {"-i", "-o", "-p", outDir + "/", UuePath("0000_1.UUE"),
                                                 UuePath("0000_2.UUE"), UuePath("0000_3.UUE")});
       EXPECT_EQ(r.exitCode, 0) << r.out;
-      EXPECT_EQ(testkit::ReadFile(outDir + "/foo.bin"), Payload());
+      EXPECT_EQ(testkit::ReadFile(outDir + "/foo.bin"), Payload()) << r.out;
     }
   }
 }
@@ -144,7 +145,7 @@ TEST_F(SectionWriterTest, RepeatedSectionBySectionExist) {
   };
   const Case cases[] = {
       {"overwrite", 0, {"0000_1.UUE", "FOO.j00"}, "B", "0000_1.UUE", "Creating: 0000_1.UUE..."},
-      {"append", 1, {"0000_1.UUE", "FOO.j00"}, "AB", "0000_1.UUE", "...0000_1.UUE..."},
+      {"append", 1, {"0000_1.UUE", "FOO.j00"}, "AB", "0000_1.UUE", "Appending to "},
       {"rename", 2, {"0000_1.D00", "0000_1.UUE", "FOO.j00"}, "A", "0000_1.D00",
        "0000_1.UUE already exist, \r\n"},
       {"skip", 3, {"0000_1.UUE", "FOO.j00"}, "A", "", "0000_1.UUE\r\n"},

@@ -116,7 +116,7 @@ void DecodeSectionFile(const std::string& fileName, platform::BufStream& output,
     std::string_view line = Trim(raw);
     if (line.empty()) continue;
 
-    if (!inData && UuTearlineSwitch && line.size() == 999 && line.front() == 'M') {
+    if (!inData && UuTearlineSwitch && line.size() == 61 && line.front() == 'M') {
       // A part posted without its begin line.
       StartPart(check);
       inData = true;

@@ -358,15 +358,16 @@ void ReadInclude(const ConfigLine& line) {
 const std::map<std::string, Handler>& Handlers() {
   static const std::map<std::string, Handler> table = [] {
     std::map<std::string, Handler> h;
-    for (auto [kw, field] : std::initializer_list<std::pair<const char*, std::string TSettings::*>>{
+    for (const auto& entry : std::initializer_list<std::pair<const char*, std::string TSettings::*>>{
              {"UUE_PATH", &TSettings::UuePath}, {"DUPE_PATH", &TSettings::DupePath},
              {"TEMP_PATH", &TSettings::TempPath}, {"RESULT_PATH", &TSettings::ResultPath},
              {"BAD_PATH", &TSettings::BadPath}, {"FLAGS_PATH", &TSettings::FlagsPath},
              {"TEMPORARYBADPATH", &TSettings::TemporaryBadPath}}) {
-      h[kw] = [field](const ConfigLine& l) { Settings.*field = PathValue(l.OrigWord(2)); };
+      auto field = entry.second;
+      h[entry.first] = [field](const ConfigLine& l) { Settings.*field = PathValue(l.OrigWord(2)); };
     }
     // File names and programs keep the case they were written in.
-    for (auto [kw, field] : std::initializer_list<std::pair<const char*, std::string TSettings::*>>{
+    for (const auto& entry : std::initializer_list<std::pair<const char*, std::string TSettings::*>>{
              {"READYLIST", &TSettings::ReadyList}, {"LOGFILE", &TSettings::LogFile},
              {"LASTDECODEDLIST", &TSettings::LastDecodedList},
              {"TICTEMPLATE", &TSettings::TicTemplate},
@@ -375,9 +376,10 @@ const std::map<std::string, Handler>& Handlers() {
              {"ALTDECODERNAME", &TSettings::AltDecoderName},
              {"PROCESSFILE", &TSettings::ProcessFile},
              {"COMPRESSFILE", &TSettings::CompressFile}}) {
-      h[kw] = [field](const ConfigLine& l) { Settings.*field = l.OrigWord(2); };
+      auto field = entry.second;
+      h[entry.first] = [field](const ConfigLine& l) { Settings.*field = l.OrigWord(2); };
     }
-    for (auto [kw, field, yes] :
+    for (const auto& entry :
          std::initializer_list<std::tuple<const char*, uint8_t TSettings::*, bool>>{
              {"CREATEDIRS", &TSettings::CreateDirs, true},
              {"ENABLEREPACK", &TSettings::EnableRepack, true},
@@ -398,7 +400,9 @@ const std::map<std::string, Handler>& Handlers() {
              {"CREATEBACKUP", &TSettings::CreateBackup, false},
              {"KEEPSEENBY", &TSettings::KeepSeenBy, false},
              {"KEEPKLUDGES", &TSettings::KeepKludges, false}}) {
-      h[kw] = [field, yes](const ConfigLine& l) {
+      auto field = std::get<1>(entry);
+      bool yes = std::get<2>(entry);
+      h[std::get<0>(entry)] = [field, yes](const ConfigLine& l) {
         Settings.*field = yes ? (l.Word(2) == "YES") : (l.Word(2) != "NO");
       };
     }

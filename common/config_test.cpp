@@ -383,6 +383,15 @@ TEST_F(ConfigTest, FatalTexts) {
   EXPECT_EQ(env_.out, "\r\n! Error: Error reading configuration file!\r\n\r\n");
 }
 
+TEST_F(ConfigTest, IncludeIsRelativeToTheCurrentDirectory) {
+  fs::create_directory(dir_ / "etc");
+  Write("etc/VELDRIM.CFG", "INCLUDE extra.cfg\r\n");
+  Write("etc/extra.cfg", "CUTWORD wrong\r\n");
+  Write("extra.cfg", "CUTWORD right\r\n");
+  ReadConfig(dir_ / "etc/VELDRIM.CFG");
+  EXPECT_EQ(Items(CutWordList), (std::vector<std::string>{"RIGHT"}));
+}
+
 TEST_F(ConfigTest, IncludeNestingIsLimited) {
   // Sixteen levels of INCLUDE are read.
   for (int i = 1; i <= 16; ++i)

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -60,23 +59,25 @@ SignalReport DivReport, FaultReport;
 std::string ErrorLogHostPath;
 bool ColorAtStart = false;
 
-// Collects what the console routines would send to standard output.
+// Collects what the console routines would send to standard output, as if
+// it were a terminal or not.
 class CaptureEnv : public platform::FaultEnv {
  public:
-  explicit CaptureEnv(platform::Env* target) : FaultEnv(target) {}
+  CaptureEnv(platform::Env* target, bool terminal) : FaultEnv(target), terminal_(terminal) {}
   void WriteStdout(const std::string& bytes) override { out += bytes; }
+  bool StdoutIsTerminal() override { return terminal_; }
   std::string out;
+
+ private:
+  bool terminal_;
 };
 
 std::string ConsoleReportBytes(const std::string& line, bool color) {
-  CaptureEnv capture(platform::GetEnv());
+  CaptureEnv capture(platform::GetEnv(), color);
   platform::Env* previous = platform::SetEnv(&capture);
-  bool wasOn = platform::ConsoleColorEnabled();
   int attr = platform::ConsoleGetAttr();
-  platform::ConsoleEnableColor(color);
   // Leave colour 12 first, so the report's own change is not skipped.
   platform::ConsoleSetAttr((attr & 0xF0) | 0x07);
-  platform::ConsoleWrite(" ");
   capture.out.clear();
   platform::ConsoleSetAttr((attr & 0xF0) | kColorError);
   platform::ConsoleWrite("\r\n\xFE " + line + "\r\n");
@@ -84,8 +85,6 @@ std::string ConsoleReportBytes(const std::string& line, bool color) {
   platform::ConsoleWrite("\r\n");
   std::string bytes = capture.out;
   platform::ConsoleSetAttr(attr);
-  platform::ConsoleWrite(" ");
-  platform::ConsoleEnableColor(wasOn);
   platform::SetEnv(previous);
   return bytes;
 }
@@ -156,6 +155,7 @@ int ReportRuntimeError(int number, uint32_t address = 0) {
 }  // namespace
 
 void SetColor(int color) {
+  NormalAttr();  // the first change must not become the normal attribute
   if (ColorOff()) return;
   platform::ConsoleSetAttr((platform::ConsoleGetAttr() & 0xF0) | (color & 0x0F));
 }
@@ -172,6 +172,8 @@ void WriteMsg(const std::string& text) {
   if (Settings.Quiet) return;
   platform::ConsoleWrite(text);
 }
+
+void RememberNormalAttr() { NormalAttr() = platform::ConsoleGetAttr(); }
 
 void RestoreNormalAttr() {
   if (ColorOff()) return;
@@ -236,7 +238,7 @@ int RunMain(int argc, char** argv, const std::function<void()>& body) {
   std::string argv0 = argc > 0 && argv[0] ? argv[0] : "";
   platform::SetProgramPath(argv0);
   platform::InstallTestHooksFromEnvironment(argv0);
-  NormalAttr();
+  RememberNormalAttr();
   ColorAtStart = platform::ConsoleColorEnabled();
   PrepareSignalReports();
   InstallSignalHandlers();

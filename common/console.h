@@ -16,6 +16,8 @@ void SetColor(int color);
 void WriteColored(const std::string& text, int color);
 void WriteMsg(const std::string& text);
 void RestoreNormalAttr();  // back to the attribute in force at start
+// Makes the current attribute the normal one (RunMain does this at start).
+void RememberNormalAttr();
 
 // Thrown by Fatal; caught by RunMain, which ends with its exit code (255).
 struct FatalExit {

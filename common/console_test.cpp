@@ -23,6 +23,7 @@ class ConsoleEnv : public platform::FaultEnv {
       : FaultEnv(platform::HostEnv()), programDir_(std::move(programDir)) {}
   std::string ProgramDir() override { return programDir_; }
   void WriteStdout(const std::string& bytes) override { out += bytes; }
+  bool StdoutIsTerminal() override { return true; }
   std::string out;
 
  private:
@@ -38,7 +39,7 @@ class ConsoleTest : public ::testing::Test {
     previous_ = platform::SetEnv(&env_);
     platform::ConsoleEnableColor(true);
     platform::ConsoleSetAttr(kColorNormal);
-    RestoreNormalAttr();
+    RememberNormalAttr();
     env_.out.clear();
   }
   void TearDown() override {
@@ -69,43 +70,40 @@ TEST_F(ConsoleTest, NoColorAndQuiet) {
   EXPECT_EQ(env_.out, "");
 }
 
+// PC colour numbers as ANSI escapes: 3 cyan, 11 light cyan, 12 light red,
+// 13 light magenta.
+const std::string kCyan = "\x1b[0;36m", kLightCyan = "\x1b[0;96m", kLightRed = "\x1b[0;91m",
+                  kLightMagenta = "\x1b[0;95m";
+
 TEST_F(ConsoleTest, WriteColoredRestoresTheAttributeItFound) {
   platform::ConsoleSetAttr(kColorInfo);
   env_.out.clear();
-  WriteColored("warn", kColorWarning);
-  EXPECT_EQ(platform::ConsoleGetAttr() & 0x0F, kColorInfo);
-  std::string colored = env_.out;
-  size_t at = colored.find("warn");
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_NE(colored.substr(0, at).find('\x1b'), std::string::npos);
-  EXPECT_NE(colored.substr(at).find('\x1b'), std::string::npos);
-  EXPECT_NE(colored.substr(0, at), colored.substr(at + 4));  // two different colours
+  WriteColored("warn\r\n", kColorWarning);
+  EXPECT_EQ(env_.out, kLightMagenta + "warn\r\n" + kLightCyan);
+  EXPECT_EQ(platform::ConsoleGetAttr(), kColorInfo);
 }
 
 TEST_F(ConsoleTest, FatalPrintsAndThrows255) {
-  Settings.NoColor = 1;
-  try {
-    Fatal("Can't open VELDRIM.CFG");
-    FAIL() << "Fatal returned";
-  } catch (const FatalExit& e) {
-    EXPECT_EQ(e.code, 255);
+  struct Case {
+    bool noColor;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {false, kLightRed + "\r\n! Error: Can't open VELDRIM.CFG\r\n" + kCyan + "\r\n"},
+      {true, "\r\n! Error: Can't open VELDRIM.CFG\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    Settings.NoColor = c.noColor;
+    platform::ConsoleSetAttr(kColorInfo);
+    env_.out.clear();
+    try {
+      Fatal("Can't open VELDRIM.CFG");
+      ADD_FAILURE() << "Fatal returned";
+    } catch (const FatalExit& e) {
+      EXPECT_EQ(e.code, 255);
+    }
+    EXPECT_EQ(env_.out, c.bytes) << c.noColor;
   }
-  EXPECT_EQ(env_.out, "\r\n! Error: Can't open VELDRIM.CFG\r\n\r\n");
-}
-
-TEST_F(ConsoleTest, FatalInColourEndsInTheNormalAttribute) {
-  platform::ConsoleSetAttr(kColorInfo);
-  env_.out.clear();
-  EXPECT_THROW(Fatal("x"), FatalExit);
-  std::string out = env_.out;
-  size_t text = out.find("\r\n! Error: x\r\n");
-  ASSERT_NE(text, std::string::npos);
-  EXPECT_NE(out.substr(0, text).find('\x1b'), std::string::npos);
-  std::string tail = out.substr(text + 13);
-  ASSERT_GE(tail.size(), 2u);
-  EXPECT_EQ(tail.substr(tail.size() - 2), "\r\n");
-  EXPECT_NE(tail.find('\x1b'), std::string::npos);
-  EXPECT_EQ(platform::ConsoleGetAttr() & 0x0F, kColorNormal);
 }
 
 TEST_F(ConsoleTest, ErrorExitProcAppendsToProgramDirErrorLog) {

@@ -9,6 +9,8 @@
 
 #include "common/sorted_list.h"
 
+// One RESULTDIR or RESULTRULES line: where files of matching areas go and
+// what is done with them there.
 struct TResultRule {
   std::string AreaMask;
   std::string FileMask = "*.*";
@@ -26,6 +28,7 @@ struct TResultRule {
   std::string ArchiveType;  // at most 4
 };
 
+// One echo area mask of a TICAREANAME line and the TIC area it maps to.
 struct TTicAreaPair {
   std::string EchoArea;  // mask
   std::string TicArea;
@@ -33,6 +36,7 @@ struct TTicAreaPair {
 
 enum UseField : int { kFieldFrom = 0, kFieldTo, kFieldSubj, kFieldArea, kFieldInfo };
 
+// The values of every configuration keyword and a few command-line options.
 struct TSettings {
   // Stream buffer sizes (no keyword changes them; CheckMemory quarters the first three).
   uint16_t SectionBufSize = 4096;

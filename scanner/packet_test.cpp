@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "common/console.h"
 #include "scanner/packet_testing.h"
 
 using testkit::PktBuilder;
@@ -257,8 +258,13 @@ TEST_F(ScanPacketTest, FailureTable) {
 // A packet that was not read whole is never replaced; what was found in it
 // stays stored.
 TEST_F(ScanPacketTest, AnomaliesWithholdTheReplacement) {
-  PktMessageSpec sub73 = EchoMsg("Long", std::string(73, 'S'), {"Hello"});
-  PktMessageSpec date73 = EchoMsg("Long", "date", {"Hello"});
+  // A field of 73 bytes is cut to 72 and its last byte skipped. With an
+  // empty text and one zero byte after it, the rest of the packet then still
+  // reads as a whole one: only the cut tells it was not.
+  PktMessageSpec sub73 = EchoMsg("Long", std::string(73, 'S'), {});
+  sub73.text = "";
+  PktMessageSpec date73 = EchoMsg("Long", "date73 case", {});
+  date73.text = "";
   date73.dateTime = std::string(73, 'D');
   std::string cutText = PktMessageBytes(EchoMsg("Cut", "cut", {"Hello"}));
   cutText.pop_back();  // no NUL at the end of the file
@@ -266,8 +272,8 @@ TEST_F(ScanPacketTest, AnomaliesWithholdTheReplacement) {
     const char* name;
     std::string tail;  // after a message with a section
   } cases[] = {
-      {"subject73", PktMessageBytes(sub73) + std::string(2, '\0')},
-      {"date73", PktMessageBytes(date73) + std::string(2, '\0')},
+      {"subject73", PktMessageBytes(sub73) + std::string(1, '\0')},
+      {"date73", PktMessageBytes(date73) + std::string(1, '\0')},
       {"bytesAfterEnd", std::string(2, '\0') + "junk"},
       {"noEndWord", ""},
       {"cutHeader", std::string("\x02\x00\x01\x00", 4)},
@@ -570,6 +576,42 @@ TEST_F(ScanPacketTest, NoFreeBackupNameLeavesThePacket) {
   EXPECT_EQ(ReadFile(name), original);
   EXPECT_EQ(Inbound().size(), 258u);  // nothing added
   EXPECT_TRUE(LogHas('!', "No free backup name for " + name + ", packet left as it was."));
+}
+
+}  // namespace
+
+namespace {
+
+// Packets are hostile input: cut and damaged ones never crash the reader,
+// and never leave a file of the repack behind.
+TEST_F(ScanPacketTest, DamagedPacketsLeaveNoTrace) {
+  std::string good = PktBuilder()
+                         .Message(EchoMsg("Alice", "plain", {"hello", "SEEN-BY: 1/2"}))
+                         .Message(SectionMsg("F.ZIP"))
+                         .Message(NetMsg("Bob", "Carol", {"hi"}))
+                         .End()
+                         .Bytes();
+  uint32_t seed = 12345;
+  auto next = [&seed]() { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    Fresh();
+    CloseLog();
+    Settings.Quiet = 1;
+    Settings.EnableRepack = 1;
+    Settings.FakeUueMode = 1;
+    Settings.ChangeAddress = "2:5099/1";
+    std::string bad = good;
+    if (round % 4 == 0) bad.resize(next() % bad.size());
+    for (int flips = 1 + next() % 4; flips > 0; --flips)
+      if (!bad.empty()) bad[next() % bad.size()] = static_cast<char>(next() >> 8);
+    testkit::WriteFile(In("X.PKT"), bad);
+    try {
+      ScanPacket(In("X.PKT"), packet);
+    } catch (const FatalExit&) {
+    }
+    for (const auto& name : Inbound()) EXPECT_TRUE(name == "X.PKT" || name == "X.BAK") << name;
+  }
 }
 
 }  // namespace

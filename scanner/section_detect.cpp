@@ -72,7 +72,8 @@ bool StretchHas(const char* text, uint16_t from, uint16_t to, const char* marker
 // The checks a file name from a header or a begin line must pass; the
 // console and log lines are written only when report is set.
 bool NamePasses(const std::string& name, bool report) {
-  if (!ValidFileNameChars(name)) {
+  // "." passes the character test but names the directory itself.
+  if (!ValidFileNameChars(name) || name == ".") {
     if (report) {
       LogLine("Incorrect char(s) in file name: " + name, 0);
       WriteColored("Incorrect char(s) in file name: " + name + "\r\n", kColorNotice);

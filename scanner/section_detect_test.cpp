@@ -345,6 +345,8 @@ TEST_F(FindSectionsTest, NameChecksInOrder) {
       // Bad characters are reported before the skip mask and the device names.
       {"con~.exe", "files", "Incorrect char(s) in file name: CON~.EXE\r\n",
        "Incorrect char(s) in file name: CON~.EXE\r\n"},
+      {".", "files", "Incorrect char(s) in file name: .\r\n",
+       "Incorrect char(s) in file name: .\r\n"},
       {"virus.exe", "files", "Twit name: VIRUS.EXE\r\n", "Twit filename: VIRUS.EXE\r\n"},
       {"nul.exe", "files", "Twit name: NUL.EXE\r\n", "Twit filename: NUL.EXE\r\n"},
       {"com.zip", "free warez", "File name conflicts with driver name: COM.ZIP\r\n",

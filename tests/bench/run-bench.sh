@@ -53,6 +53,9 @@ LOGGING   NORM
 EOF
 }
 
+# The run's totals line from the log (CR LF lines).
+run_totals() { tr -d '\r' < "$1/scan.log" | grep -E " UUE$" | tail -1 || true; }
+
 run_scan() {
   local node=$1 t0 t1
   sync
@@ -73,14 +76,14 @@ rm -rf "$WORK/copy"
 echo "== scan into an empty base"
 make_node "$WORK/empty"
 EMPTY=$(run_scan "$WORK/empty")
-grep -E "UUE$" "$WORK/empty/scan.log" | tail -1
+run_totals "$WORK/empty"
 rm -rf "$WORK/empty/inbound"
 
 echo "== scan into a base of $OLD_INDEXES index files"
 make_node "$WORK/full"
 "$GEN" base "$WORK/full/base/" "$OLD_INDEXES"
 FULL=$(run_scan "$WORK/full")
-grep -E "UUE$" "$WORK/full/scan.log" | tail -1
+run_totals "$WORK/full"
 
 PER_EMPTY=$(per1000 "$EMPTY" "$SECTIONS")
 PER_FULL=$(per1000 "$FULL" "$SECTIONS")

@@ -1,0 +1,148 @@
+// File services of the host Env: DOS rename, read-only, errors, times, space.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/env.h"
+#include "platform/stream.h"
+#include "tests/testkit/testkit.h"
+
+namespace platform {
+namespace {
+
+class HostEnvTest : public ::testing::Test {
+ protected:
+  Env* env_ = HostEnv();
+  testkit::TempDir dir_;
+};
+
+TEST_F(HostEnvTest, RenameNeverReplaces) {
+  testkit::WriteFile(dir_ / "a.txt", "A");
+  testkit::WriteFile(dir_ / "B.TXT", "B");
+  EXPECT_EQ(env_->Rename(dir_ / "a.txt", dir_ / "B.TXT"), kDosAccessDenied);
+  EXPECT_EQ(env_->Rename(dir_ / "a.txt", dir_ / "b.txt"), kDosAccessDenied);  // a case variant
+  EXPECT_EQ(testkit::ReadFile(dir_ / "a.txt"), "A");
+  EXPECT_EQ(testkit::ReadFile(dir_ / "B.TXT"), "B");
+
+  EXPECT_EQ(env_->Rename(dir_ / "A.TXT", dir_ / "c.txt"), kDosOk);
+  EXPECT_EQ(testkit::ListDir(dir_.path()), (std::vector<std::string>{"B.TXT", "c.txt"}));
+  EXPECT_EQ(env_->Rename(dir_ / "gone.txt", dir_ / "d.txt"), kDosFileNotFound);
+  EXPECT_EQ(env_->Rename(dir_ / "c.txt", dir_ / "nodir/d.txt"), kDosPathNotFound);
+
+  EXPECT_EQ(env_->Replace(dir_ / "c.txt", dir_ / "b.txt"), kDosOk);  // the rewrite step does replace
+  EXPECT_EQ(testkit::ListDir(dir_.path()), (std::vector<std::string>{"B.TXT"}));
+  EXPECT_EQ(testkit::ReadFile(dir_ / "B.TXT"), "A");
+}
+
+TEST_F(HostEnvTest, RenameAcrossFileSystemsIsNotSameDevice) {
+  struct statvfs a, b;
+  struct stat sa, sb;
+  if (stat("/dev/shm", &sb) != 0 || statvfs("/dev/shm", &b) != 0 ||
+      stat(dir_.path().c_str(), &sa) != 0 || statvfs(dir_.path().c_str(), &a) != 0 ||
+      sa.st_dev == sb.st_dev) {
+    GTEST_SKIP() << "/dev/shm is not another file system here";
+  }
+  testkit::TempDir unused;  // keep the fixture's layout simple
+  std::string other = "/dev/shm/veldrim-move-" + std::to_string(getpid());
+  testkit::WriteFile(dir_ / "big.dat", "data");
+  EXPECT_EQ(env_->Rename(dir_ / "big.dat", other), kDosNotSameDevice);
+  EXPECT_EQ(env_->Replace(dir_ / "big.dat", other), kDosNotSameDevice);
+  EXPECT_EQ(testkit::ReadFile(dir_ / "big.dat"), "data");
+  EXPECT_FALSE(testkit::Exists(other));
+}
+
+TEST_F(HostEnvTest, ReadOnlyIsHonouredEvenForRoot) {
+  testkit::WriteFile(dir_ / "ro.j00", "keep");
+  testkit::WriteFile(dir_ / "new.tmp", "new");
+  ASSERT_EQ(env_->SetAttr(dir_ / "RO.J00", kAttrReadOnly), kDosOk);
+  uint8_t attr = 0;
+  ASSERT_EQ(env_->GetAttr(dir_ / "ro.j00", &attr), kDosOk);
+  EXPECT_EQ(attr, kAttrArchive | kAttrReadOnly);
+
+  std::unique_ptr<File> f;
+  for (OpenMode m : {OpenMode::kReadWrite, OpenMode::kCreate, OpenMode::kAppend})
+    EXPECT_EQ(env_->Open(dir_ / "ro.j00", m, &f), kDosAccessDenied);
+  EXPECT_EQ(env_->Erase(dir_ / "ro.j00"), kDosAccessDenied);
+  EXPECT_EQ(env_->Replace(dir_ / "new.tmp", dir_ / "ro.j00"), kDosAccessDenied);
+  EXPECT_EQ(WriteFileAtomic(dir_ / "ro.j00", "lost"), kDosAccessDenied);
+  EXPECT_EQ(testkit::ReadFile(dir_ / "ro.j00"), "keep");
+  EXPECT_EQ(testkit::ListDir(dir_.path()), (std::vector<std::string>{"new.tmp", "ro.j00"}));
+  EXPECT_EQ(env_->Open(dir_ / "ro.j00", OpenMode::kRead, &f), kDosOk);
+
+  ASSERT_EQ(env_->SetAttr(dir_ / "ro.j00", kAttrArchive), kDosOk);
+  EXPECT_EQ(env_->Erase(dir_ / "ro.j00"), kDosOk);
+}
+
+TEST_F(HostEnvTest, ErrorNumbers) {
+  std::filesystem::create_directory(dir_ / "sub");
+  std::unique_ptr<File> f;
+  EXPECT_EQ(env_->Open(dir_ / "missing", OpenMode::kRead, &f), kDosFileNotFound);
+  EXPECT_EQ(env_->Open(dir_ / "nodir/missing", OpenMode::kRead, &f), kDosPathNotFound);
+  EXPECT_EQ(env_->Open(dir_ / "nodir/new", OpenMode::kCreate, &f), kDosPathNotFound);
+  EXPECT_EQ(env_->Open(dir_ / "sub", OpenMode::kRead, &f), kDosAccessDenied);
+  EXPECT_EQ(env_->Erase(dir_ / "missing"), kDosFileNotFound);
+  EXPECT_EQ(env_->Erase(dir_ / "sub"), kDosAccessDenied);
+  EXPECT_EQ(env_->RemoveDir(dir_ / "nodir"), kDosPathNotFound);
+  EXPECT_EQ(env_->ChangeDir(dir_ / "nodir"), kDosPathNotFound);
+
+  testkit::WriteFile(dir_ / "sub/x", "");
+  EXPECT_EQ(env_->RemoveDir(dir_ / "SUB"), kDosAccessDenied);  // not empty
+  std::filesystem::remove(dir_ / "sub/x");
+  EXPECT_EQ(env_->RemoveDir(dir_ / "SUB"), kDosOk);
+}
+
+TEST_F(HostEnvTest, CreateNewNeverFollowsALink) {
+  testkit::WriteFile(dir_ / "target", "t");
+  std::filesystem::create_symlink(dir_ / "target", dir_ / "link");
+  std::unique_ptr<File> f;
+  EXPECT_EQ(env_->Open(dir_ / "link", OpenMode::kCreateNew, &f), kDosFileExists);
+  EXPECT_EQ(env_->Open(dir_ / "link", OpenMode::kCreate, &f), kDosAccessDenied);
+  EXPECT_EQ(testkit::ReadFile(dir_ / "target"), "t");
+}
+
+TEST_F(HostEnvTest, FileTimesAreDosLocalTimes) {
+  setenv("TZ", "EST5", 1);
+  tzset();
+  testkit::WriteFile(dir_ / "f", "");
+  DateTime dt;
+  dt.year = 2026;
+  dt.month = 12;
+  dt.day = 31;
+  dt.hour = 23;
+  dt.minute = 59;
+  dt.second = 59;
+  ASSERT_EQ(env_->SetFileTime(dir_ / "F", PackDosTime(dt)), kDosOk);
+  struct stat st;
+  ASSERT_EQ(stat((dir_ / "f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1798779598);  // 2027-01-01 04:59:58 UTC
+  uint32_t back = 0;
+  ASSERT_EQ(env_->GetFileTime(dir_ / "f", &back), kDosOk);
+  EXPECT_EQ(back, PackDosTime(dt));
+  DateTime u = UnpackDosTime(back);
+  EXPECT_EQ(u.second, 58);
+  EXPECT_EQ(u.dayOfWeek, 4);  // a Thursday
+  setenv("TZ", "UTC", 1);
+  tzset();
+}
+
+TEST_F(HostEnvTest, DiskFreeAndProgramDir) {
+  EXPECT_GT(env_->DiskFree(dir_.path()), 0);
+  EXPECT_GT(env_->DiskFree(dir_ / "not/yet/made"), 0);  // the file system that would hold it
+  EXPECT_EQ(env_->DiskFree("Z:\\"), -1);
+  EXPECT_GE(DiskFree32(dir_.path()), 0);
+
+  setenv("VELDRIM_DIR", dir_.path().substr(0, dir_.path().size() - 1).c_str(), 1);
+  EXPECT_EQ(env_->ProgramDir(), dir_.path());
+  unsetenv("VELDRIM_DIR");
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  std::string exe(self, static_cast<size_t>(n));
+  EXPECT_EQ(env_->ProgramDir(), exe.substr(0, exe.rfind('/') + 1));
+}
+
+}  // namespace
+}  // namespace platform

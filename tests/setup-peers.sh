@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Installs the outside programs the tests talk to, when they are missing:
+# a real tosser (crashmail, crashwrite), uuencode/uudecode, uudeview, the
+# archivers, tmux for the viewer, clang with its sanitizer runtime for the
+# fuzz targets. Runs without a terminal; "apt-get update" runs once, before
+# the first install. A package apt doesn't know only gives a warning.
+set -u
+
+PACKAGES=(
+  crashmail sharutils uudeview
+  zip unzip arj lhasa p7zip-full unrar-free
+  tmux
+  clang libclang-rt-14-dev
+)
+
+export DEBIAN_FRONTEND=noninteractive
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then
+    SUDO="sudo -n"
+  else
+    echo "setup-peers: not root and no sudo; can't install" >&2
+  fi
+fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  installed "$p" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup-peers: all test peers present"
+  exit 0
+fi
+if ! command -v apt-get >/dev/null 2>&1; then
+  echo "setup-peers: warning: no apt-get; missing: ${missing[*]}" >&2
+  exit 0
+fi
+
+echo "setup-peers: installing ${missing[*]}"
+$SUDO apt-get update -qq </dev/null || echo "setup-peers: warning: apt-get update failed" >&2
+
+for p in "${missing[@]}"; do
+  if ! apt-cache show "$p" >/dev/null 2>&1; then
+    echo "setup-peers: warning: apt has no package $p" >&2
+    continue
+  fi
+  if ! $SUDO apt-get install -y -qq --no-install-recommends "$p" </dev/null; then
+    echo "setup-peers: warning: could not install $p" >&2
+  fi
+done
+
+still=()
+for p in "${missing[@]}"; do
+  installed "$p" || still+=("$p")
+done
+if [ ${#still[@]} -gt 0 ]; then
+  echo "setup-peers: warning: still missing: ${still[*]} (tests that need them skip)" >&2
+fi
+exit 0
