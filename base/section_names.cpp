@@ -1,5 +1,9 @@
 // The names of the files of the base: groups, index names, section and dupe
 // section files, bad section files. Every counter stops at its last value.
+#include "base/section_names.h"
+
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "base/section_writer.h"
@@ -20,15 +24,31 @@ constexpr int kIndexNames = 0x100;         // j00 .. jFF
 constexpr int kDupeNames = 0x100;          // D00 .. DFF
 constexpr uint32_t kBadExtensions = 100;   // U00 .. U99
 
-// Groups known to be taken in the base directory, read once per run (and
-// again when UUE_PATH changes), so handing out a group doesn't list the
-// whole base each time.
-struct GroupCache {
+// What the base directory holds, read once per run (and again when UUE_PATH
+// changes) and kept up to date with our own new files, so that neither
+// handing out a group nor finding a target's index files lists the whole
+// base for each section: the groups taken, and the index files by target.
+struct BaseDirCache {
   std::string dir;
   bool filled = false;
   std::vector<bool> taken;
+  // "FOO.J" (upper case) -> real names of FOO.Jxx, in directory order.
+  std::map<std::string, std::vector<std::string>> indexes;
 };
-GroupCache Groups;
+BaseDirCache Base;
+
+std::string UpperNoHex(const std::string& name) {
+  std::string upper = UpperStr(name);
+  return upper.substr(0, upper.size() - 2);
+}
+
+void AddIndex(const std::string& realName) {
+  std::vector<std::string>& names = Base.indexes[UpperNoHex(realName)];
+  const std::string upper = UpperStr(realName);
+  auto at = std::find_if(names.begin(), names.end(),
+                         [&](const std::string& n) { return UpperStr(n) >= upper; });
+  if (at == names.end() || UpperStr(*at) != upper) names.insert(at, realName);
+}
 
 bool Exists(const std::string& path) {
   uint8_t attr;
@@ -54,23 +74,23 @@ int GroupOfName(const std::string& name) {
   return g;
 }
 
-void FillGroups() {
-  Groups.dir = Settings.UuePath;
-  Groups.filled = true;
-  Groups.taken.assign(kGroupCount, false);
+void FillBase() {
+  Base = BaseDirCache();
+  Base.dir = Settings.UuePath;
+  Base.filled = true;
+  Base.taken.assign(kGroupCount, false);
   std::vector<platform::FindEntry> entries;
   platform::GetEnv()->FindFiles(Settings.UuePath + "*.*", platform::kAttrAnyFile, &entries);
   for (const auto& e : entries) {
     int g = GroupOfName(e.name);
-    if (g >= 0) Groups.taken[g] = true;
+    if (g >= 0) Base.taken[g] = true;
+    if ((e.attr & platform::kAttrDirectory) == 0 && IsIndexFileName(e.name))
+      Base.indexes[UpperNoHex(e.name)].push_back(e.realName);
   }
 }
 
-bool GroupInUse(uint32_t group) {
-  std::vector<platform::FindEntry> entries;
-  platform::GetEnv()->FindFiles(Settings.UuePath + platform::Format("%04x_*.*", {group}),
-                                platform::kAttrAnyFile, &entries);
-  return !entries.empty();
+void EnsureBase() {
+  if (!Base.filled || Base.dir != Settings.UuePath) FillBase();
 }
 
 // A name counter ran out: the section is skipped, nothing is overwritten.
@@ -99,17 +119,25 @@ std::string SafeBadName(const std::string& name) {
 void ResetSectionWriter() {
   BadNameCounter = 0;
   GroupCounter = 0;
-  Groups = GroupCache();
+  Base = BaseDirCache();
+}
+
+std::vector<std::string> IndexFilesOf(const std::string& fileName) {
+  EnsureBase();
+  auto it = Base.indexes.find(UpperStr(SetExtension(FileNamePart(fileName), "J")));
+  return it == Base.indexes.end() ? std::vector<std::string>() : it->second;
+}
+
+void NoteIndexFile(const std::string& name) {
+  if (Base.filled && Base.dir == Settings.UuePath && IsIndexFileName(name)) AddIndex(name);
 }
 
 int32_t NextGroupNumber() {
-  if (!Groups.filled || Groups.dir != Settings.UuePath) FillGroups();
+  EnsureBase();
   while (GroupCounter < kGroupCount) {
     uint32_t g = GroupCounter++;
-    if (Groups.taken[g]) continue;
-    Groups.taken[g] = true;
-    // Files made since the directory was read (by another program) count too.
-    if (GroupInUse(g)) continue;
+    if (Base.taken[g]) continue;
+    Base.taken[g] = true;
     return static_cast<int32_t>(g);
   }
   ReportNoFreeName("group number");

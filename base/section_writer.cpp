@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/section_names.h"
 #include "base/section_temp.h"
 #include "base/section_text.h"
 #include "common/address.h"
@@ -82,16 +83,9 @@ void FillNewIndex(TIndexRecord* r) {
 }
 
 std::unique_ptr<TIndexRecord> FindOrCreate(const std::string& fileName, MsgTimeOf& msgTime) {
-  const std::string base = FileNamePart(fileName);
-  // Only this target's own index files: the name with J and two hex digits.
-  const std::string stem = UpperStr(SetExtension(base, "J"));
-  std::vector<platform::FindEntry> entries;
-  platform::GetEnv()->FindFiles(Settings.UuePath + SetExtension(base, "J*"),
-                                platform::kAttrArchive, &entries);
   NoCacheTail noTail;
-  for (const auto& e : entries) {
-    if (!IsIndexFileName(e.name) || e.name.compare(0, e.name.size() - 2, stem) != 0) continue;
-    platform::BufStream in(Settings.UuePath + e.realName, platform::OpenMode::kRead,
+  for (const std::string& found : IndexFilesOf(fileName)) {
+    platform::BufStream in(Settings.UuePath + found, platform::OpenMode::kRead,
                            Settings.IndexBufSize);
     // An index that can't be opened now is left alone, not "corrected".
     if (!in.Ok()) continue;
@@ -100,13 +94,13 @@ std::unique_ptr<TIndexRecord> FindOrCreate(const std::string& fileName, MsgTimeO
     if (!r) {
       int32_t group = NextGroupNumber();
       if (group < 0) return nullptr;
-      r = std::make_unique<TIndexRecord>(fileName, e.realName, group);
+      r = std::make_unique<TIndexRecord>(fileName, found, group);
       FillNewIndex(r.get());
-      WriteMsg("Invalid file format: " + e.realName + ", corrected.\r\n");
-      LogLine("Invalid format: " + e.realName + ", corrected.", 4);
-    } else if (UpperStr(FileNamePart(r->IndexName)) != e.name) {
+      WriteMsg("Invalid file format: " + found + ", corrected.\r\n");
+      LogLine("Invalid format: " + found + ", corrected.", 4);
+    } else if (UpperStr(FileNamePart(r->IndexName)) != UpperStr(found)) {
       // The record is written back where it was found.
-      r->IndexName = e.realName;
+      r->IndexName = found;
     }
     if (r->FileName != fileName || r->Area != CurSection.Area) continue;
     if (const TSectionRecord* s = r->FindSection(CurSection.SectionNo)) {
@@ -270,6 +264,7 @@ void WriteIndexFile(const TIndexRecord& index) {
   TSectionTemp temp(Settings.UuePath, Settings.IndexBufSize);
   StoreIndex(index, temp);
   if (!temp.Commit(IndexPath(index))) WriteFailed(temp.ErrorCode());
+  NoteIndexFile(FileNamePart(index.IndexName));
 }
 
 bool EraseSectionFiles(const TIndexRecord& index) {
@@ -334,6 +329,7 @@ void WriteSection() {
     if (!existed) platform::GetEnv()->Erase(name);
     WriteFailed(indexTemp.ErrorCode());
   }
+  NoteIndexFile(FileNamePart(index->IndexName));
 
   ReportIfComplete(*index);
   SetColor(kColorNormal);

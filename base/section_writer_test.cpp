@@ -287,21 +287,22 @@ TEST_F(SectionWriterTest, FailedWriteLeavesBaseAsItWas) {
     uint16_t no;   // 2: a new section file; 1: the same section again
     FaultOp op;
     int nth;
+    bool atIndex;  // the section file was finished ("Ok.") before the failure
   };
   const Case cases[] = {
-      {"new: section create", 0, 2, FaultOp::kCreate, 1},
-      {"new: section write", 0, 2, FaultOp::kWrite, 1},
-      {"new: section sync", 0, 2, FaultOp::kSync, 1},
-      {"new: index create", 0, 2, FaultOp::kCreate, 2},
-      {"new: index write", 0, 2, FaultOp::kWrite, 2},
-      {"new: index sync", 0, 2, FaultOp::kSync, 2},
-      {"new: section replace", 0, 2, FaultOp::kReplace, 1},
-      {"new: index replace", 0, 2, FaultOp::kReplace, 2},
-      {"append: section write", 1, 1, FaultOp::kWrite, 1},
-      {"append: index write", 1, 1, FaultOp::kWrite, 2},
-      {"overwrite: section write", 0, 1, FaultOp::kWrite, 1},
-      {"overwrite: index sync", 0, 1, FaultOp::kSync, 2},
-      {"rename: index write", 2, 1, FaultOp::kWrite, 2},
+      {"new: section create", 0, 2, FaultOp::kCreate, 1, false},
+      {"new: section write", 0, 2, FaultOp::kWrite, 1, false},
+      {"new: section sync", 0, 2, FaultOp::kSync, 1, false},
+      {"new: index create", 0, 2, FaultOp::kCreate, 2, true},
+      {"new: index write", 0, 2, FaultOp::kWrite, 2, true},
+      {"new: index sync", 0, 2, FaultOp::kSync, 2, true},
+      {"new: section replace", 0, 2, FaultOp::kReplace, 1, true},
+      {"new: index replace", 0, 2, FaultOp::kReplace, 2, true},
+      {"append: section write", 1, 1, FaultOp::kWrite, 1, false},
+      {"append: index write", 1, 1, FaultOp::kWrite, 2, true},
+      {"overwrite: section write", 0, 1, FaultOp::kWrite, 1, false},
+      {"overwrite: index sync", 0, 1, FaultOp::kSync, 2, true},
+      {"rename: index write", 2, 1, FaultOp::kWrite, 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -318,6 +319,8 @@ TEST_F(SectionWriterTest, FailedWriteLeavesBaseAsItWas) {
     env_.FailNth(c.op, 0);
     EXPECT_EQ(Snapshot(), before);
     EXPECT_NE(env_.out.find("Error writting file!\r\n"), std::string::npos);
+    EXPECT_EQ(env_.out.find("Ok.\r\nError writting file!") != std::string::npos, c.atIndex);
+    env_.out.clear();
   }
 }
 

@@ -472,6 +472,7 @@ TEST_F(ConfigTest, OddBytesNeverCrash) {
   for (const std::string& l : lines) {
     Settings = TSettings{};
     Settings.NoCheck = 1;
+    Settings.NoColor = 1;
     CreateConfigLists();
     Write("VELDRIM.CFG", l + "\r\n");
     try {

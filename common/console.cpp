@@ -169,6 +169,7 @@ void WriteColored(const std::string& text, int color) {
 }
 
 void WriteMsg(const std::string& text) {
+  ColorOff();
   if (Settings.Quiet) return;
   platform::ConsoleWrite(text);
 }

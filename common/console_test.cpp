@@ -279,13 +279,23 @@ ChildResult RunMainInChild(const std::string& programDir, void (*body)()) {
   return result;
 }
 
+int* volatile NullTarget = nullptr;
+
+int Recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth == INT32_MAX) return 0;  // never: the stack ends first
+  return Recurse(depth + 1) + frame[0];
+}
+
 TEST_F(ConsoleTest, FatalSignalsEndWithTheirRunTimeError) {
   struct Case {
     void (*body)();
     int code;
   };
   const Case cases[] = {
-      {[] { raise(SIGSEGV); }, 216},
+      {[] { *NullTarget = 1; }, 216},
+      {[] { (void)Recurse(0); }, 216},  // stack overflow
       {[] { raise(SIGFPE); }, 200},
   };
   std::string expectedLog;

@@ -45,7 +45,6 @@ TEST_F(HostEnvTest, RenameAcrossFileSystemsIsNotSameDevice) {
       sa.st_dev == sb.st_dev) {
     GTEST_SKIP() << "/dev/shm is not another file system here";
   }
-  testkit::TempDir unused;  // keep the fixture's layout simple
   std::string other = "/dev/shm/veldrim-move-" + std::to_string(getpid());
   testkit::WriteFile(dir_ / "big.dat", "data");
   EXPECT_EQ(env_->Rename(dir_ / "big.dat", other), kDosNotSameDevice);

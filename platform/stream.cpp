@@ -81,7 +81,7 @@ void BufStream::Read(void* buf, size_t n) {
     if (rc != kDosOk) break;
   }
   if (done < n) {
-    memset(out + done, 0, n - done);
+    memset(out, 0, n);  // a failed read gives nothing, not half a record
     SetError(stReadError, rc);
   }
 }
