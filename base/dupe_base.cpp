@@ -37,7 +37,8 @@ void PutLong(uint8_t* p, uint32_t v) {
 }
 
 uint32_t GetLong(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // Reads exactly n bytes at the file's position; false on error or short read.

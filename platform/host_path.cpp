@@ -84,9 +84,15 @@ HostResolved ResolveDos(const std::string& dosPath) {
     return r;
   }
 
+  // Usually only the last component is missing or spelled in another case.
   std::string cur = base;
+  size_t first = 0;
+  if (parts.size() > 1 && Present(spelled)) {
+    cur = spelled;
+    first = parts.size() - 1;
+  }
   bool missing = false;
-  for (size_t i = 0; i < parts.size(); ++i) {
+  for (size_t i = first; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
     std::string name = part;

@@ -174,6 +174,9 @@ TEST_F(CrashmailTest, ReadsEveryMessageOfACrashmailExport) {
   EXPECT_EQ(CurSection.MsgFrom, "User 3");
   EXPECT_EQ(CurSection.Subj, "Subj 3");
   EXPECT_EQ(CurSection.FromAddr, "2:5020/2.0");
+  size_t lastMsgId = original.rfind("\x01MSGID: ");
+  ASSERT_NE(lastMsgId, std::string::npos);
+  EXPECT_EQ(CurSection.FileTime, MsgIdSerial(original.substr(lastMsgId)));
   EXPECT_NE(env.out.find("\r3 msg(s) scanned, 3 UUE sections found.\r\n"), std::string::npos);
   // Each message's own header reached the base.
   std::string sections;
