@@ -154,13 +154,9 @@ void LogSectionMessage() {
   LogLine("Subj: " + c.Subj, 0);
 }
 
-// Announces a new section file on the console and in the log.
-void AnnounceCreate(const std::string& name) {
-  const std::string part = FileNamePart(name);
-  WriteColored("Creating: " + part + "...", kColorInfo);
-  LogLine(CurSection.FileName + " [" + LongToText(CurSection.SectionNo) + "], " + part + ", " +
-              LongToText(CurSection.TextSize) + "b.",
-          2);
+std::string DirOf(const std::string& name) {
+  std::string dir = DirPart(name);
+  return dir.empty() ? dir : EnsureBackslash(dir);
 }
 
 void WriteHeader(TTextStream& out) {
@@ -209,12 +205,11 @@ void WriteBadSection(bool keepSeenBy) {
   std::string name = BadSectionName(CurSection.FileName);
   if (name.empty()) return;
   CurSection.FileName = "???";
-  TSectionTemp temp(Settings.BadPath, Settings.SectionBufSize);
-  AnnounceCreate(name);
-  if (!temp.Ok()) WriteFailed(temp.ErrorCode());
+  std::unique_ptr<TSectionTemp> file = CreateSectionFile(name);
+  if (!file->Ok()) WriteFailed(file->ErrorCode());
   // Kludges stay in a bad section file whatever KEEPKLUDGES says.
-  WriteSectionBody(temp, true, keepSeenBy);
-  if (!temp.Commit(name)) WriteFailed(temp.ErrorCode());
+  WriteSectionBody(*file, true, keepSeenBy);
+  if (!file->Commit(name)) WriteFailed(file->ErrorCode());
 }
 
 void WriteFrozenSection(TIndexRecord& index, MsgTimeOf& msgTime) {
@@ -254,6 +249,15 @@ char* MsgTextBuffer() { return TextBuffer.get(); }
 uint16_t MsgTextCapacity() { return TextCapacity; }
 
 std::string SubjToComment() { return CleanSubject(CurSection.Subj); }
+
+std::unique_ptr<TSectionTemp> CreateSectionFile(const std::string& name) {
+  const std::string part = FileNamePart(name);
+  WriteColored("Creating: " + part + "...", kColorInfo);
+  LogLine(CurSection.FileName + " [" + LongToText(CurSection.SectionNo) + "], " + part + ", " +
+              LongToText(CurSection.TextSize) + "b.",
+          2);
+  return std::make_unique<TSectionTemp>(DirOf(name), Settings.SectionBufSize);
+}
 
 std::unique_ptr<TIndexRecord> FindOrCreateIndex(const std::string& fileName) {
   MsgTimeOf msgTime;
@@ -307,16 +311,19 @@ void WriteSection() {
     LogLine("Skipped section: " + FileNamePart(name), 0);
     return;
   }
-  TSectionTemp section(Settings.UuePath, Settings.SectionBufSize);
+  std::unique_ptr<TSectionTemp> file;
   if (existed && Settings.SectionExist == kAppend) {
     WriteColored("Appending to " + name + "...", kColorInfo);
     LogLine("App: " + FileNamePart(name) + "...", 2);
-    if (!section.Ok() || !section.CopyFrom(name, Settings.SectionBufSize))
-      WriteFailed(section.ErrorCode());
+    // The old content and the new block go to a new file that replaces it.
+    file = std::make_unique<TSectionTemp>(DirOf(name), Settings.SectionBufSize);
+    if (!file->Ok() || !file->CopyFrom(name, Settings.SectionBufSize))
+      WriteFailed(file->ErrorCode());
   } else {
-    AnnounceCreate(name);
-    if (!section.Ok()) WriteFailed(section.ErrorCode());
+    file = CreateSectionFile(name);
   }
+  if (!file->Ok()) WriteFailed(file->ErrorCode());
+  TSectionTemp& section = *file;
   WriteSectionBody(section, keepKludges, keepSeenBy);
 
   RegisterSection(*index, name, msgTime);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/index_record.h"
+#include "base/section_temp.h"
 #include "common/sorted_list.h"
 #include "common/text_stream.h"
 
@@ -72,6 +73,10 @@ std::string SubjToComment();  // CleanSubject of CurSection.Subj
 // The index the current section belongs to, loaded or new; nullptr when no
 // index name or group is free (reported).
 std::unique_ptr<TIndexRecord> FindOrCreateIndex(const std::string& fileName);
+// Starts the section file name (reported on the console and in the log). It
+// is written under a temporary name in its directory and only its Commit
+// puts it in place; check Ok() first.
+std::unique_ptr<TSectionTemp> CreateSectionFile(const std::string& name);
 // Rewrites UUE_PATH + IndexName through a temporary file; a failure is
 // reported as a failed write and stops the program (the old index stays).
 void WriteIndexFile(const TIndexRecord& index);

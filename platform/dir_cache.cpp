@@ -39,9 +39,12 @@ bool DirCache::Load(const std::string& hostDir, const Stamp& stamp) {
   return true;
 }
 
-bool DirCache::Lookup(const std::string& hostDir, const std::string& upper, std::string* real) {
+bool DirCache::Lookup(const std::string& hostDir, const std::string& upper, std::string* real,
+                      bool* dirExists) {
   Stamp now;
-  if (!StampOf(hostDir, &now)) return false;
+  bool isDir = StampOf(hostDir, &now);
+  if (dirExists) *dirExists = isDir;
+  if (!isDir) return false;
   std::lock_guard<std::mutex> lock(mu_);
   auto it = entries_.find(hostDir);
   if (it == entries_.end() || !(it->second.stamp == now)) {

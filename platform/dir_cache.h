@@ -28,8 +28,10 @@ class DirCache {
   };
 
   // The real name of the entry of hostDir whose upper-cased name is upper;
-  // the first in byte order when several differ only in case.
-  bool Lookup(const std::string& hostDir, const std::string& upper, std::string* real);
+  // the first in byte order when several differ only in case. dirExists
+  // (when given) tells whether hostDir is a directory at all.
+  bool Lookup(const std::string& hostDir, const std::string& upper, std::string* real,
+              bool* dirExists = nullptr);
 
   // Brackets one of our own changes to hostDir: Before() notes the directory
   // as it is, After() applies the change when nothing else touched it since

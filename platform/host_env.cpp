@@ -32,6 +32,15 @@ bool ReadOnlyFile(const std::string& host) {
   return stat(host.c_str(), &st) == 0 && IsReadOnly(st);
 }
 
+// stat() of a resolved path, reusing what the resolution found.
+bool StatOf(const HostResolved& r, struct stat* st) {
+  if (r.haveStat) {
+    *st = r.st;
+    return true;
+  }
+  return stat(r.host.c_str(), st) == 0;
+}
+
 uint8_t AttrOf(const struct stat& st, const std::string& name) {
   uint8_t attr = 0;
   if (S_ISDIR(st.st_mode)) {
@@ -83,12 +92,13 @@ int PosixEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
     case OpenMode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
   }
   if (mode == OpenMode::kCreateNew && r.exists) return kDosFileExists;
-  if (mode != OpenMode::kRead && r.exists && ReadOnlyFile(r.host)) return kDosAccessDenied;
+  struct stat st;
+  if (mode != OpenMode::kRead && r.exists && StatOf(r, &st) && IsReadOnly(st))
+    return kDosAccessDenied;
   bool creating = (flags & O_CREAT) && !r.exists;
   auto before = creating ? TheDirCache().Before(r.dir) : std::nullopt;
   int fd = ::open(r.host.c_str(), flags, 0666);
   if (fd < 0) return DosErrorFromErrno(errno, r.host);
-  struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     return kDosAccessDenied;
@@ -223,7 +233,7 @@ int PosixEnv::GetAttr(const std::string& path, uint8_t* attr) {
   if (!r.ok) return kDosPathNotFound;
   if (!r.exists) return NotFound(r);
   struct stat st;
-  if (stat(r.host.c_str(), &st) != 0) return DosErrorFromErrno(errno, r.host);
+  if (!StatOf(r, &st)) return DosErrorFromErrno(errno, r.host);
   *attr = AttrOf(st, r.leaf);
   return kDosOk;
 }
@@ -252,7 +262,7 @@ int PosixEnv::GetFileTime(const std::string& path, uint32_t* dosTime) {
   if (!r.ok) return kDosPathNotFound;
   if (!r.exists) return NotFound(r);
   struct stat st;
-  if (stat(r.host.c_str(), &st) != 0) return DosErrorFromErrno(errno, r.host);
+  if (!StatOf(r, &st)) return DosErrorFromErrno(errno, r.host);
   *dosTime = DosTimeFromUnix(st.st_mtime);
   return kDosOk;
 }

@@ -76,23 +76,32 @@ HostResolved ResolveDos(const std::string& dosPath) {
   std::string spelled = base;
   for (size_t i = 0; i + 1 < parts.size(); ++i) spelled = JoinHost(spelled, parts[i]);
   std::string full = JoinHost(spelled, parts.back());
-  if (Present(full)) {
+  if (lstat(full.c_str(), &r.st) == 0) {
     r.host = full;
     r.dir = spelled;
     r.leaf = parts.back();
     r.exists = true;
+    r.haveStat = !S_ISLNK(r.st.st_mode);
     return r;
   }
 
   // Usually only the last component is missing or spelled in another case.
-  std::string cur = base;
-  size_t first = 0;
-  if (parts.size() > 1 && Present(spelled)) {
-    cur = spelled;
-    first = parts.size() - 1;
+  const std::string& leaf = parts.back();
+  if (leaf != "..") {
+    std::string real;
+    bool dirExists = false;
+    bool found = TheDirCache().Lookup(spelled, Cp866UpperString(leaf), &real, &dirExists);
+    if (dirExists) {
+      r.dir = spelled;
+      r.leaf = found ? real : leaf;
+      r.exists = found;
+      r.host = JoinHost(spelled, r.leaf);
+      return r;
+    }
   }
+  std::string cur = base;
   bool missing = false;
-  for (size_t i = first; i < parts.size(); ++i) {
+  for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
     std::string name = part;

@@ -3,6 +3,8 @@
 // then ignoring case. Used by the host Env only.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace platform {
@@ -13,6 +15,8 @@ struct HostResolved {
   std::string dir;      // host directory that holds the last component
   std::string leaf;     // last component: the name on disk, or as spelled
   bool exists = false;  // the last component exists
+  bool haveStat = false;  // st holds stat() of host (found on the way)
+  struct stat st {};
 };
 
 HostResolved ResolveDos(const std::string& dosPath);

@@ -33,11 +33,11 @@ uint32_t UnixNow() {
 }
 
 std::string OriginText(const TPktHeader& h) {
-  return Cut(platform::Format("%d:%d/%d.%d",
-                              {static_cast<int16_t>(h.qOrgZone), static_cast<int16_t>(h.origNet),
-                               static_cast<unsigned>(h.origNode),
-                               static_cast<int16_t>(h.origPoint)}),
-             30);
+  return Cut(
+      platform::Format("%d:%d/%d.%d",
+                       {static_cast<int16_t>(h.qOrgZone), static_cast<int16_t>(h.origNet),
+                        static_cast<unsigned>(h.origNode), static_cast<int16_t>(h.origPoint)}),
+      30);
 }
 
 bool OriginInList(const TSortedStrings& list, const TPktHeader& h) {
@@ -79,8 +79,8 @@ void WriteKeptMessage(platform::BufStream& out, const TPktBuffer& packet, const 
 void WriteFakeCopy(platform::BufStream& out, const TPktBuffer& packet, const TMessage& m) {
   const char* text = packet.Text();
   const std::string& area = CurSection.Area;
-  std::string fakeArea = Settings.FakeUueMode == 1 ? Settings.FakeTag + "." + area
-                                                   : Settings.FakeTag + ".ALL.UUE";
+  std::string fakeArea =
+      Settings.FakeUueMode == 1 ? Settings.FakeTag + "." + area : Settings.FakeTag + ".ALL.UUE";
   fakeArea = Cut(fakeArea, 80);
   TPktMsgHeader header = packet.MsgHeader;
   bool changeAddress = !Settings.ChangeAddress.empty();
@@ -95,8 +95,8 @@ void WriteFakeCopy(platform::BufStream& out, const TPktBuffer& packet, const TMe
   WriteKludgeLine(out, "UUEID: veldrim v1.5");
   size_t msgIdAt = std::string_view::npos;
   if (changeAddress) {
-    WriteKludgeLine(out, "MSGID: " + Settings.ChangeAddress + " " +
-                             LongToHex(NextFakeMsgIdSerial(UnixNow())));
+    WriteKludgeLine(
+        out, "MSGID: " + Settings.ChangeAddress + " " + LongToHex(NextFakeMsgIdSerial(UnixNow())));
     std::string_view body(text + m.areaLineEnd, m.textLen - m.areaLineEnd);
     size_t at = body.find(marker::kMsgId);
     if (at != std::string_view::npos) msgIdAt = m.areaLineEnd + at;
@@ -407,4 +407,6 @@ bool InTwitAddress() {
   return AddressParses(a) && AddressInList(TwitAddressList, a);
 }
 
-bool InIgnoreNetmail() { return AddressInList(IgnoreNetmailList, ParseAddress(CurSection.FromAddr)); }
+bool InIgnoreNetmail() {
+  return AddressInList(IgnoreNetmailList, ParseAddress(CurSection.FromAddr));
+}

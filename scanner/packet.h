@@ -80,9 +80,9 @@ class TPktBuffer {
 void ScanPacket(const std::string& packetName, TPktBuffer& packet);
 
 // Message records of the new packet.
-void WritePktMsgStrings(const std::string& from, const std::string& to,
-                        const std::string& subject, const std::string& area,
-                        const std::string& dateTime, platform::BufStream& stream);
+void WritePktMsgStrings(const std::string& from, const std::string& to, const std::string& subject,
+                        const std::string& area, const std::string& dateTime,
+                        platform::BufStream& stream);
 void WritePktEnd(platform::BufStream& stream);
 void WriteKludgeLine(platform::BufStream& stream, const std::string& text);
 

@@ -27,33 +27,37 @@ class CrashmailTest : public PacketFixture {
  protected:
   void SetUp() override {
     PacketFixture::SetUp();
-    if (!HaveCrashmail()) GTEST_SKIP() << "crashmail/crashwrite not installed (tests/setup-peers.sh)";
+    if (!HaveCrashmail())
+      GTEST_SKIP() << "crashmail/crashwrite not installed (tests/setup-peers.sh)";
     cm_ = dir / "cm/";
-    for (const char* sub : {"in", "out", "tmp", "cpkt", "pkt", "msg/bad", "msg/net", "msg/echo",
-                            "write"})
+    for (const char* sub :
+         {"in", "out", "tmp", "cpkt", "pkt", "msg/bad", "msg/net", "msg/echo", "write"})
       std::filesystem::create_directories(cm_ + sub);
-    std::string d = cm_;
-    testkit::WriteFile(cm_ + "cm.prefs",
-                       "SYSOP \"Sysop\"\n"
-                       "LOGFILE \"" + d + "cm.log\"\n"
-                       "LOGLEVEL 5\n"
-                       "DUPEFILE \"" + d + "cm.dupes\" 200\n"
-                       "DUPEMODE IGNORE\n"
-                       "DEFAULTZONE 2\n"
-                       "INBOUND \"" + d + "in\"\n"
-                       "OUTBOUND \"" + d + "out\"\n"
-                       "TEMPDIR \"" + d + "tmp\"\n"
-                       "CREATEPKTDIR \"" + d + "cpkt\"\n"
-                       "PACKETDIR \"" + d + "pkt\"\n"
-                       "STATSFILE \"" + d + "stats\"\n"
-                       "AKA 2:5020/1\n"
-                       "DOMAIN \"FidoNet\"\n"
-                       "NODE 2:5020/2 \"\" \"\"\n"
-                       "NODE 2:5020/3 \"\" \"\"\n"
-                       "NETMAIL \"NETMAIL\" 2:5020/1 MSG \"" + d + "msg/net\"\n"
-                       "AREA \"BAD\" 2:5020/1 MSG \"" + d + "msg/bad\"\n"
-                       "AREA \"MY.ECHO\" 2:5020/1 MSG \"" + d + "msg/echo\"\n"
-                       "EXPORT 2:5020/2 2:5020/3\n");
+    // "@" stands for the tosser's own directory.
+    std::string prefs =
+        "SYSOP \"Sysop\"\n"
+        "LOGFILE \"@cm.log\"\n"
+        "LOGLEVEL 5\n"
+        "DUPEFILE \"@cm.dupes\" 200\n"
+        "DUPEMODE IGNORE\n"
+        "DEFAULTZONE 2\n"
+        "INBOUND \"@in\"\n"
+        "OUTBOUND \"@out\"\n"
+        "TEMPDIR \"@tmp\"\n"
+        "CREATEPKTDIR \"@cpkt\"\n"
+        "PACKETDIR \"@pkt\"\n"
+        "STATSFILE \"@stats\"\n"
+        "AKA 2:5020/1\n"
+        "DOMAIN \"FidoNet\"\n"
+        "NODE 2:5020/2 \"\" \"\"\n"
+        "NODE 2:5020/3 \"\" \"\"\n"
+        "NETMAIL \"NETMAIL\" 2:5020/1 MSG \"@msg/net\"\n"
+        "AREA \"BAD\" 2:5020/1 MSG \"@msg/bad\"\n"
+        "AREA \"MY.ECHO\" 2:5020/1 MSG \"@msg/echo\"\n"
+        "EXPORT 2:5020/2 2:5020/3\n";
+    for (size_t at = 0; (at = prefs.find('@', at)) != std::string::npos; at += cm_.size())
+      prefs.replace(at, 1, cm_);
+    testkit::WriteFile(cm_ + "cm.prefs", prefs);
   }
 
   testkit::ProcResult Crashmail(const std::vector<std::string>& args) {
@@ -69,10 +73,10 @@ class CrashmailTest : public PacketFixture {
     std::string bodyFile = cm_ + "body.txt";
     testkit::WriteFile(bodyFile, body);
     auto before = testkit::ListDir(dir);
-    std::vector<std::string> args = {"FROMNAME", from, "FROMADDR", "2:5020/2", "TONAME", to,
-                                     "TOADDR", toAddr, "SUBJECT", subject, "TEXT", bodyFile,
-                                     "DIR", dir, "PKTFROMADDR", "2:5020/2", "PKTTOADDR",
-                                     "2:5020/1"};
+    std::vector<std::string> args = {"FROMNAME", from,        "FROMADDR", "2:5020/2", "TONAME",
+                                     to,         "TOADDR",    toAddr,     "SUBJECT",  subject,
+                                     "TEXT",     bodyFile,    "DIR",      dir,        "PKTFROMADDR",
+                                     "2:5020/2", "PKTTOADDR", "2:5020/1"};
     if (!area.empty()) args.insert(args.end(), {"AREA", area});
     auto r = RunProcess("crashwrite", args);
     EXPECT_EQ(r.exitCode, 0) << r.out;
@@ -195,15 +199,16 @@ TEST_F(CrashmailTest, CrashmailTossesTheRepackedPacket) {
   PktHeaderSpec header;
   header.origNode = 2;
   header.destNode = 1;
-  PktMessageSpec plain = EchoMsg("Alice", "Plain", {"Hello all", "SEEN-BY: 5020/2", "\x01PATH: 5020/2"});
+  PktMessageSpec plain =
+      EchoMsg("Alice", "Plain", {"Hello all", "SEEN-BY: 5020/2", "\x01PATH: 5020/2"});
   plain.origNode = 2, plain.destNode = 1;
   PktMessageSpec twit = EchoMsg("Bad Guy", "Twit", {"noise"});
   PktMessageSpec net = NetMsg("Bob", "Sysop", {"Hi Sysop, a private word."});
   net.origNode = 2, net.destNode = 1;
   PktMessageSpec sec = SectionMsg("F.ZIP");
   std::string pkt = In("x.pkt");
-  testkit::WriteFile(pkt, PktBuilder(header).Message(plain).Message(sec).Message(twit)
-                              .Message(net).End().Bytes());
+  testkit::WriteFile(
+      pkt, PktBuilder(header).Message(plain).Message(sec).Message(twit).Message(net).End().Bytes());
   Settings.EnableRepack = 1;
   TwitNameList.Insert("BAD GUY");
   ScanPacket(pkt, packet);

@@ -59,8 +59,8 @@ class PacketFaultTest : public PacketFixture {
     if (names == std::vector<std::string>{"X.PKT"} && ReadFile(In("X.PKT")) == original_)
       return Outcome::kOriginal;
     bool backup = Settings.CreateBackup;
-    auto replaced = backup ? std::vector<std::string>{"X.BAK", "X.PKT"}
-                           : std::vector<std::string>{"X.PKT"};
+    auto replaced =
+        backup ? std::vector<std::string>{"X.BAK", "X.PKT"} : std::vector<std::string>{"X.PKT"};
     if (names == replaced && ReadFile(In("X.PKT")) == expected_ &&
         (!backup || ReadFile(In("X.BAK")) == original_))
       return Outcome::kReplaced;
@@ -89,8 +89,10 @@ TEST_F(PacketFaultTest, EveryFailingStepLeavesTheOriginal) {
   struct Step {
     FaultOp op;
     const char* name;
-  } steps[] = {{FaultOp::kCreate, "create"}, {FaultOp::kWrite, "write"},
-               {FaultOp::kSync, "sync"}, {FaultOp::kReplace, "replace"}};
+  } steps[] = {{FaultOp::kCreate, "create"},
+               {FaultOp::kWrite, "write"},
+               {FaultOp::kSync, "sync"},
+               {FaultOp::kReplace, "replace"}};
   for (bool backup : {true, false}) {
     for (const auto& step : steps) {
       int count = Baseline(step.op, backup);
@@ -136,7 +138,8 @@ TEST_F(PacketFaultTest, BackupFallsBackToACheckedCopy) {
   struct Step {
     FaultOp op;
     int n;
-  } copySteps[] = {{FaultOp::kSync, 2}, {FaultOp::kWrite, writes + 1},
+  } copySteps[] = {{FaultOp::kSync, 2},
+                   {FaultOp::kWrite, writes + 1},
                    {FaultOp::kReplace, 1}};  // the copy's sync, first write, last step
   for (const auto& step : copySteps) {
     SCOPED_TRACE(static_cast<int>(step.op));

@@ -12,8 +12,8 @@ bool TNewPacket::Create(const std::string& dir, size_t bufSize) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::string name = NextRepackName(dir);
     if (name.empty()) return false;
-    auto stream = std::make_unique<platform::BufStream>(name, platform::OpenMode::kCreateNew,
-                                                        bufSize);
+    auto stream =
+        std::make_unique<platform::BufStream>(name, platform::OpenMode::kCreateNew, bufSize);
     if (stream->Ok()) {
       stream_ = std::move(stream);
       name_ = name;
@@ -56,8 +56,7 @@ TNewPacket::Outcome TNewPacket::ReplaceOriginal(const std::string& packetName, b
     }
     // A second name for the same bytes; where links can't be made, a copy
     // that is checked before anything else happens.
-    if (env->Link(packetName, backupName) != 0 &&
-        !CopyFileKeepTime(packetName, backupName)) {
+    if (env->Link(packetName, backupName) != 0 && !CopyFileKeepTime(packetName, backupName)) {
       Discard();
       return Outcome::kFailed;
     }

@@ -137,7 +137,7 @@ TEST(ExtractMsgIdTest, Table) {
   } cases[] = {
       {"\x01MSGID: 2:5020/1.0 1234abcd\rHello\r", "2:5020/1.0", "1234abcd"},
       {"AREA:X\r\x01MSGID: 2:5020/1@fidonet 0badf00d\r", "2:5020/1@fidonet", "0badf00d"},
-      {S("\x01MSGID: 1:2/3 4", 15), "0:0/0.0", ""},  // under 16 bytes: none
+      {S("\x01MSGID: 1:2/3 4", 15), "0:0/0.0", ""},   // under 16 bytes: none
       {S("\x01MSGID: 1:2/3 45", 16), "1:2/3", "45"},  // at offset TextLen-16
       {S("x\x01MSGID: 1:2/3 45", 17), "1:2/3", "45"},
       {S("xx\x01MSGID: 1:2/3 4", 17), "0:0/0.0", ""},  // past TextLen-16
@@ -200,29 +200,66 @@ TEST_F(ScanPacketTest, FailureTable) {
   const std::string name = In("X.PKT");
 
   std::vector<Case> cases = {
-      {"to37", [&] { return PktBuilder().Message(good).Message(to37).End().Bytes(); }, {},
-       "Message with incorrect header!\r\n\r\n", '!',
-       "Message with incorrect header! Rest of packet skipped!", true, 0},
-      {"toFrom36", [&] { return PktBuilder().Message(from36).End().Bytes(); }, {},
-       "1 msg(s) scanned, 0 UUE sections found.\r\n", ' ', "1 msg(s), 0 UUE sections found.",
-       false, 1},
+      {"to37",
+       [&] { return PktBuilder().Message(good).Message(to37).End().Bytes(); },
+       {},
+       "Message with incorrect header!\r\n\r\n",
+       '!',
+       "Message with incorrect header! Rest of packet skipped!",
+       true,
+       0},
+      {"toFrom36",
+       [&] { return PktBuilder().Message(from36).End().Bytes(); },
+       {},
+       "1 msg(s) scanned, 0 UUE sections found.\r\n",
+       ' ',
+       "1 msg(s), 0 UUE sections found.",
+       false,
+       1},
       {"text64512",
-       [&] { return PktBuilder().Message(withText(std::string(64512, 'x'))).End().Bytes(); }, {},
-       "Incorrect size of message!\r\n", '!', "Incorrect size of message! Packet scanning aborted!",
-       true, 0},
-      {"text3", [&] { return PktBuilder().Message(first).Raw(tail).End().Bytes(); }, {},
-       "\r\nMsg size error! Correcting...\r\n", '!', "Msg size error!", true, 2},
-      {"type1", [&] { return PktBuilder(type1).Message(good).End().Bytes(); }, {},
-       "\n\rNot a type 2+ packet - ignored.\r\n", '+', "Not a type 2+ packet - ignored.", true, 0},
-      {"headerOnly", [&] { return PktBuilder().End().Bytes(); }, {},
+       [&] { return PktBuilder().Message(withText(std::string(64512, 'x'))).End().Bytes(); },
+       {},
+       "Incorrect size of message!\r\n",
+       '!',
+       "Incorrect size of message! Packet scanning aborted!",
+       true,
+       0},
+      {"text3",
+       [&] { return PktBuilder().Message(first).Raw(tail).End().Bytes(); },
+       {},
+       "\r\nMsg size error! Correcting...\r\n",
+       '!',
+       "Msg size error!",
+       true,
+       2},
+      {"type1",
+       [&] { return PktBuilder(type1).Message(good).End().Bytes(); },
+       {},
+       "\n\rNot a type 2+ packet - ignored.\r\n",
+       '+',
+       "Not a type 2+ packet - ignored.",
+       true,
+       0},
+      {"headerOnly",
+       [&] { return PktBuilder().End().Bytes(); },
+       {},
        "\r0 msg(s) scanned, 0 UUE sections found.\r\nMaking packet, wait...\r\n"
        "Packet size = 0, erasing...Ok.\r\n",
-       '+', "REPACKED: " + name, false, 0},
+       '+',
+       "REPACKED: " + name,
+       false,
+       0},
       {"ignorePacket", [&] { return PktBuilder(ignored).Message(good).End().Bytes(); },
        [] { IgnorePacketList.Insert("2:5030/7"); }, " from: 2:5030/7.0\r\nPacket ignored.", '+',
        "Ignored.", true, 0},
-      {"notFound", [] { return std::string(); }, {}, "\n\rNot found: ", '+',
-       "Not found or i/o error: " + name, true, 0},
+      {"notFound",
+       [] { return std::string(); },
+       {},
+       "\n\rNot found: ",
+       '+',
+       "Not found or i/o error: " + name,
+       true,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -307,9 +344,13 @@ TEST_F(ScanPacketTest, RepackKeepsMessagesWithTheKludgeAndBacksUp) {
   PktMessageSpec twit = EchoMsg("Bad Guy", "Twit", {"noise"});
   PktMessageSpec net = NetMsg("Bob", "Carol", {"Hi Carol"});
   net.origNode = 2, net.destNode = 1, net.attribute = 1;
-  std::string original =
-      PktBuilder(header).Message(plain).Message(SectionMsg("F.ZIP")).Message(twit).Message(net)
-          .End().Bytes();
+  std::string original = PktBuilder(header)
+                             .Message(plain)
+                             .Message(SectionMsg("F.ZIP"))
+                             .Message(twit)
+                             .Message(net)
+                             .End()
+                             .Bytes();
   std::string name = In("X.PKT");
   testkit::WriteFile(name, original);
   ScanPacket(name, packet);
@@ -372,10 +413,8 @@ TEST_F(ScanPacketTest, KeptMessagesCopyTheirAreaLineAsRead) {
       EXPECT_EQ(out, original);
     } else {
       EXPECT_NE(out.find("AREA: SPACED\r" + RepackedBy()), std::string::npos);
-      EXPECT_NE(out.find("AREA:" + std::string(90, 'L') + "\r" + RepackedBy()),
-                std::string::npos);
-      EXPECT_NE(out.find(std::string("AREA:ONLY.TAG\r") + RepackedBy() + '\0'),
-                std::string::npos);
+      EXPECT_NE(out.find("AREA:" + std::string(90, 'L') + "\r" + RepackedBy()), std::string::npos);
+      EXPECT_NE(out.find(std::string("AREA:ONLY.TAG\r") + RepackedBy() + '\0'), std::string::npos);
       EXPECT_NE(out.find(std::string("empty\0", 6) + RepackedBy() + '\0'), std::string::npos);
       EXPECT_EQ(Subjects(out), Subjects(original));
     }
@@ -408,7 +447,8 @@ TEST_F(ScanPacketTest, FilterTable) {
     std::function<void()> setup;
     std::vector<std::string> kept;
   } cases[] = {
-      {"repack", [] { Settings.EnableRepack = 1; },
+      {"repack",
+       [] { Settings.EnableRepack = 1; },
        {"plain", "net with section", "to twit", "twit address"}},
       {"repackNetmail",
        [] {
@@ -429,7 +469,8 @@ TEST_F(ScanPacketTest, FilterTable) {
          Settings.TwitCheckMode = 1;
        },
        {"plain", "E.ZIP", "net with section", "twit address", "other area"}},
-      {"twitAddress", [] { TwitAddressList.Insert("2:666/*"); },
+      {"twitAddress",
+       [] { TwitAddressList.Insert("2:666/*"); },
        {"plain", "E.ZIP", "net with section", "to twit", "other area"}},
       {"excludeArea",
        [] {
@@ -473,8 +514,7 @@ TEST_F(ScanPacketTest, FakeCopies) {
   PktMessageSpec sec2 = SectionMsg("G.ZIP");
   PktMessageSpec netSection = SectionMsg("N.ZIP");
   netSection.text = netSection.text.substr(13);  // netmail: never faked
-  std::string original =
-      PktBuilder().Message(sec).Message(sec2).Message(netSection).End().Bytes();
+  std::string original = PktBuilder().Message(sec).Message(sec2).Message(netSection).End().Bytes();
   std::string body = sec.text.substr(13);
   std::string body2 = sec2.text.substr(13);
   DosDateTime now;
@@ -506,11 +546,10 @@ TEST_F(ScanPacketTest, FakeCopies) {
        PktMessageBytes(fake(sec, "VELDRIM.ALL.UUE", "", body)) +
            PktMessageBytes(fake(sec2, "VELDRIM.ALL.UUE", "", body2))},
       {"changeAddress", 2, "2:5099/77",
-       PktMessageBytes(fake(moved, "VELDRIM.ALL.UUE",
-                            "\x01MSGID: 2:5099/77 " + LongToHex(t) + "\r", atSign(body))) +
+       PktMessageBytes(fake(moved, "VELDRIM.ALL.UUE", "\x01MSGID: 2:5099/77 " + LongToHex(t) + "\r",
+                            atSign(body))) +
            PktMessageBytes(fake(moved2, "VELDRIM.ALL.UUE",
-                                "\x01MSGID: 2:5099/77 " + LongToHex(t + 1) + "\r",
-                                atSign(body2)))},
+                                "\x01MSGID: 2:5099/77 " + LongToHex(t + 1) + "\r", atSign(body2)))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -32,8 +32,8 @@ class CaptureEnv : public platform::FaultEnv {
 inline void ClearScannerLists() {
   for (TSortedStrings* list :
        {&SkipFileList, &IgnorePacketList, &DisableRepackList, &FakeUueAreaList, &PktPathList,
-        &AreaList, &PktExtensionsList, &TwitSubjList, &TwitNameList, &TwitAddressList,
-        &CutWordList, &DisableAutoCreateList, &IgnoreNetmailList})
+        &AreaList, &PktExtensionsList, &TwitSubjList, &TwitNameList, &TwitAddressList, &CutWordList,
+        &DisableAutoCreateList, &IgnoreNetmailList})
     list->clear();
   ResultRulesList.clear();
   ResultDirList.clear();
@@ -73,7 +73,8 @@ class PacketFixture : public ::testing::Test {
   // settings, lists, counters and log.
   void Fresh() {
     TearDown();
-    for (const char* sub : {"in", "base", "bad", "scan.log"}) std::filesystem::remove_all(dir / sub);
+    for (const char* sub : {"in", "base", "bad", "scan.log"})
+      std::filesystem::remove_all(dir / sub);
     env.out.clear();
     logCache_.clear();
     SetUp();

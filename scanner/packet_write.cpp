@@ -18,9 +18,9 @@ bool NameTaken(const std::string& name) {
 
 }  // namespace
 
-void WritePktMsgStrings(const std::string& from, const std::string& to,
-                        const std::string& subject, const std::string& area,
-                        const std::string& dateTime, platform::BufStream& stream) {
+void WritePktMsgStrings(const std::string& from, const std::string& to, const std::string& subject,
+                        const std::string& area, const std::string& dateTime,
+                        platform::BufStream& stream) {
   static const char nul = '\0';
   stream.WriteText(dateTime);
   stream.Write(&nul, 1);

@@ -111,10 +111,10 @@ int MakeBase(const std::string& dir, unsigned count) {
         return 1;
       }
     }
-    FILE* f = std::fopen((dir + sectionName).c_str(), "wb");
-    if (!f) return 1;
-    std::fwrite(section.data(), 1, section.size(), f);
-    std::fclose(f);
+    // Through the platform too, so its view of the directory stays current.
+    platform::BufStream text(dir + sectionName, platform::OpenMode::kCreate);
+    text.WriteText(section);
+    if (!text.Close()) return 1;
   }
   std::printf("%u index files in %s\n", count, dir.c_str());
   return 0;

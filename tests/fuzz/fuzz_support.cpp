@@ -14,15 +14,23 @@ namespace fs = std::filesystem;
 
 namespace fuzz {
 
+namespace {
+// Leaked on purpose: the exit handler below runs after static destructors.
+const std::string* RootPath = nullptr;
+void RemoveRoot() {
+  std::error_code ec;
+  fs::remove_all(*RootPath, ec);
+}
+}  // namespace
+
 const std::string& Root() {
-  static const std::string root = [] {
-    std::string dir = "/tmp/veldrim-fuzz-" + std::to_string(getpid()) + "/";
-    for (const char* sub : {"base", "bad", "in", "prog"}) fs::create_directories(dir + sub);
-    setenv("VELDRIM_DIR", (dir + "prog/").c_str(), 1);
-    std::atexit([] { std::error_code ec; fs::remove_all(Root(), ec); });
-    return dir;
-  }();
-  return root;
+  if (!RootPath) {
+    RootPath = new std::string("/tmp/veldrim-fuzz-" + std::to_string(getpid()) + "/");
+    for (const char* sub : {"base", "bad", "in", "prog"}) fs::create_directories(*RootPath + sub);
+    setenv("VELDRIM_DIR", (*RootPath + "prog/").c_str(), 1);
+    std::atexit(RemoveRoot);
+  }
+  return *RootPath;
 }
 
 void ResetSettings() {

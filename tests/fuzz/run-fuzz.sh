@@ -25,24 +25,27 @@ rm -rf "$seeds"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-status=0
-for target in $(cd "$top/tests/fuzz" && ls *_fuzz.cpp | sed 's/\.cpp$//'); do
-  corpus=$build/corpus/$target
+# The targets run side by side; each reports its number of inputs.
+run_target() {
+  local target=$1 corpus=$build/corpus/$1 log=$build/$1.log
   mkdir -p "$corpus"
-  if [ "$mode" = long ]; then
-    limit=(-max_total_time="$secs")
-  else
-    limit=(-runs="$runs")
-  fi
-  log=$build/$target.log
-  if (cd "$build" && "$build/fuzz/$target" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 \
+  local limit
+  if [ "$mode" = long ]; then limit=-max_total_time="$secs"; else limit=-runs="$runs"; fi
+  if (cd "$build" && "$build/fuzz/$target" "$limit" -timeout=10 -rss_limit_mb=2048 \
         -max_len=70000 -artifact_prefix="$build/$target-" "$corpus" "$seeds/$target") >"$log" 2>&1; then
-    done_line=$(grep -E '^Done [0-9]+ runs' "$log" | tail -1)
-    echo "fuzz: $target: ${done_line:-finished}"
+    echo "fuzz: $target: $(grep -E '^Done [0-9]+ runs' "$log" | tail -1)"
   else
     echo "fuzz: $target FAILED (log: $log)"
     tail -40 "$log"
-    status=1
+    return 1
   fi
+}
+
+pids=()
+for target in $(cd "$top/tests/fuzz" && ls *_fuzz.cpp | sed 's/\.cpp$//'); do
+  run_target "$target" &
+  pids+=($!)
 done
+status=0
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 exit $status
