@@ -75,6 +75,8 @@ int GroupOfName(const std::string& name) {
 }
 
 void FillBase() {
+  // Another base directory has groups of its own.
+  if (Base.filled && Base.dir != Settings.UuePath) GroupCounter = 0;
   Base = BaseDirCache();
   Base.dir = Settings.UuePath;
   Base.filled = true;
