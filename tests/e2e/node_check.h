@@ -63,7 +63,9 @@ inline bool IsDupeSectionName(const std::string& name) {
 }
 
 // Names of the temporaries the programs write before putting a file in place.
-inline bool IsTemporaryName(const std::string& name) { return HasExtension(name, ".$$$"); }
+inline bool IsTemporaryName(const std::string& name) {
+  return HasExtension(name, ".$$$") || HasExtension(name, ".TMP");
+}
 
 // The index records of a base directory, by index file name; a file that
 // can't be read back as a record maps to nullptr.
