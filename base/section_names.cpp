@@ -116,6 +116,19 @@ std::string SafeBadName(const std::string& name) {
   return part;
 }
 
+// Without BAD_PATH bad section files go to the base directory, where a
+// name from mail such as 0001_1.UUE would look like a group's section file:
+// its group is taken, as a search of the directory would find it, so no
+// later section file overwrites or appends to it.
+std::string NoteBadFile(const std::string& path) {
+  if (Base.filled) {
+    platform::Env* env = platform::GetEnv();
+    int g = GroupOfName(UpperStr(FileNamePart(path)));
+    if (g >= 0 && env->HostPath(Settings.BadPath) == env->HostPath(Base.dir)) Base.taken[g] = true;
+  }
+  return path;
+}
+
 }  // namespace
 
 void ResetSectionWriter() {
@@ -174,11 +187,11 @@ std::string BadSectionName(const std::string& name) {
   std::string safe = SafeBadName(name);
   if (!safe.empty()) {
     std::string candidate = Settings.BadPath + SetExtension(safe, "UUE");
-    if (!Exists(candidate)) return candidate;
+    if (!Exists(candidate)) return NoteBadFile(candidate);
     while (BadNameCounter < kBadExtensions) {
       candidate = Settings.BadPath +
                   SetExtension(safe, platform::Format("U%02d", {BadNameCounter++}));
-      if (!Exists(candidate)) return candidate;
+      if (!Exists(candidate)) return NoteBadFile(candidate);
     }
     ReportNoFreeName("bad file name for " + safe);
     return "";

@@ -120,7 +120,8 @@ class Env {
   // last component keeps its spelling, or an existing case variant's.
   virtual std::string HostPath(const std::string& path) = 0;
 
-  // Processes: never through a shell.
+  // Processes: never through a shell. program is a path (RunProgram in
+  // process.h finds a bare name along PATH); args arrive as they are.
   virtual RunResult Run(const std::string& program, const std::vector<std::string>& args,
                         bool discardStdout) = 0;
 

@@ -366,7 +366,10 @@ int64_t PosixEnv::DiskFree(const std::string& path) {
 
 std::string PosixEnv::HostPath(const std::string& path) {
   HostResolved r = ResolveDos(path);
-  return r.ok ? r.host : std::string();
+  if (!r.ok) return std::string();
+  // "dir\" stays a directory for the program it is handed to.
+  if (!path.empty() && IsSeparator(path.back()) && r.host.back() != '/') r.host += '/';
+  return r.host;
 }
 
 DateTime PosixEnv::Now() {
@@ -430,7 +433,7 @@ std::string PosixEnv::ProgramDir() {
     if (slash == std::string::npos) return CurrentDir();
     dir.resize(slash + 1);
   }
-  if (!IsSeparator(dir.back())) dir += dir.find('\\') != std::string::npos && dir.find('/') == std::string::npos ? '\\' : '/';
+  if (!IsSeparator(dir.back())) dir += '/';
   return dir;
 }
 

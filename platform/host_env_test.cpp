@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/env.h"
+#include "platform/path.h"
 #include "platform/stream.h"
 #include "tests/testkit/testkit.h"
 
@@ -51,6 +52,23 @@ TEST_F(HostEnvTest, RenameAcrossFileSystemsIsNotSameDevice) {
   EXPECT_EQ(env_->Replace(dir_ / "big.dat", other), kDosNotSameDevice);
   EXPECT_EQ(testkit::ReadFile(dir_ / "big.dat"), "data");
   EXPECT_FALSE(testkit::Exists(other));
+
+  // A move copies, checks, and only then erases; it never replaces.
+  uint32_t time = PackDosTime(UnpackDosTime(0x5A8C6000));
+  ASSERT_EQ(env_->SetFileTime(dir_ / "big.dat", time), kDosOk);
+  testkit::WriteFile(dir_ / "other.dat", "other");
+  EXPECT_EQ(MoveFile(dir_ / "BIG.DAT", other), kDosOk);
+  EXPECT_FALSE(testkit::Exists(dir_ / "big.dat"));
+  EXPECT_EQ(testkit::ReadFile(other), "data");
+  uint32_t moved = 0;
+  EXPECT_EQ(env_->GetFileTime(other, &moved), kDosOk);
+  EXPECT_EQ(moved, time);
+  EXPECT_EQ(MoveFile(dir_ / "other.dat", other), kDosAccessDenied);
+  EXPECT_EQ(testkit::ReadFile(dir_ / "other.dat"), "other");
+  EXPECT_EQ(testkit::ReadFile(other), "data");
+  std::filesystem::remove(other);
+  for (const std::string& name : testkit::ListDir("/dev/shm"))
+    EXPECT_NE(name.rfind(".~vd", 0), 0u) << "temporary left: " << name;
 }
 
 TEST_F(HostEnvTest, ReadOnlyIsHonouredEvenForRoot) {

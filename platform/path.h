@@ -24,6 +24,11 @@ bool SamePath(const std::string& a, const std::string& b);
 bool FileExists(const std::string& path);       // a regular file
 bool DirectoryExists(const std::string& path);
 
+// Moves a file, never replacing the target: a rename, or across file
+// systems a copy that is synced and checked before the source is erased.
+// On failure the source is kept and no partial target is left.
+int MoveFile(const std::string& from, const std::string& to);
+
 // Command-line rule: "-X" is an option; "/X" is an option unless it contains
 // a further '/' and it, or the directory before its last '/', exists.
 bool IsOptionArgument(const std::string& arg);

@@ -36,7 +36,7 @@ TEST_F(PathTest, LookUpIgnoresCaseComponentByComponent) {
     std::string dos, host;
   } cases[] = {
       {"Srv/Fido/InBound", "Srv/Fido/InBound"},
-      {"SRV\\FIDO\\INBOUND\\", "Srv/Fido/InBound"},
+      {"SRV\\FIDO\\INBOUND\\", "Srv/Fido/InBound/"},  // still names a directory
       {"srv/fido\\inbound/MAIL.PKT", "Srv/Fido/InBound/Mail.PKT"},  // first in byte order
       {"Srv/Fido/InBound/mail.pkt", "Srv/Fido/InBound/mail.pkt"},   // exact match first
       {"srv/FIDO/UU_BASE.j00", "Srv/Fido/uu_base.J00"},

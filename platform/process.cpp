@@ -97,8 +97,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     std::string base = program.substr(program.find_last_of("\\/") + 1);
     std::string upper = Cp866UpperString(base);
     std::string comspec = GetEnv()->GetVar("COMSPEC");
-    if (upper == "COMMAND.COM" || upper == "COMMAND" || upper == "CMD.EXE" || upper == "CMD" ||
-        (!comspec.empty() && program == comspec)) {
+    if (program.empty() || upper == "COMMAND.COM" || upper == "COMMAND" || upper == "CMD.EXE" ||
+        upper == "CMD" || (!comspec.empty() && program == comspec)) {
       return RunCommandInterpreter(std::vector<std::string>(args.begin(), args.end()));
     }
   }

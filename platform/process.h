@@ -20,8 +20,8 @@ std::string FindProgram(const std::string& name);
 
 // Runs program (found by FindProgram) with args. A program that can't be
 // found or started gives dosError kDosFileNotFound. The command interpreter
-// (COMSPEC, COMMAND.COM, CMD) given "/C ..." is not run: the tail is, as by
-// RunCommandInterpreter.
+// (COMSPEC, COMMAND.COM, CMD, or no name at all when COMSPEC is unset) given
+// "/C ..." is not run: the tail is, as by RunCommandInterpreter.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      bool discardStdout = false);
 

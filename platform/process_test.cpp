@@ -106,10 +106,12 @@ TEST_F(ProcessTest, CommandInterpreterFormSendsStdoutToNul) {
   std::string out = Stdout([] {
     EXPECT_TRUE(RunCommandInterpreter("/C MYTOOL.EXE >nul a.txt one").Ok());
     EXPECT_TRUE(RunProgram("COMMAND.COM", {"/c", "mytool", ">NUL", "b.txt", "two"}).Ok());
+    EXPECT_TRUE(RunProgram("", {"/C", "mytool", ">nul", "e.txt", "empty COMSPEC"}).Ok());
   });
   EXPECT_EQ(out, "");
   EXPECT_EQ(testkit::ReadFile(dir_ / "work/a.txt"), "one");
   EXPECT_EQ(testkit::ReadFile(dir_ / "work/b.txt"), "two");
+  EXPECT_EQ(testkit::ReadFile(dir_ / "work/e.txt"), "empty COMSPEC");
 
   out = Stdout([] { EXPECT_TRUE(RunCommandInterpreter("/C mytool c.txt three").Ok()); });
   EXPECT_EQ(out, "visible\n");

@@ -93,6 +93,29 @@ TEST(BufStreamTest, StringsAreLengthPrefixedAndCut) {
   EXPECT_EQ(s.ReadWord(), 0xBEEF);
 }
 
+TEST(BufStreamTest, AppendAddsAtTheEnd) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir / "log", "old\r\n");
+  for (const char* line : {"one\r\n", "two\r\n"}) {
+    BufStream s(dir / "LOG", OpenMode::kAppend, 16);
+    EXPECT_EQ(s.GetPos(), s.GetSize());
+    s.WriteText(line);
+    ASSERT_TRUE(s.Close());
+  }
+  EXPECT_EQ(testkit::ReadFile(dir / "log"), "old\r\none\r\ntwo\r\n");
+}
+
+TEST(FileTest, LockIsExclusive) {
+  testkit::TempDir dir;
+  std::unique_ptr<File> a, b;
+  ASSERT_EQ(GetEnv()->Open(dir / "flag", OpenMode::kCreate, &a), kDosOk);
+  ASSERT_EQ(GetEnv()->Open(dir / "FLAG", OpenMode::kReadWrite, &b), kDosOk);
+  EXPECT_EQ(a->Lock(), kDosOk);
+  EXPECT_EQ(b->Lock(), kDosAccessDenied);
+  a->Close();
+  EXPECT_EQ(b->Lock(), kDosOk);
+}
+
 class FaultStreamTest : public ::testing::Test {
  protected:
   void SetUp() override { previous_ = SetEnv(&env_); }

@@ -7,7 +7,8 @@
 # sections each, mixed with BENCH_PLAIN plain messages), then from one run
 # prints:
 #   - scan's wall time over the time of `cp -r` of the same inbound into the
-#     base's file system (target: within 2x);
+#     base's file system (target: within 2x); both until their data is on
+#     disk (a sync closes each timing, as scan syncs what it rewrites);
 #   - the time per 1,000 sections into an empty base and into a base that
 #     already holds 20,000 index files (target: within 1.5x of each other).
 # Work files go to <build dir>/bench (or $VELDRIM_BENCH_DIR) and are removed
@@ -61,6 +62,7 @@ run_scan() {
   sync
   t0=$(now)
   VELDRIM_DIR="$node" "$SCAN" -Quiet || { echo "run-bench: scan failed in $node" >&2; return 1; }
+  sync
   t1=$(now)
   span "$t0" "$t1"
 }
@@ -69,6 +71,7 @@ echo "== cp -r of the inbound"
 sync
 t0=$(now)
 cp -r "$WORK/source" "$WORK/copy"
+sync
 t1=$(now)
 COPY=$(span "$t0" "$t1")
 rm -rf "$WORK/copy"

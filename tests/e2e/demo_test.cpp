@@ -2,23 +2,16 @@
 // directory, and the node it leaves must hold the three posted files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "tests/e2e/node.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
 
 TEST(Demo, ScansTheExampleNodeIntoCompleteFilesAndRepackedPackets) {
-  const char* source = std::getenv("VELDRIM_SOURCE");
-  const char* bin = std::getenv("VELDRIM_BIN");
-  if (!source || !bin) GTEST_SKIP() << "VELDRIM_SOURCE and VELDRIM_BIN are set by ctest";
-  const std::string build = std::filesystem::path(bin).parent_path().string();
   testkit::TempDir demo;
-
-  auto r = testkit::RunProcess("/bin/bash", {std::string(source) + "/tests/demo/run-demo.sh", build},
-                               {"VELDRIM_DEMO_DIR=" + demo.path()});
+  auto r = testkit::RunProcess(
+      "/bin/bash", {std::string(VELDRIM_SOURCE_DIR) + "/tests/demo/run-demo.sh", VELDRIM_BUILD_DIR},
+      {"VELDRIM_DEMO_DIR=" + demo.path()});
   ASSERT_EQ(r.exitCode, 0) << r.out;
   EXPECT_NE(r.out.find("Received 'GUIDE.TXT' from area 'FILES.UUE'"), std::string::npos) << r.out;
 

@@ -106,15 +106,21 @@ inline ::testing::AssertionResult BaseIsConsistent(const std::string& base) {
   return ::testing::AssertionSuccess();
 }
 
-// The (file name, section number) pairs the base holds, each with the bytes
-// of its section file.
-inline std::map<std::pair<std::string, int>, std::string> StoredSections(const std::string& base) {
-  std::map<std::pair<std::string, int>, std::string> out;
+// The sections the base holds, "FILE.ZIP#2" for section 2 and "FILE.ZIP#2~1"
+// for its first later copy, each with the bytes of its section file.
+inline std::map<std::string, std::string> StoredSections(const std::string& base) {
+  std::map<std::string, std::string> out;
   for (const auto& [indexName, index] : LoadIndexes(base)) {
     if (!index) continue;
-    for (const auto& s : index->Sections)
-      if (testkit::Exists(base + s->FileName))
-        out[{index->FileName, s->SectionNo}] = testkit::ReadFile(base + s->FileName);
+    auto add = [&](const std::string& key, const TSectionRecord& r) {
+      if (testkit::Exists(base + r.FileName)) out[key] = testkit::ReadFile(base + r.FileName);
+    };
+    for (const auto& s : index->Sections) {
+      const std::string key = index->FileName + "#" + std::to_string(s->SectionNo);
+      add(key, *s);
+      for (size_t d = 0; d < s->Dupes.size(); ++d)
+        add(key + "~" + std::to_string(d + 1), *s->Dupes[d]);
+    }
   }
   return out;
 }

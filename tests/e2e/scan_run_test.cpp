@@ -62,6 +62,7 @@ TEST(ScanRun, StatisticsOnTheConsoleAndTheLogBlock) {
   node.Configure();
   const std::string pkt = SmallPacket();
   testkit::WriteFile(node.Inbound() + "0000aaaa.pkt", pkt);
+  testkit::WriteFile(node.Inbound() + "PK000001.PKT", pkt);  // a repacked one: never scanned
 
   auto r = node.Scan({"-NoColor", "-DrvNfo"});
   ASSERT_EQ(r.exitCode, 0) << r.out;
@@ -102,9 +103,10 @@ TEST(ScanRun, StatisticsOnTheConsoleAndTheLogBlock) {
   EXPECT_EQ(log.back(), "----------  30/11/26, Done.");
 }
 
-TEST(ScanRun, NoPacketsGiveNoStatistics) {
+TEST(ScanRun, NoPacketsGiveNoStatisticsAndLeaveTheReadyList) {
   Node node;
   node.Configure({"PKT_EXTENSIONS PKT,OUT"});
+  testkit::WriteFile(node.ReadyList(), "from an earlier run\r\n");
   auto r = node.Scan();
   ASSERT_EQ(r.exitCode, 0) << r.out;
   for (const char* ext : {"*.OUT", "*.PKT"})
@@ -114,7 +116,7 @@ TEST(ScanRun, NoPacketsGiveNoStatistics) {
   const std::string done = kMark + " Done.\r\n\r\n";
   ASSERT_GE(r.out.size(), done.size());
   EXPECT_EQ(r.out.substr(r.out.size() - done.size()), done);
-  EXPECT_FALSE(testkit::Exists(node.ReadyList()));
+  EXPECT_EQ(ReadFile(node.ReadyList()), "from an earlier run\r\n");
 }
 
 TEST(ScanRun, QuietPrintsNothingAndStillScans) {

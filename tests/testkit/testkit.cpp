@@ -1,7 +1,6 @@
 #include "tests/testkit/testkit.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
