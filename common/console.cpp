@@ -1,9 +1,5 @@
 #include "common/console.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -13,6 +9,7 @@
 #include "common/strings.h"
 #include "common/text_stream.h"
 #include "platform/console.h"
+#include "platform/crash.h"
 #include "platform/env.h"
 #include "platform/fault_env.h"
 #include "platform/format.h"
@@ -44,20 +41,8 @@ std::string ErrorLogPath() {
 }
 
 // --- Fatal signals -------------------------------------------------------
-// A crash can't run the exit handler safely, so its report is prepared in
-// advance: the file line and the console bytes (with and without colour)
-// for each signal's error number, and the host path of uu_error.log. The
-// handler only reads them and calls write/_exit.
-
-struct SignalReport {
-  int number = 0;
-  std::string fileLine;
-  std::string colorBytes, plainBytes;
-};
-
-SignalReport DivReport, FaultReport;
-std::string ErrorLogHostPath;
-bool ColorAtStart = false;
+// The crash report is prepared in advance (platform/crash.h): the file line
+// and the console bytes, with and without colour, for each signal's number.
 
 // Collects what the console routines would send to standard output, as if
 // it were a terminal or not.
@@ -89,57 +74,29 @@ std::string ConsoleReportBytes(const std::string& line, bool color) {
   return bytes;
 }
 
-void PrepareReport(SignalReport* report, int number) {
-  report->number = number;
+platform::CrashReport PrepareReport(int number) {
+  platform::CrashReport report;
+  report.exitCode = number;
   std::string line = RuntimeErrorText(number, 0);
-  report->fileLine = line + "\r\n";
-  report->colorBytes = ConsoleReportBytes(line, true);
-  report->plainBytes = ConsoleReportBytes(line, false);
+  report.fileLine = line + "\r\n";
+  report.consoleColor = ConsoleReportBytes(line, true);
+  report.consolePlain = ConsoleReportBytes(line, false);
+  return report;
 }
 
-void PrepareSignalReports() {
-  PrepareReport(&DivReport, kRteDivByZero);
-  PrepareReport(&FaultReport, kRteGeneralProtection);
-  ErrorLogHostPath = platform::GetEnv()->HostPath(ErrorLogPath());
-}
+bool ColorAtStart = false;
 
-void WriteAll(int fd, const std::string& bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-}
-
-extern "C" void OnFatalSignal(int sig) {
-  const SignalReport& report = sig == SIGFPE ? DivReport : FaultReport;
-  if (Settings.Debug && !ErrorLogHostPath.empty()) {
-    int fd = ::open(ErrorLogHostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      WriteAll(fd, report.fileLine);
-      ::close(fd);
-    }
-  }
-  if (!Settings.Quiet)
-    WriteAll(1, ColorAtStart && !Settings.NoColor ? report.colorBytes : report.plainBytes);
-  ::_exit(report.number);
-}
-
-void InstallSignalHandlers() {
-  // Its own stack, so a stack overflow is reported too.
-  static char altStack[64 * 1024];
-  stack_t ss{};
-  ss.ss_sp = altStack;
-  ss.ss_size = sizeof altStack;
-  ::sigaltstack(&ss, nullptr);
-  struct sigaction sa {};
-  sa.sa_handler = OnFatalSignal;
-  sa.sa_flags = SA_ONSTACK;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) ::sigaction(sig, &sa, nullptr);
+void InstallCrashReports(bool colorAtStart) {
+  ColorAtStart = colorAtStart;
+  platform::CrashSetup setup;
+  setup.divide = PrepareReport(kRteDivByZero);
+  setup.fault = PrepareReport(kRteGeneralProtection);
+  setup.errorFileHostPath = platform::GetEnv()->HostPath(ErrorLogPath());
+  setup.writeFile = &Settings.Debug;
+  setup.quiet = &Settings.Quiet;
+  setup.noColor = &Settings.NoColor;
+  setup.colorAtStart = colorAtStart;
+  platform::InstallCrashHandler(setup);
 }
 
 int ReportRuntimeError(int number, uint32_t address = 0) {
@@ -216,7 +173,7 @@ void CheckMemory() {
 
 void SetRuntimeErrorText(RuntimeErrorTextFn text) {
   RuntimeErrorText = text ? text : DefaultRuntimeErrorText;
-  PrepareSignalReports();
+  InstallCrashReports(ColorAtStart);
 }
 
 void ErrorExitProc(int errorNumber, uint32_t address) {
@@ -240,9 +197,7 @@ int RunMain(int argc, char** argv, const std::function<void()>& body) {
   platform::SetProgramPath(argv0);
   platform::InstallTestHooksFromEnvironment(argv0);
   RememberNormalAttr();
-  ColorAtStart = platform::ConsoleColorEnabled();
-  PrepareSignalReports();
-  InstallSignalHandlers();
+  InstallCrashReports(platform::ConsoleColorEnabled());
   int code = 0;
   try {
     CheckMemory();

@@ -1,0 +1,34 @@
+// Fatal signals (segmentation fault, bus error, illegal instruction,
+// division). A crash can't run the exit handler safely, so its report is
+// prepared in advance and the handler only writes it and ends the process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct CrashReport {
+  int exitCode = 0;
+  std::string fileLine;      // appended to the error file
+  std::string consoleColor;  // console bytes with colour escapes
+  std::string consolePlain;  // and without
+};
+
+struct CrashSetup {
+  CrashReport divide;  // SIGFPE
+  CrashReport fault;   // SIGSEGV, SIGBUS, SIGILL
+  std::string errorFileHostPath;
+  // Read when the crash happens: non-zero writes the error file, keeps the
+  // console quiet, drops the colour escapes.
+  const uint8_t* writeFile = nullptr;
+  const uint8_t* quiet = nullptr;
+  const uint8_t* noColor = nullptr;
+  bool colorAtStart = false;
+};
+
+// Installs the handlers (on a stack of their own, so a stack overflow is
+// reported too); a later call replaces the setup.
+void InstallCrashHandler(const CrashSetup& setup);
+
+}  // namespace platform
