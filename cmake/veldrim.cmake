@@ -16,6 +16,6 @@ function(veldrim_library name)
     set_target_properties(${name}_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name}_test PRIVATE ${name} veldrim_testkit GTest::gtest_main)
     gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "VELDRIM_BIN=${CMAKE_BINARY_DIR}/bin;VELDRIM_SOURCE=${PROJECT_SOURCE_DIR}")
+      PROPERTIES ENVIRONMENT "VELDRIM_BIN=${CMAKE_BINARY_DIR}/bin")
   endif()
 endfunction()
