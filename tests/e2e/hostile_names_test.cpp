@@ -47,10 +47,14 @@ class DeepNode {
     testkit::WriteFile(Path("VELDRIM.CFG"), cfg);
   }
 
+  // Drives C: and X: exist and lead out of the base, so a drive letter
+  // from mail that were taken as a path would show.
   testkit::ProcResult Scan() const {
     return testkit::RunProcess(testkit::BinPath("scan"), {"-NoColor"},
                                {"VELDRIM_DIR=" + dir_.path(),
-                                std::string("VELDRIM_TEST_CLOCK=") + e2e::kClock, "TZ=UTC"},
+                                std::string("VELDRIM_TEST_CLOCK=") + e2e::kClock, "TZ=UTC",
+                                "VELDRIM_DRIVE_C=" + Path("outside"),
+                                "VELDRIM_DRIVE_X=" + Path("outside")},
                                dir_.path());
   }
 
@@ -118,7 +122,12 @@ const HeaderCase kHeaders[] = {
     {"evil7.zip\x7f", ""},
     {"ev\xE9il8.zip", ""},
     {"ev+il9.zip", ""},
+    {"*.*", ""},  // wildcards never name files
+    {"evil?.zip", ""},
+    {"0000_*.UUE", ""},
     {kLong + ".zip", std::string(128, 'L')},
+    {"%s%s%n%x.zip", "%S%S%N%X.ZIP"},  // text, never a format
+    {"$(id)&'#!.zip", "$(ID)&'#!.ZIP"},
 };
 
 // Names from begin lines of non-standard sections: the bad folder's name
@@ -131,17 +140,20 @@ const BeginCase kBegins[] = {
     {"../../../evilb1.zip", "EVILB1.UUE"},
     {"..\\..\\..\\evilb2.zip", "EVILB2.UUE"},
     {"C:evilb3.zip", "EVILB3.UUE"},
+    {"%s%d%n.zip", "%S%D%N.UUE"},
     {"../keep/victim.txt", "VICTIM.UUE"},
     {"ev\x1b[2Jil.zip", ""},
     {"ev\x01il.zip", ""},
     {"CON", ""},
+    {"nul.txt", ""},
     {"..", ""},
+    {"*.j*", ""},
     {kLong, ""},  // a line this long wraps at the blank before the name
 };
 
 // Area tags that look like paths; the sections under them are stored as usual.
-const char* const kAreas[] = {"../../../areaesc", "..\\..\\..\\areaesc2", "C:\\AREA",
-                              "/tmp/vldhostile-area"};
+const std::string kAreas[] = {"../../../areaesc", "..\\..\\..\\areaesc2", "C:\\AREA",
+                              "/tmp/" + kToken + "-area"};
 
 std::string HostilePacket() {
   testkit::PktBuilder b;
@@ -149,9 +161,9 @@ std::string HostilePacket() {
   for (const HeaderCase& c : kHeaders) b.Message(HeaderMessage("FILES.UUE", serial++, c.name));
   for (const BeginCase& c : kBegins) b.Message(BeginMessage(serial++, c.name));
   int n = 0;
-  for (const char* area : kAreas)
+  for (const std::string& area : kAreas)
     b.Message(HeaderMessage(area, serial++, "area" + std::to_string(++n) + ".zip"));
-  // Sender, addressee and subject with terminal controls.
+  // Sender, subject and area tag with terminal controls.
   testkit::PktMessageSpec loud = HeaderMessage("FILES\x1b[31m", serial++, "loud.zip");
   loud.from = "\x1b]0;owned\x07";
   loud.subject = "\x1b[2J\x1b[H OWNED";  // a twit word: the subject is shown
@@ -177,18 +189,20 @@ std::vector<std::string> TokenFilesInTmp() {
   std::vector<std::string> found;
   for (const auto& e : fs::directory_iterator("/tmp")) {
     std::string name = e2e::Upper(e.path().filename().string());
-    if (name.find(e2e::Upper(kToken)) != std::string::npos ||
-        name.find("VLDHOSTILE-AREA") != std::string::npos)
-      found.push_back(e.path().string());
+    if (name.find(e2e::Upper(kToken)) != std::string::npos) found.push_back(e.path().string());
   }
   return found;
 }
 
-// A name the base may file a target under: a plain name, no path in it.
+// A name the base may file a target under: a plain upper-case DOS name,
+// no path, no wildcard, no control byte.
 bool ValidTarget(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
-  for (unsigned char c : name)
-    if (c < 0x20 || c == '/' || c == '\\' || c == ':') return false;
+  for (unsigned char c : name) {
+    bool ok = (c >= 0x20 && c <= 0x29) || c == '-' || c == '.' || (c >= '0' && c <= '9') ||
+              (c >= '@' && c <= 'Z') || c == '_';
+    if (!ok) return false;
+  }
   return true;
 }
 
@@ -211,6 +225,9 @@ TEST(HostileNames, NothingLeavesTheBaseAndTheBadFolder) {
   ASSERT_EQ(r.exitCode, 0) << r.out;
 
   EXPECT_EQ(node.Outside(), outside) << r.out;
+  for (const std::string& name : testkit::ListDir(node.Path("in"))) {
+    EXPECT_TRUE(name == "0000BEEF.PKT" || name == "0000BEEF.BAK") << "in the inbound: " << name;
+  }
   EXPECT_TRUE(TokenFilesInTmp().empty());
   // What was in the base and the bad folder is still there, unchanged, and
   // neither gained a directory.
@@ -248,8 +265,14 @@ TEST(HostileNames, NothingLeavesTheBaseAndTheBadFolder) {
       EXPECT_EQ(badNames.count(c.badFile), 1u) << "begin name " << c.name;
     }
   }
+  for (const std::string& name : badNames) {
+    EXPECT_TRUE(ValidTarget(name)) << "bad file " << name;
+  }
   EXPECT_EQ(badNames.count("EVILB1.U00"), 1u) << "a case variant of an old file is taken";
   EXPECT_EQ(badNames.count("VICTIM.U01"), 1u);
+
+  EXPECT_NE(r.out.find("Section 1 of file %S%S%N%X.ZIP.\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(ReadFile(node.Path("scan.log")).find("%S%S%N%X.ZIP [1], "), std::string::npos);
 
   // Mail never drives the terminal: no raw control bytes but line ends.
   EXPECT_NE(r.out.find("Twit word in subject: "), std::string::npos) << r.out;
@@ -260,6 +283,25 @@ TEST(HostileNames, NothingLeavesTheBaseAndTheBadFolder) {
 }
 
 }  // namespace
+
+// Without BAD_PATH the bad sections share the base directory; still
+// nothing of the corpus gets out of it.
+TEST(HostileNames, WithoutABadFolderNothingLeavesTheBase) {
+  DeepNode node;
+  testkit::WriteFile(node.Path("VELDRIM.CFG"), "UUE_PATH " + node.Base() + "\r\nPKT_PATH " +
+                                                   node.Path("in/") + "\r\nLOGFILE " +
+                                                   node.Path("scan.log") + "\r\n");
+  testkit::WriteFile(node.Packet(), HostilePacket());
+  const Tree outside = node.Outside();
+  auto r = node.Scan();
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(node.Outside(), outside) << r.out;
+  EXPECT_TRUE(TokenFilesInTmp().empty());
+  for (const auto& [path, bytes] : e2e::Snapshot(node.Base())) {
+    EXPECT_TRUE(path.find('/') == std::string::npos && ValidTarget(e2e::Upper(path)))
+        << "base file " << path;
+  }
+}
 
 // Without BAD_PATH the bad folder is the base: a begin line naming a file
 // like the base's own section files must not make a later section file

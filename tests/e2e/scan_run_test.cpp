@@ -232,4 +232,31 @@ TEST(ScanRun, LowDiskSpaceRaisesTheSpaceFlagAndLeavesThePacket) {
   }
 }
 
+TEST(ScanRun, OutOfSpaceStopsOnlyTheMaskBeingScanned) {
+  Node node;
+  node.Configure({"PKT_EXTENSIONS PKT OUT"});
+  // 300 KB of plain mail: with 400 KB free it needs more than there is.
+  testkit::PktBuilder big;
+  for (int i = 0; i < 5; ++i) {
+    testkit::PktMessageSpec m;
+    m.text = testkit::EchoText("FIDO.CHAT", "", {std::string(62000, 'x')});
+    big.Message(m);
+  }
+  big.End();
+  ASSERT_GT(big.Bytes().size(), 300u * 1024);
+  const std::string small = SmallPacket();
+  testkit::WriteFile(node.Inbound() + "0000aaaa.pkt", big.Bytes());
+  testkit::WriteFile(node.Inbound() + "0000bbbb.pkt", small);
+  testkit::WriteFile(node.Inbound() + "0000cccc.out", small);
+
+  auto r = node.Scan({"-NoColor"}, {"VELDRIM_TEST_DISKFREE=409600"});
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("Out of disk space!\r\n"), std::string::npos) << r.out;
+  // The first packet stops *.PKT, so the small one after it waits too; *.OUT goes on.
+  EXPECT_EQ(r.out.find("0000bbbb.pkt from"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("0000cccc.out from"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("in 1 packet(s) on 1 dir(s) scanned"), std::string::npos) << r.out;
+  EXPECT_TRUE(testkit::Exists(node.Dir() + "_SPACE_.VLD"));
+}
+
 }  // namespace
