@@ -14,14 +14,10 @@
 #include "common/log.h"
 #include "common/settings.h"
 #include "platform/fault_env.h"
+#include "tests/testkit/capture_env.h"
 #include "tests/testkit/testkit.h"
 
-class SectionTestEnv : public platform::FaultEnv {
- public:
-  SectionTestEnv() : FaultEnv(platform::HostEnv()) {}
-  void WriteStdout(const std::string& bytes) override { out += bytes; }
-  std::string out;
-};
+using SectionTestEnv = testkit::CaptureEnv;
 
 class SectionWriterTest : public ::testing::Test {
  public:

@@ -13,20 +13,14 @@
 #include "platform/console.h"
 #include "platform/env.h"
 #include "platform/fault_env.h"
+#include "tests/testkit/capture_env.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Collects the console bytes instead of printing them.
-class CaptureEnv : public platform::FaultEnv {
- public:
-  CaptureEnv() : FaultEnv(platform::HostEnv()) {}
-  void WriteStdout(const std::string& bytes) override { out += bytes; }
-  bool StdoutIsTerminal() override { return false; }
-  std::string out;
-};
+using testkit::CaptureEnv;
 
 std::string Lines(std::initializer_list<std::string> lines) {
   std::string text;

@@ -12,22 +12,16 @@
 #include "common/settings.h"
 #include "platform/console.h"
 #include "platform/fault_env.h"
+#include "tests/testkit/capture_env.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
 
-// Captures the console bytes and gives the program a directory of its own.
-class ConsoleEnv : public platform::FaultEnv {
+// Captures the console bytes of a terminal and gives the program a
+// directory of its own.
+class ConsoleEnv : public testkit::CaptureEnv {
  public:
-  explicit ConsoleEnv(std::string programDir)
-      : FaultEnv(platform::HostEnv()), programDir_(std::move(programDir)) {}
-  std::string ProgramDir() override { return programDir_; }
-  void WriteStdout(const std::string& bytes) override { out += bytes; }
-  bool StdoutIsTerminal() override { return true; }
-  std::string out;
-
- private:
-  std::string programDir_;
+  explicit ConsoleEnv(std::string programDir) : CaptureEnv(true, std::move(programDir)) {}
 };
 
 const std::string kMark = platform::Cp866ToUtf8("\xFE");

@@ -6,21 +6,15 @@
 #include "common/settings.h"
 #include "platform/console.h"
 #include "platform/fault_env.h"
+#include "tests/testkit/capture_env.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
 
 // A fixed clock, a program directory of our own and captured console bytes.
-class LogEnv : public platform::FaultEnv {
+class LogEnv : public testkit::CaptureEnv {
  public:
-  explicit LogEnv(std::string programDir)
-      : FaultEnv(platform::HostEnv()), programDir_(std::move(programDir)) {}
-  std::string ProgramDir() override { return programDir_; }
-  void WriteStdout(const std::string& bytes) override { out += bytes; }
-  std::string out;
-
- private:
-  std::string programDir_;
+  explicit LogEnv(std::string programDir) : CaptureEnv(false, std::move(programDir)) {}
 };
 
 platform::DateTime At(int year, int month, int day, int h, int m, int s) {

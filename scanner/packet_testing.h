@@ -17,17 +17,11 @@
 #include "scanner/masks.h"
 #include "scanner/packet.h"
 #include "scanner/scan_state.h"
+#include "tests/testkit/capture_env.h"
 #include "tests/testkit/pkt_builder.h"
 #include "tests/testkit/testkit.h"
 
-// A FaultEnv that keeps what the programs write to the console.
-class CaptureEnv : public platform::FaultEnv {
- public:
-  CaptureEnv() : FaultEnv(platform::HostEnv()) {}
-  void WriteStdout(const std::string& bytes) override { out += bytes; }
-  bool StdoutIsTerminal() override { return false; }
-  std::string out;
-};
+using testkit::CaptureEnv;
 
 inline void ClearScannerLists() {
   for (TSortedStrings* list :

@@ -8,18 +8,12 @@
 #include "common/settings.h"
 #include "platform/fault_env.h"
 #include "scanner/scan_state.h"
+#include "tests/testkit/capture_env.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
 
-// Captures the console and lets a test fix the free disk figure.
-class CaptureEnv : public platform::FaultEnv {
- public:
-  CaptureEnv() : FaultEnv(platform::HostEnv()) {}
-  void WriteStdout(const std::string& bytes) override { out += bytes; }
-  bool StdoutIsTerminal() override { return false; }
-  std::string out;
-};
+using testkit::CaptureEnv;
 
 class ScannerMainTest : public ::testing::Test {
  protected:

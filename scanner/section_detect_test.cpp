@@ -14,6 +14,7 @@
 #include "common/strings.h"
 #include "platform/fault_env.h"
 #include "scanner/scan_state.h"
+#include "tests/testkit/capture_env.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -215,15 +216,13 @@ TEST(NameFromBeginLine, NamesAreCheckedLikeHeaderNames) {
 }
 
 // Captures the console and holds the clock still.
-class CaptureEnv : public platform::FaultEnv {
+class CaptureEnv : public testkit::CaptureEnv {
  public:
-  CaptureEnv() : FaultEnv(platform::HostEnv()) {
+  CaptureEnv() {
     platform::DateTime t;
     t.year = 1999, t.month = 1, t.day = 2, t.hour = 3, t.minute = 4, t.second = 5;
     SetClock(t);
   }
-  void WriteStdout(const std::string& bytes) override { out += bytes; }
-  std::string out;
 };
 
 // FindSections with the real section writer on a base of its own.
