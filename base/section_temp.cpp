@@ -30,6 +30,16 @@ TSectionTemp::TSectionTemp(const std::string& dir, size_t bufSize) {
   }
 }
 
+TSectionTemp::TSectionTemp(const std::string& target, size_t bufSize, InPlace) : inPlace_(true) {
+  auto s = std::make_unique<TTextStream>(target, platform::OpenMode::kCreateNew, bufSize);
+  if (!s->Ok()) {
+    error_ = s->Status() ? s->Status() : platform::stInitError;
+    return;
+  }
+  path_ = target;
+  stream_ = std::move(s);
+}
+
 TSectionTemp::~TSectionTemp() {
   if (committed_ || path_.empty()) return;
   if (stream_) stream_->Close();
@@ -57,13 +67,18 @@ bool TSectionTemp::CopyFrom(const std::string& path, size_t bufSize) {
 
 bool TSectionTemp::Finish() {
   if (!stream_) return false;
-  bool ok = stream_->Ok() && stream_->Sync();
+  stream_->Flush();
+  bool ok = stream_->Ok();
   ok = stream_->Close() && ok;
   if (!ok) error_ = stream_->Status() ? stream_->Status() : platform::stWriteError;
   return ok;
 }
 
 bool TSectionTemp::Commit(const std::string& target) {
+  if (inPlace_) {
+    committed_ = !path_.empty() && target == path_;
+    return committed_;
+  }
   int rc = platform::GetEnv()->Replace(path_, target);
   if (rc != platform::kDosOk) {
     error_ = rc;

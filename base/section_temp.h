@@ -1,6 +1,9 @@
-// A base file written under a temporary name in its own directory and put in
-// place only by Commit, so a failed write never leaves a half-written file
-// under a name the base uses. Dropped before Commit, the temporary is erased.
+// A base file being written, kept only once Commit says so, so a failed
+// write never leaves a half-written file under a name the base uses. A
+// rewrite goes to a temporary name in the target's directory and Commit
+// renames it over the old file; a file that doesn't exist yet is created
+// exclusively under its own name and Commit only keeps it. Dropped before
+// Commit, the file written is erased.
 #pragma once
 
 #include <memory>
@@ -12,6 +15,9 @@ class TSectionTemp {
  public:
   // Creates a fresh temporary in dir (exclusively). Check Ok().
   TSectionTemp(const std::string& dir, size_t bufSize);
+  // Creates target itself, exclusively (kDosFileExists when it is there).
+  struct InPlace {};
+  TSectionTemp(const std::string& target, size_t bufSize, InPlace);
   ~TSectionTemp();
   TSectionTemp(const TSectionTemp&) = delete;
   TSectionTemp& operator=(const TSectionTemp&) = delete;
@@ -23,14 +29,17 @@ class TSectionTemp {
   int ErrorCode() const { return error_; }
   // Copies the whole file at path into the stream (appending to a file).
   bool CopyFrom(const std::string& path, size_t bufSize);
-  // Flushes, syncs and closes; false when any write failed.
+  // Flushes and closes; false when any write failed. Not synced: what the
+  // base wrote is put on disk before the mail it came from is removed.
   bool Finish();
-  // Puts the finished file in place of target.
+  // Puts the finished file in place of target (the name it was created
+  // under, for a file created in place).
   bool Commit(const std::string& target);
 
  private:
   std::string path_;
   std::unique_ptr<TTextStream> stream_;
+  bool inPlace_ = false;
   bool committed_ = false;
   int error_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "base/section_text.h"
 
+#include <cstring>
+
 #include "base/section_writer.h"
 
 namespace {
@@ -15,25 +17,34 @@ bool EndsLine(char c) { return c == '\r' || c == '\n' || c == ' '; }
 }  // namespace
 
 size_t CutLine(const char* text, size_t size, std::string* line) {
-  line->clear();
-  size_t lastBlank = 0;  // characters before the last blank; 0 = none
-  size_t n = 0;
-  bool wrapped = false;
-  while (n < size && n < kMaxLine) {
-    char c = text[n];
-    if (c == '\r' || c == '\n') break;
-    if (c == ' ') {
+  const size_t limit = size < kMaxLine ? size : kMaxLine;
+  // The line runs to the first CR or LF within the limit.
+  size_t end = limit;
+  if (const void* cr = std::memchr(text, '\r', end))
+    end = static_cast<size_t>(static_cast<const char*>(cr) - text);
+  if (const void* lf = std::memchr(text, '\n', end))
+    end = static_cast<size_t>(static_cast<const char*>(lf) - text);
+  size_t keep = end;
+  // Only a line that reaches the wrap column can be wrapped at a blank.
+  if (end >= kWrapColumn) {
+    size_t lastBlank = 0;  // characters before the last blank; 0 = none
+    bool wrapped = false;
+    // Up to the wrap column a blank never wraps: only the last one counts.
+    size_t n = end < kWrapColumn + 1 ? end : kWrapColumn + 1;
+    if (const void* blank = memrchr(text, ' ', n))
+      lastBlank = static_cast<size_t>(static_cast<const char*>(blank) - text);
+    for (; n < end; ++n) {
+      if (text[n] != ' ') continue;
       if (n > kWrapColumn && n - lastBlank > kMinWordRun && lastBlank > 0) {
         wrapped = true;
         break;
       }
       lastBlank = n;
     }
-    line->push_back(c);
-    ++n;
+    if (wrapped || lastBlank > 0) keep = lastBlank;
   }
-  if (wrapped || (n >= kWrapColumn && lastBlank > 0)) line->resize(lastBlank);
-  size_t advance = line->size();
+  line->assign(text, keep);
+  size_t advance = keep;
   if (advance < size && EndsLine(text[advance])) ++advance;
   return advance;
 }

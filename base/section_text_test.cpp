@@ -11,6 +11,8 @@ TEST(CutLine, WrapsAtWordsAndStopsAtTheStretchEnd) {
   l80[40] = ' ';  // column 41
   std::string l77(77, 'c');
   for (size_t i = 5; i < 77; i += 10) l77[i] = ' ';
+  std::string close(100, 'e');  // a blank at column 81 is too close to the one at 77
+  close[76] = ' ', close[80] = ' ', close[90] = ' ';
   struct Case {
     const char* name;
     std::string text;
@@ -22,6 +24,8 @@ TEST(CutLine, WrapsAtWordsAndStopsAtTheStretchEnd) {
       {"its rest", l100.substr(71) + "\r", l100.substr(71), 30},
       {"80 columns", l80 + "\r", l80.substr(0, 40), 41},
       {"77 columns", l77 + "\r", l77, 78},
+      {"78 columns", l80.substr(0, 78) + "\r", l80.substr(0, 40), 41},
+      {"blank close behind the last", close + "\r", close.substr(0, 80), 81},
       {"300 without blanks", std::string(300, 'd') + "\r", std::string(255, 'd'), 255},
       {"no CR at the end", "abc", "abc", 3},
       {"empty stretch", "", "", 0},
@@ -42,6 +46,12 @@ TEST(CutLine, NeverReadsPastTheStretch) {
   std::string line;
   EXPECT_EQ(CutLine(text, 5, &line), 5u);
   EXPECT_EQ(line, "abcde");
+  // Nor for the wrap: a blank just behind a stretch of 78 columns.
+  std::string l78(78, 'f');
+  l78[40] = ' ';
+  const std::string more = l78 + " tail";
+  EXPECT_EQ(CutLine(more.data(), 78, &line), 41u);
+  EXPECT_EQ(line, l78.substr(0, 40));
 }
 
 TEST(LineFilter, DropsByTheSwitches) {

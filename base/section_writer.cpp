@@ -29,6 +29,11 @@ enum : uint8_t { kOverwrite = 0, kAppend = 1, kRename = 2, kSkip = 3 };
 std::unique_ptr<char[]> TextBuffer;
 uint16_t TextCapacity = 0;
 
+std::string DirOf(const std::string& name) {
+  std::string dir = DirPart(name);
+  return dir.empty() ? dir : EnsureBackslash(dir);
+}
+
 bool Exists(const std::string& path) {
   uint8_t attr;
   return platform::GetEnv()->GetAttr(path, &attr) == platform::kDosOk;
@@ -82,7 +87,17 @@ void FillNewIndex(TIndexRecord* r) {
   r->FromPoint = a.Point;
 }
 
-std::unique_ptr<TIndexRecord> FindOrCreate(const std::string& fileName, MsgTimeOf& msgTime) {
+// A new file is created under its own name; only an existing one is
+// rewritten through a temporary (see TSectionTemp).
+std::unique_ptr<TSectionTemp> OpenBaseFile(const std::string& path, bool exists, size_t bufSize) {
+  if (exists) return std::make_unique<TSectionTemp>(DirOf(path), bufSize);
+  return std::make_unique<TSectionTemp>(path, bufSize, TSectionTemp::InPlace{});
+}
+
+// isNew (when given) tells whether the record has no file yet.
+std::unique_ptr<TIndexRecord> FindOrCreate(const std::string& fileName, MsgTimeOf& msgTime,
+                                           bool* isNew = nullptr) {
+  if (isNew) *isNew = false;
   NoCacheTail noTail;
   for (const std::string& found : IndexFilesOf(fileName)) {
     platform::BufStream in(Settings.UuePath + found, platform::OpenMode::kRead,
@@ -114,6 +129,7 @@ std::unique_ptr<TIndexRecord> FindOrCreate(const std::string& fileName, MsgTimeO
   if (group < 0) return nullptr;
   auto r = std::make_unique<TIndexRecord>(fileName, name, group);
   FillNewIndex(r.get());
+  if (isNew) *isNew = true;
   return r;
 }
 
@@ -129,6 +145,14 @@ void StoreIndex(const TIndexRecord& index, TSectionTemp& temp) {
 
 std::string IndexPath(const TIndexRecord& index) {
   return Settings.UuePath + FileNamePart(index.IndexName);
+}
+
+// The index record stored in a finished file, not yet committed.
+std::unique_ptr<TSectionTemp> StoreIndexFile(const TIndexRecord& index, bool exists) {
+  std::unique_ptr<TSectionTemp> file =
+      OpenBaseFile(IndexPath(index), exists, Settings.IndexBufSize);
+  StoreIndex(index, *file);
+  return file;
 }
 
 // Section fields longer than their fields hold are cut, as they were when
@@ -152,11 +176,6 @@ void LogSectionMessage() {
   LogLine("From: " + c.MsgFrom + ", " + c.FromAddr, 0);
   LogLine("To  : " + c.MsgTo, 0);
   LogLine("Subj: " + c.Subj, 0);
-}
-
-std::string DirOf(const std::string& name) {
-  std::string dir = DirPart(name);
-  return dir.empty() ? dir : EnsureBackslash(dir);
 }
 
 void WriteHeader(TTextStream& out) {
@@ -212,6 +231,16 @@ void WriteBadSection(bool keepSeenBy) {
   if (!file->Commit(name)) WriteFailed(file->ErrorCode());
 }
 
+// "Creating: ..." and the file, new or replacing the one of that name.
+std::unique_ptr<TSectionTemp> CreateSection(const std::string& name, bool exists) {
+  const std::string part = FileNamePart(name);
+  WriteColored("Creating: " + part + "...", kColorInfo);
+  LogLine(CurSection.FileName + " [" + LongToText(CurSection.SectionNo) + "], " + part + ", " +
+              LongToText(CurSection.TextSize) + "b.",
+          2);
+  return OpenBaseFile(name, exists, Settings.SectionBufSize);
+}
+
 void WriteFrozenSection(TIndexRecord& index, MsgTimeOf& msgTime) {
   WriteColored("Ignored freezed file!\r\n", kColorNotice);
   LogLine("Freezed: " + FileNamePart(CurSection.FileName) + "...", 2);
@@ -251,12 +280,7 @@ uint16_t MsgTextCapacity() { return TextCapacity; }
 std::string SubjToComment() { return CleanSubject(CurSection.Subj); }
 
 std::unique_ptr<TSectionTemp> CreateSectionFile(const std::string& name) {
-  const std::string part = FileNamePart(name);
-  WriteColored("Creating: " + part + "...", kColorInfo);
-  LogLine(CurSection.FileName + " [" + LongToText(CurSection.SectionNo) + "], " + part + ", " +
-              LongToText(CurSection.TextSize) + "b.",
-          2);
-  return std::make_unique<TSectionTemp>(DirOf(name), Settings.SectionBufSize);
+  return CreateSection(name, Exists(name));
 }
 
 std::unique_ptr<TIndexRecord> FindOrCreateIndex(const std::string& fileName) {
@@ -265,9 +289,8 @@ std::unique_ptr<TIndexRecord> FindOrCreateIndex(const std::string& fileName) {
 }
 
 void WriteIndexFile(const TIndexRecord& index) {
-  TSectionTemp temp(Settings.UuePath, Settings.IndexBufSize);
-  StoreIndex(index, temp);
-  if (!temp.Commit(IndexPath(index))) WriteFailed(temp.ErrorCode());
+  std::unique_ptr<TSectionTemp> file = StoreIndexFile(index, Exists(IndexPath(index)));
+  if (!file->Commit(IndexPath(index))) WriteFailed(file->ErrorCode());
   NoteIndexFile(FileNamePart(index.IndexName));
 }
 
@@ -296,7 +319,8 @@ void WriteSection() {
   }
 
   MsgTimeOf msgTime;
-  std::unique_ptr<TIndexRecord> index = FindOrCreate(CurSection.FileName, msgTime);
+  bool newIndex = false;
+  std::unique_ptr<TIndexRecord> index = FindOrCreate(CurSection.FileName, msgTime, &newIndex);
   if (!index) return;
   if (index->Frozen) {
     WriteFrozenSection(*index, msgTime);
@@ -305,7 +329,8 @@ void WriteSection() {
 
   std::string name = SectionFileName(index->Group, CurSection.SectionNo);
   if (name.empty()) return;
-  const bool existed = Exists(name);
+  // A name picked for SECTIONEXIST RENAME was just found free.
+  const bool existed = Settings.SectionExist != kRename && Exists(name);
   if (existed && Settings.SectionExist == kSkip) {
     WriteMsg("Skipped section: " + name + "\r\n");
     LogLine("Skipped section: " + FileNamePart(name), 0);
@@ -320,7 +345,7 @@ void WriteSection() {
     if (!file->Ok() || !file->CopyFrom(name, Settings.SectionBufSize))
       WriteFailed(file->ErrorCode());
   } else {
-    file = CreateSectionFile(name);
+    file = CreateSection(name, existed);
   }
   if (!file->Ok()) WriteFailed(file->ErrorCode());
   TSectionTemp& section = *file;
@@ -328,14 +353,12 @@ void WriteSection() {
 
   RegisterSection(*index, name, msgTime);
   // Both files are finished before either is put in place, so a failed
-  // write leaves the base as it was.
-  TSectionTemp indexTemp(Settings.UuePath, Settings.IndexBufSize);
-  StoreIndex(*index, indexTemp);
-  if (!section.Commit(name)) WriteFailed(section.ErrorCode());
-  if (!indexTemp.Commit(IndexPath(*index))) {
-    if (!existed) platform::GetEnv()->Erase(name);
-    WriteFailed(indexTemp.ErrorCode());
-  }
+  // write leaves the base as it was: a new section file is kept only once
+  // the index names it, and goes when that fails.
+  std::unique_ptr<TSectionTemp> indexFile = StoreIndexFile(*index, !newIndex);
+  if (existed && !section.Commit(name)) WriteFailed(section.ErrorCode());
+  if (!indexFile->Commit(IndexPath(*index))) WriteFailed(indexFile->ErrorCode());
+  if (!existed) section.Commit(name);
   NoteIndexFile(FileNamePart(index->IndexName));
 
   ReportIfComplete(*index);

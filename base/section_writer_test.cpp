@@ -283,26 +283,30 @@ TEST_F(SectionWriterTest, FailedWriteLeavesBaseAsItWas) {
   using platform::FaultOp;
   struct Case {
     const char* name;
-    uint8_t mode;  // SECTIONEXIST for the repeat
-    uint16_t no;   // 2: a new section file; 1: the same section again
+    uint8_t mode;      // SECTIONEXIST for the repeat
+    const char* file;  // BAR.BIN: a file the base has no index for yet
+    uint16_t no;       // 2: a new section file; 1: the same section again
     FaultOp op;
     int nth;
     bool atIndex;  // the section file was finished ("Ok.") before the failure
   };
+  // New files are created in place, existing ones rewritten through a
+  // temporary that replaces them.
   const Case cases[] = {
-      {"new: section create", 0, 2, FaultOp::kCreate, 1, false},
-      {"new: section write", 0, 2, FaultOp::kWrite, 1, false},
-      {"new: section sync", 0, 2, FaultOp::kSync, 1, false},
-      {"new: index create", 0, 2, FaultOp::kCreate, 2, true},
-      {"new: index write", 0, 2, FaultOp::kWrite, 2, true},
-      {"new: index sync", 0, 2, FaultOp::kSync, 2, true},
-      {"new: section replace", 0, 2, FaultOp::kReplace, 1, true},
-      {"new: index replace", 0, 2, FaultOp::kReplace, 2, true},
-      {"append: section write", 1, 1, FaultOp::kWrite, 1, false},
-      {"append: index write", 1, 1, FaultOp::kWrite, 2, true},
-      {"overwrite: section write", 0, 1, FaultOp::kWrite, 1, false},
-      {"overwrite: index sync", 0, 1, FaultOp::kSync, 2, true},
-      {"rename: index write", 2, 1, FaultOp::kWrite, 2, true},
+      {"new: section create", 0, "FOO.BIN", 2, FaultOp::kCreate, 1, false},
+      {"new: section write", 0, "FOO.BIN", 2, FaultOp::kWrite, 1, false},
+      {"new: index create", 0, "FOO.BIN", 2, FaultOp::kCreate, 2, true},
+      {"new: index write", 0, "FOO.BIN", 2, FaultOp::kWrite, 2, true},
+      {"new: index replace", 0, "FOO.BIN", 2, FaultOp::kReplace, 1, true},
+      {"new index: section write", 0, "BAR.BIN", 1, FaultOp::kWrite, 1, false},
+      {"new index: index create", 0, "BAR.BIN", 1, FaultOp::kCreate, 2, true},
+      {"new index: index write", 0, "BAR.BIN", 1, FaultOp::kWrite, 2, true},
+      {"append: section write", 1, "FOO.BIN", 1, FaultOp::kWrite, 1, false},
+      {"append: index write", 1, "FOO.BIN", 1, FaultOp::kWrite, 2, true},
+      {"append: section replace", 1, "FOO.BIN", 1, FaultOp::kReplace, 1, true},
+      {"overwrite: section write", 0, "FOO.BIN", 1, FaultOp::kWrite, 1, false},
+      {"overwrite: index write", 0, "FOO.BIN", 1, FaultOp::kWrite, 2, true},
+      {"rename: index write", 2, "FOO.BIN", 1, FaultOp::kWrite, 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -314,7 +318,7 @@ TEST_F(SectionWriterTest, FailedWriteLeavesBaseAsItWas) {
     CloseLog();  // only the base's own writes are counted
     env_.FailNth(c.op, c.nth);
     // Small enough for one write per file.
-    SetSection("FOO.BIN", c.no, std::string(2000, 'x') + "\r\r");
+    SetSection(c.file, c.no, std::string(2000, 'x') + "\r\r");
     EXPECT_THROW(WriteSection(), FatalExit);
     env_.FailNth(c.op, 0);
     EXPECT_EQ(Snapshot(), before);

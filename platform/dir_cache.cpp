@@ -40,11 +40,12 @@ bool DirCache::Load(const std::string& hostDir, const Stamp& stamp) {
 }
 
 bool DirCache::Lookup(const std::string& hostDir, const std::string& upper, std::string* real,
-                      bool* dirExists) {
+                      bool* dirExists, Stamp* used) {
   Stamp now;
   bool isDir = StampOf(hostDir, &now);
   if (dirExists) *dirExists = isDir;
   if (!isDir) return false;
+  if (used) *used = now;
   std::lock_guard<std::mutex> lock(mu_);
   auto it = entries_.find(hostDir);
   if (it == entries_.end() || !(it->second.stamp == now)) {
@@ -57,11 +58,12 @@ bool DirCache::Lookup(const std::string& hostDir, const std::string& upper, std:
   return true;
 }
 
-std::optional<DirCache::Stamp> DirCache::Before(const std::string& hostDir) {
+std::optional<DirCache::Stamp> DirCache::Before(const std::string& hostDir, const Stamp* known) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (entries_.find(hostDir) == entries_.end()) return std::nullopt;
   }
+  if (known) return *known;
   Stamp s;
   if (!StampOf(hostDir, &s)) return std::nullopt;
   return s;

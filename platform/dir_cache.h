@@ -30,13 +30,15 @@ class DirCache {
   // The real name of the entry of hostDir whose upper-cased name is upper;
   // the first in byte order when several differ only in case. dirExists
   // (when given) tells whether hostDir is a directory at all.
+  // used (when given) receives the stamp the answer holds for.
   bool Lookup(const std::string& hostDir, const std::string& upper, std::string* real,
-              bool* dirExists = nullptr);
+              bool* dirExists = nullptr, Stamp* used = nullptr);
 
   // Brackets one of our own changes to hostDir: Before() notes the directory
   // as it is, After() applies the change when nothing else touched it since
-  // the entry was filled, else drops the entry.
-  std::optional<Stamp> Before(const std::string& hostDir);
+  // the entry was filled, else drops the entry. known: the stamp a look-up
+  // of this operation just found, so the directory isn't stat()ed again.
+  std::optional<Stamp> Before(const std::string& hostDir, const Stamp* known = nullptr);
   void After(const std::string& hostDir, const std::optional<Stamp>& before,
              const std::string& removed, const std::string& added);
 

@@ -119,6 +119,11 @@ class Env {
   // The real host path of a DOS path (case resolved, drive mapped). A missing
   // last component keeps its spelling, or an existing case variant's.
   virtual std::string HostPath(const std::string& path) = 0;
+  // Puts everything written so far on the file systems holding these paths
+  // on disk (each file system once), so that a file may be removed whose
+  // content now lives elsewhere. kDosWriteFault when the system reports an
+  // error.
+  virtual int SyncFileSystems(const std::vector<std::string>& paths) = 0;
 
   // Processes: never through a shell. program is a path (RunProgram in
   // process.h finds a bare name along PATH); args arrive as they are.

@@ -131,6 +131,11 @@ int64_t FaultEnv::DiskFree(const std::string& path) {
 
 std::string FaultEnv::HostPath(const std::string& path) { return target_->HostPath(path); }
 
+int FaultEnv::SyncFileSystems(const std::vector<std::string>& paths) {
+  if (ShouldFail(FaultOp::kSync)) return kDosWriteFault;
+  return target_->SyncFileSystems(paths);
+}
+
 RunResult FaultEnv::Run(const std::string& program, const std::vector<std::string>& args,
                         bool discardStdout) {
   return target_->Run(program, args, discardStdout);

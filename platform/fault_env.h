@@ -38,6 +38,7 @@ class FaultEnv : public Env {
   int FindFiles(const std::string& mask, uint8_t attr, std::vector<FindEntry>* out) override;
   int64_t DiskFree(const std::string& path) override;
   std::string HostPath(const std::string& path) override;
+  int SyncFileSystems(const std::vector<std::string>& paths) override;
   RunResult Run(const std::string& program, const std::vector<std::string>& args,
                 bool discardStdout) override;
   DateTime Now() override;

@@ -22,6 +22,10 @@ TEST(FaultEnvTest, FailsOnlyTheNthOperationCountedFromNow) {
   EXPECT_EQ(env.Rename(dir / "c", dir / "d"), kDosOk);
   EXPECT_EQ(env.Count(FaultOp::kRename), 4);
   EXPECT_EQ(testkit::ListDir(dir.path()), std::vector<std::string>{"d"});
+
+  env.FailNth(FaultOp::kSync, 1);
+  EXPECT_EQ(env.SyncFileSystems({dir / ""}), kDosWriteFault);
+  EXPECT_EQ(env.SyncFileSystems({dir / ""}), kDosOk);
 }
 
 TEST(FaultEnvTest, FiguresForClockMemoryAndDisk) {

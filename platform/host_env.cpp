@@ -27,11 +27,6 @@ namespace {
 // all) is checked here for everyone.
 bool IsReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
 
-bool ReadOnlyFile(const std::string& host) {
-  struct stat st;
-  return stat(host.c_str(), &st) == 0 && IsReadOnly(st);
-}
-
 // stat() of a resolved path, reusing what the resolution found.
 bool StatOf(const HostResolved& r, struct stat* st) {
   if (r.haveStat) {
@@ -59,7 +54,15 @@ bool AttrFits(uint8_t entry, uint8_t wanted) {
   return (entry & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~wanted) == 0;
 }
 
-int NotFound(const HostResolved& r) { return DosErrorFromErrno(ENOENT, r.host); }
+int NotFound(const HostResolved& r) {
+  if (r.dirChecked) return kDosFileNotFound;
+  return DosErrorFromErrno(ENOENT, r.host);
+}
+
+// DirCache::Before for a change in r.dir, with what resolving r found.
+std::optional<DirCache::Stamp> BeforeChange(const HostResolved& r) {
+  return TheDirCache().Before(r.dir, r.dirChecked ? &r.dirStamp : nullptr);
+}
 
 bool HasWildcards(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
@@ -83,7 +86,8 @@ int PosixEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   out->reset();
   HostResolved r = ResolveDos(path);
   if (!r.ok || r.leaf.empty()) return r.ok ? kDosAccessDenied : kDosPathNotFound;
-  int flags = O_CLOEXEC | O_NONBLOCK;
+  // Not blocking on a FIFO found under the name; a new file is none.
+  int flags = O_CLOEXEC | (mode == OpenMode::kCreateNew ? 0 : O_NONBLOCK);
   switch (mode) {
     case OpenMode::kRead: flags |= O_RDONLY; break;
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
@@ -96,14 +100,17 @@ int PosixEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   if (mode != OpenMode::kRead && r.exists && StatOf(r, &st) && IsReadOnly(st))
     return kDosAccessDenied;
   bool creating = (flags & O_CREAT) && !r.exists;
-  auto before = creating ? TheDirCache().Before(r.dir) : std::nullopt;
+  auto before = creating ? BeforeChange(r) : std::nullopt;
   int fd = ::open(r.host.c_str(), flags, 0666);
   if (fd < 0) return DosErrorFromErrno(errno, r.host);
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return kDosAccessDenied;
+  // An exclusive create made a new regular file, opened blocking.
+  if (mode != OpenMode::kCreateNew) {
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return kDosAccessDenied;
+    }
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);  // F_SETFL takes only the status flags
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (creating) TheDirCache().After(r.dir, before, "", r.leaf);
   *out = std::make_unique<HostFile>(fd);
   return kDosOk;
@@ -116,7 +123,7 @@ int PosixEnv::Erase(const std::string& path) {
   struct stat st;
   if (lstat(r.host.c_str(), &st) != 0) return DosErrorFromErrno(errno, r.host);
   if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return kDosAccessDenied;
-  auto before = TheDirCache().Before(r.dir);
+  auto before = BeforeChange(r);
   if (unlink(r.host.c_str()) != 0) return DosErrorFromErrno(errno, r.host);
   TheDirCache().After(r.dir, before, r.leaf, "");
   return kDosOk;
@@ -152,8 +159,8 @@ int PosixEnv::Rename(const std::string& from, const std::string& to) {
   if (!rf.exists) return NotFound(rf);
   if (rt.exists || rt.leaf.empty()) return kDosAccessDenied;
   bool sameDir = rf.dir == rt.dir;
-  auto bf = TheDirCache().Before(rf.dir);
-  auto bt = sameDir ? bf : TheDirCache().Before(rt.dir);
+  auto bf = BeforeChange(rf);
+  auto bt = sameDir ? bf : BeforeChange(rt);
   int err = RenameNoReplace(rf.host, rt.host);
   if (err == EEXIST || err == ENOTEMPTY) return kDosAccessDenied;
   if (err != 0) return DosErrorFromErrno(err, err == ENOENT ? rt.host : rf.host);
@@ -171,10 +178,11 @@ int PosixEnv::Replace(const std::string& from, const std::string& to) {
   if (!rf.ok || !rt.ok) return kDosPathNotFound;
   if (!rf.exists) return NotFound(rf);
   if (rt.leaf.empty()) return kDosAccessDenied;
-  if (rt.exists && ReadOnlyFile(rt.host)) return kDosAccessDenied;
+  struct stat st;
+  if (rt.exists && StatOf(rt, &st) && IsReadOnly(st)) return kDosAccessDenied;
   bool sameDir = rf.dir == rt.dir;
-  auto bf = TheDirCache().Before(rf.dir);
-  auto bt = sameDir ? bf : TheDirCache().Before(rt.dir);
+  auto bf = BeforeChange(rf);
+  auto bt = sameDir ? bf : BeforeChange(rt);
   if (rename(rf.host.c_str(), rt.host.c_str()) != 0) {
     int err = errno;
     return DosErrorFromErrno(err, err == ENOENT ? rt.host : rf.host);
@@ -194,7 +202,7 @@ int PosixEnv::Link(const std::string& from, const std::string& to) {
   if (!rf.ok || !rt.ok) return kDosPathNotFound;
   if (!rf.exists) return NotFound(rf);
   if (rt.exists) return kDosFileExists;
-  auto before = TheDirCache().Before(rt.dir);
+  auto before = BeforeChange(rt);
   if (link(rf.host.c_str(), rt.host.c_str()) != 0) {
     int err = errno;
     return DosErrorFromErrno(err, err == ENOENT ? rt.host : rf.host);
@@ -207,7 +215,7 @@ int PosixEnv::MakeDir(const std::string& path) {
   HostResolved r = ResolveDos(path);
   if (!r.ok) return kDosPathNotFound;
   if (r.exists || r.leaf.empty()) return kDosAccessDenied;
-  auto before = TheDirCache().Before(r.dir);
+  auto before = BeforeChange(r);
   if (mkdir(r.host.c_str(), 0777) != 0) {
     return errno == EEXIST ? kDosAccessDenied : DosErrorFromErrno(errno, r.host);
   }
@@ -218,7 +226,7 @@ int PosixEnv::MakeDir(const std::string& path) {
 int PosixEnv::RemoveDir(const std::string& path) {
   HostResolved r = ResolveDos(path);
   if (!r.ok || !r.exists) return kDosPathNotFound;
-  auto before = TheDirCache().Before(r.dir);
+  auto before = BeforeChange(r);
   if (rmdir(r.host.c_str()) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return kDosPathNotFound;
     return DosErrorFromErrno(errno, r.host);
@@ -370,6 +378,30 @@ std::string PosixEnv::HostPath(const std::string& path) {
   // "dir\" stays a directory for the program it is handed to.
   if (!path.empty() && IsSeparator(path.back()) && r.host.back() != '/') r.host += '/';
   return r.host;
+}
+
+int PosixEnv::SyncFileSystems(const std::vector<std::string>& paths) {
+  std::vector<dev_t> done;
+  for (const std::string& path : paths) {
+    HostResolved r = ResolveDos(path);
+    if (!r.ok) return kDosPathNotFound;
+    // The nearest directory that exists stands for the file system.
+    std::string host = r.exists ? r.host : r.dir;
+    int fd;
+    while ((fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
+      size_t slash = host.find_last_of('/');
+      if (slash == std::string::npos || host == "/") return kDosPathNotFound;
+      host = slash == 0 ? "/" : host.substr(0, slash);
+    }
+    struct stat st;
+    int rc = fstat(fd, &st);
+    bool seen = rc == 0 && std::find(done.begin(), done.end(), st.st_dev) != done.end();
+    if (rc == 0 && !seen) rc = syncfs(fd);
+    ::close(fd);
+    if (rc != 0) return kDosWriteFault;
+    if (!seen) done.push_back(st.st_dev);
+  }
+  return kDosOk;
 }
 
 DateTime PosixEnv::Now() {

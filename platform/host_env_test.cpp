@@ -145,6 +145,14 @@ TEST_F(HostEnvTest, FileTimesAreDosLocalTimes) {
   tzset();
 }
 
+TEST_F(HostEnvTest, SyncFileSystemsOfDirsAndMissingNames) {
+  testkit::WriteFile(dir_ / "a.txt", "A");
+  EXPECT_EQ(env_->SyncFileSystems({dir_ / "", dir_ / "A.TXT", dir_ / "new/deeper/x"}), kDosOk);
+  EXPECT_EQ(env_->SyncFileSystems({}), kDosOk);
+  unsetenv("VELDRIM_DRIVE_Q");
+  EXPECT_EQ(env_->SyncFileSystems({"Q:\\BASE\\"}), kDosPathNotFound);
+}
+
 TEST_F(HostEnvTest, DiskFreeAndProgramDir) {
   EXPECT_GT(env_->DiskFree(dir_.path()), 0);
   EXPECT_GT(env_->DiskFree(dir_ / "not/yet/made"), 0);  // the file system that would hold it

@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/cp866.h"
@@ -27,6 +29,57 @@ std::string HostCwd() {
 bool Present(const std::string& host) {
   struct stat st;
   return lstat(host.c_str(), &st) == 0;
+}
+
+// Directories found by ignoring case (a DOS-style UUE_PATH), remembered so
+// that every look-up in them doesn't walk the path again. A remembered
+// directory holds while each directory where a component was matched by
+// case still has the stamp it had then (an exact spelling added later would
+// win), and the directory itself still is one.
+class DirMemo {
+ public:
+  struct Check {
+    std::string dir;
+    DirCache::Stamp stamp;
+  };
+  bool Get(const std::string& spelled, std::string* real) {
+    std::vector<Check> checks;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto it = memo_.find(spelled);
+      if (it == memo_.end()) return false;
+      *real = it->second.real;
+      checks = it->second.checks;
+    }
+    for (const Check& c : checks) {
+      DirCache::Stamp now;
+      if (!DirCache::StampOf(c.dir, &now) || !(now == c.stamp)) {
+        std::lock_guard<std::mutex> lock(mu_);
+        memo_.erase(spelled);
+        return false;
+      }
+    }
+    return true;
+  }
+  void Put(const std::string& spelled, const std::string& real, std::vector<Check> checks) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (memo_.size() >= kMaxEntries) memo_.clear();
+    memo_[spelled] = Entry{real, std::move(checks)};
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 256;
+  struct Entry {
+    std::string real;
+    std::vector<Check> checks;
+  };
+  std::mutex mu_;
+  std::unordered_map<std::string, Entry> memo_;
+};
+
+DirMemo& TheDirMemo() {
+  static DirMemo* memo = new DirMemo;
+  return *memo;
 }
 
 }  // namespace
@@ -85,22 +138,30 @@ HostResolved ResolveDos(const std::string& dosPath) {
     return r;
   }
 
-  // Usually only the last component is missing or spelled in another case.
+  // Usually only the last component is missing or spelled in another case,
+  // in a directory spelled as it is or found before.
   const std::string& leaf = parts.back();
   if (leaf != "..") {
-    std::string real;
-    bool dirExists = false;
-    bool found = TheDirCache().Lookup(spelled, Cp866UpperString(leaf), &real, &dirExists);
-    if (dirExists) {
-      r.dir = spelled;
-      r.leaf = found ? real : leaf;
-      r.exists = found;
-      r.host = JoinHost(spelled, r.leaf);
-      return r;
+    std::string dir = spelled;
+    for (int pass = 0; pass < 2; ++pass) {
+      std::string real;
+      bool dirExists = false;
+      bool found =
+          TheDirCache().Lookup(dir, Cp866UpperString(leaf), &real, &dirExists, &r.dirStamp);
+      if (dirExists) {
+        r.dirChecked = true;
+        r.dir = dir;
+        r.leaf = found ? real : leaf;
+        r.exists = found;
+        r.host = JoinHost(dir, r.leaf);
+        return r;
+      }
+      if (pass == 0 && (parts.size() < 2 || !TheDirMemo().Get(spelled, &dir))) break;
     }
   }
   std::string cur = base;
   bool missing = false;
+  std::vector<DirMemo::Check> checks;
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
@@ -111,13 +172,17 @@ HostResolved ResolveDos(const std::string& dosPath) {
         found = true;
       } else {
         std::string real;
-        if (TheDirCache().Lookup(cur, Cp866UpperString(part), &real)) {
+        DirMemo::Check check{cur, {}};
+        if (TheDirCache().Lookup(cur, Cp866UpperString(part), &real, nullptr, &check.stamp)) {
           name = real;
           found = true;
+          if (!last) checks.push_back(std::move(check));
         }
       }
       if (!found) missing = true;
     }
+    if (i + 2 == parts.size() && !missing && !checks.empty() && parts.back() != "..")
+      TheDirMemo().Put(spelled, JoinHost(cur, name), checks);
     if (last) {
       r.dir = cur;
       r.leaf = name;

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/dir_cache.h"
+
 namespace platform {
 
 struct HostResolved {
@@ -17,6 +19,10 @@ struct HostResolved {
   bool exists = false;  // the last component exists
   bool haveStat = false;  // st holds stat() of host (found on the way)
   struct stat st {};
+  // dir was found a directory with dirStamp (the last component looked up
+  // in its cache).
+  bool dirChecked = false;
+  DirCache::Stamp dirStamp;
 };
 
 HostResolved ResolveDos(const std::string& dosPath);

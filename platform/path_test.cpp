@@ -100,6 +100,17 @@ TEST_F(PathTest, LookUpFollowsChangesFromOutside) {
   ASSERT_EQ(GetEnv()->Erase(dir_.path() + "srv/fido/OURS.txt"), kDosOk);
   EXPECT_FALSE(FileExists(dir_.path() + "SRV/FIDO/OURS.TXT"));
 
+  // A directory found by case is remembered only until an exact spelling
+  // could appear on the way.
+  EXPECT_EQ(ResolveHostPath(dir_.path() + "SRV/FIDO/INBOUND/MAIL.PKT"),
+            dir_.path() + "Srv/Fido/InBound/Mail.PKT");
+  fs::create_directories(dir_ / "SRV/FIDO");
+  EXPECT_EQ(ResolveHostPath(dir_.path() + "SRV/FIDO/INBOUND/MAIL.PKT"),
+            dir_.path() + "SRV/FIDO/INBOUND/MAIL.PKT");
+  fs::remove_all(dir_ / "SRV");
+  EXPECT_EQ(ResolveHostPath(dir_.path() + "SRV/FIDO/INBOUND/MAIL.PKT"),
+            dir_.path() + "Srv/Fido/InBound/Mail.PKT");
+
   // Erasing one of two case variants leaves the other findable.
   ASSERT_EQ(GetEnv()->Erase(dir_.path() + "Srv/Fido/InBound/Mail.PKT"), kDosOk);
   EXPECT_EQ(Read(dir_.path() + "SRV/FIDO/INBOUND/MAIL.PKT"), "other");

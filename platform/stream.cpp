@@ -17,7 +17,17 @@ BufStream::BufStream(const std::string& path, OpenMode mode, size_t bufSize)
     failed_ = true;
     return;
   }
-  if (mode == OpenMode::kAppend) bufStart_ = std::max<int64_t>(file_->Size(), 0);
+  if (mode == OpenMode::kAppend) {
+    bufStart_ = std::max<int64_t>(file_->Size(), 0);
+    filePos_ = -1;  // every write goes to the end, wherever the offset is
+  }
+}
+
+int BufStream::SeekFile(int64_t pos) {
+  if (pos == filePos_) return kDosOk;
+  int rc = file_->Seek(pos);
+  filePos_ = rc == kDosOk ? pos : -1;
+  return rc;
 }
 
 BufStream::~BufStream() { Close(); }
@@ -32,8 +42,11 @@ bool BufStream::FlushWrite() {
   if (!dirty_) return true;
   int rc = kDosOk;
   if (bufLen_ > 0) {
-    rc = file_->Seek(bufStart_);
-    if (rc == kDosOk) rc = file_->Write(buf_.data(), bufLen_);
+    rc = SeekFile(bufStart_);
+    if (rc == kDosOk) {
+      rc = file_->Write(buf_.data(), bufLen_);
+      Moved(rc, bufLen_);
+    }
   }
   bufStart_ += static_cast<int64_t>(bufLen_);
   bufLen_ = bufPos_ = 0;
@@ -66,15 +79,21 @@ void BufStream::Read(void* buf, size_t n) {
     bufStart_ += static_cast<int64_t>(bufLen_);
     bufLen_ = bufPos_ = 0;
     size_t need = n - done;
-    rc = file_->Seek(bufStart_);
+    rc = SeekFile(bufStart_);
     size_t got = 0;
     if (need >= buf_.size()) {  // large reads bypass the buffer
-      if (rc == kDosOk) rc = file_->Read(out + done, need, &got);
+      if (rc == kDosOk) {
+        rc = file_->Read(out + done, need, &got);
+        Moved(rc, got);
+      }
       bufStart_ += static_cast<int64_t>(got);
       done += got;
       atEnd = got < need;
     } else {
-      if (rc == kDosOk) rc = file_->Read(buf_.data(), buf_.size(), &got);
+      if (rc == kDosOk) {
+        rc = file_->Read(buf_.data(), buf_.size(), &got);
+        Moved(rc, got);
+      }
       bufLen_ = got;
       atEnd = got == 0;
     }
@@ -97,8 +116,11 @@ void BufStream::Write(const void* buf, size_t n) {
     if (!FlushWrite()) return;
     dirty_ = true;
     if (n >= buf_.size()) {
-      int rc = file_->Seek(bufStart_);
-      if (rc == kDosOk) rc = file_->Write(buf, n);
+      int rc = SeekFile(bufStart_);
+      if (rc == kDosOk) {
+        rc = file_->Write(buf, n);
+        Moved(rc, n);
+      }
       if (rc != kDosOk) {
         failed_ = true;
         SetError(stWriteError, rc);
@@ -144,7 +166,7 @@ void BufStream::Truncate() {
   if (status_ != stOk || !file_) return;
   if (dirty_ && !FlushWrite()) return;
   int64_t pos = bufStart_ + static_cast<int64_t>(bufPos_);
-  int rc = file_->Seek(pos);
+  int rc = SeekFile(pos);
   if (rc == kDosOk) rc = file_->Truncate();
   bufLen_ = bufPos_;  // nothing past the new end stays in the window
   if (rc != kDosOk) {

@@ -58,7 +58,11 @@ class BufStream {
  private:
   void SetError(int status, int info);
   bool FlushWrite();
+  // Seeks the file unless it is known to be at pos already.
+  int SeekFile(int64_t pos);
+  void Moved(int rc, size_t n) { filePos_ = rc == kDosOk && filePos_ >= 0 ? filePos_ + n : -1; }
   std::unique_ptr<File> file_;
+  int64_t filePos_ = 0;  // the file's own offset; -1 = not known
   std::vector<uint8_t> buf_;
   size_t bufPos_ = 0, bufLen_ = 0;  // read buffer window
   int64_t bufStart_ = 0;            // file offset of buf_[0]

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "common/address.h"
 #include "common/console.h"
@@ -30,6 +31,16 @@ uint32_t UnixNow() {
   dt.Min = static_cast<uint16_t>(now.minute);
   dt.Sec = static_cast<uint16_t>(now.second);
   return static_cast<uint32_t>(DateTimeToUnix(dt));
+}
+
+// Section files and index files are not synced one by one: before a packet
+// loses messages (replaced by its repacked copy, or erased), what the base
+// took from it is put on disk in one go.
+bool BaseOnDisk() {
+  std::vector<std::string> dirs;
+  for (const std::string* dir : {&Settings.UuePath, &Settings.BadPath})
+    if (!dir->empty()) dirs.push_back(*dir);
+  return platform::GetEnv()->SyncFileSystems(dirs) == platform::kDosOk;
 }
 
 std::string OriginText(const TPktHeader& h) {
@@ -340,7 +351,13 @@ void TPacketScan::EndOfPacket() {
             0);
   }
   in_.Close();
-  if (Settings.DeleteAfterScan) EraseIfExists(name_);
+  if (Settings.DeleteAfterScan) {
+    if (BaseOnDisk()) {
+      EraseIfExists(name_);
+    } else {
+      LogLine("I/O Error!", 4);
+    }
+  }
 
   if (repack_) {
     if (newPacket_.IsOpen() && !newPacket_.Finish()) packet_.WriteFailed = true;
@@ -349,6 +366,11 @@ void TPacketScan::EndOfPacket() {
     } else if (packet_.WriteFailed) {
       WriteColored("Error creating PKT!\r\n", kColorError);
       LogLine("PKT creation error!", 4);
+      newPacket_.Discard();
+    } else if (!BaseOnDisk()) {
+      // The original keeps the messages the base may not hold yet.
+      WriteColored("I/O error!", kColorError);
+      LogLine("I/O Error!", 4);
       newPacket_.Discard();
     } else {
       WriteColored("Making packet, wait...\r\n", kColorInfo);

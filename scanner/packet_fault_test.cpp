@@ -138,7 +138,7 @@ TEST_F(PacketFaultTest, BackupFallsBackToACheckedCopy) {
   struct Step {
     FaultOp op;
     int n;
-  } copySteps[] = {{FaultOp::kSync, 2},
+  } copySteps[] = {{FaultOp::kSync, 3},  // after the new packet's and the base's
                    {FaultOp::kWrite, writes + 1},
                    {FaultOp::kReplace, 1}};  // the copy's sync, first write, last step
   for (const auto& step : copySteps) {
@@ -151,6 +151,42 @@ TEST_F(PacketFaultTest, BackupFallsBackToACheckedCopy) {
     EXPECT_EQ(failed, Outcome::kOriginal) << OutcomeName(failed);
     EXPECT_NE(env.out.find("I/O error!"), std::string::npos);
   }
+}
+
+// Section files are not synced one by one: the base is put on disk once,
+// before a packet loses the messages it took. When that fails the packet
+// stays, and a scan that removes nothing syncs nothing.
+TEST_F(PacketFaultTest, BaseIsOnDiskBeforeThePacketLosesMessages) {
+  Prepare(true, true);
+  int before = env.Count(FaultOp::kSync);
+  ASSERT_EQ(Scan(), Outcome::kReplaced);  // without the section message
+  const int syncs = env.Count(FaultOp::kSync) - before;
+  ASSERT_GE(syncs, 2);  // the new packet's, then the base's
+
+  Prepare(true, true);
+  env.FailNth(FaultOp::kSync, syncs);
+  Outcome o = Scan();
+  ClearFaults();
+  EXPECT_EQ(o, Outcome::kOriginal) << OutcomeName(o);
+  EXPECT_FALSE(testkit::ListDir(dir / "base").empty());  // the section was stored
+  EXPECT_NE(env.out.find("I/O error!"), std::string::npos);
+
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail);
+    Prepare(true, true);
+    Settings.DeleteAfterScan = 1;
+    if (fail) env.FailNth(FaultOp::kSync, 1);
+    Scan();
+    ClearFaults();
+    EXPECT_EQ(Inbound(), fail ? std::vector<std::string>{"X.PKT"} : std::vector<std::string>{});
+  }
+
+  Prepare(true, true);
+  Settings.EnableRepack = 0;
+  TwitNameList.clear();
+  before = env.Count(FaultOp::kSync);
+  EXPECT_EQ(Scan(), Outcome::kOriginal);
+  EXPECT_EQ(env.Count(FaultOp::kSync), before);
 }
 
 // A fatal stop in the middle of the scan (a section file that can't be

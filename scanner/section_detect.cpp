@@ -1,6 +1,8 @@
 #include "scanner/section_detect.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "base/section_writer.h"
 #include "common/console.h"
@@ -14,6 +16,22 @@
 namespace {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// BufferPos for the markers searched through whole messages, keyed on the
+// marker's second byte: the 'c' of "ection " is far rarer in text than the
+// 'e' a first-byte search stops at.
+uint16_t FindMarker(const char* text, uint16_t len, std::string_view marker) {
+  const size_t m = marker.size();
+  if (m == 0 || len < m) return kNoPos;
+  const size_t k = m > 1 ? 1 : 0;
+  const char* end = text + (len - m) + k + 1;  // past the key byte of the last start
+  for (const char* p = text + k; p < end; ++p) {
+    p = static_cast<const char*>(std::memchr(p, marker[k], static_cast<size_t>(end - p)));
+    if (!p) break;
+    if (std::memcmp(p - k, marker.data(), m) == 0) return static_cast<uint16_t>(p - k - text);
+  }
+  return kNoPos;
+}
 
 // Whether the header whose "ection " starts at secPos stands at a line start
 // (right after the line end, or after one blank); *lineStart is where that
@@ -40,7 +58,7 @@ bool HeaderAtLineStart(const char* text, uint16_t secPos, uint16_t* lineStart) {
 int NextHeader(const char* text, uint16_t textLen, TSectionScan& scan) {
   if (scan.Pos >= textLen) return kNoMoreSections;
   const std::string_view all(text, textLen);
-  uint16_t p = BufferPos(text + scan.Pos, textLen - scan.Pos, marker::kSection);
+  uint16_t p = FindMarker(text + scan.Pos, textLen - scan.Pos, marker::kSection);
   if (p == kNoPos) return kNoMoreSections;
   scan.SecPos = scan.Pos + p;
   scan.Pos = scan.SecPos + 7;
@@ -66,7 +84,7 @@ int NextHeader(const char* text, uint16_t textLen, TSectionScan& scan) {
 }
 
 bool StretchHas(const char* text, uint16_t from, uint16_t to, const char* marker) {
-  return BufferPos(text + from, to - from, marker) != kNoPos;
+  return FindMarker(text + from, to - from, marker) != kNoPos;
 }
 
 // The checks a file name from a header or a begin line must pass; the
@@ -100,8 +118,8 @@ bool NamePasses(const std::string& name, bool report) {
 bool LooksLikeUu(const char* text, uint16_t textLen, bool strict) {
   int count = 0;
   size_t off = 0;
+  std::string line;  // one buffer for all lines: most messages have many
   while (off + 2 <= textLen) {
-    std::string line;
     CutLine(text + off, textLen - off, &line);
     const size_t len = line.size();
     off += len + 1;
