@@ -18,20 +18,6 @@
 
 namespace {
 
-// The full path of a host tool on PATH (RunProcess takes a path).
-std::string ToolPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  for (size_t start = 0; start <= dirs.size();) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string full = dirs.substr(start, end - start) + "/" + name;
-    if (end > start && std::filesystem::is_regular_file(full)) return full;
-    start = end + 1;
-  }
-  return name;
-}
-
 // Puts the program directory in a temporary directory.
 class DirEnv : public platform::FaultEnv {
  public:
@@ -155,7 +141,7 @@ TEST_F(DupeBaseTest, CrcsMatchZlib) {
     args.push_back(dir_ / ("blob" + std::to_string(i)));
     testkit::WriteFile(args.back(), data);
   }
-  auto py = testkit::RunProcess(ToolPath("python3"), args);
+  auto py = testkit::RunProcess("python3", args);
   ASSERT_EQ(py.exitCode, 0) << py.out;
   std::istringstream answers(py.out);
   uint64_t expected = 0;

@@ -223,20 +223,6 @@ TEST_F(UuDecoderTest, HostileBytesNeverBreakTheDecoder) {
   }
 }
 
-// The full path of a host tool on PATH (RunProcess takes a path).
-std::string ToolPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  for (size_t start = 0; start <= dirs.size();) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string full = dirs.substr(start, end - start) + "/" + name;
-    if (end > start && std::filesystem::is_regular_file(full)) return full;
-    start = end + 1;
-  }
-  return name;
-}
-
 // Splits sharutils output into section files the way multi-part posts look:
 // message text around each part, a "section" line or a bare M line opening
 // the later parts (bare on every other one), a tearline closing every part.
@@ -289,9 +275,9 @@ TEST_F(UuDecoderTest, SharutilsFilesSplitIntoSectionsDecodeExactly) {
     for (auto& b : data) b = static_cast<char>(rng());
     testkit::WriteFile(dir_ / "x.bin", data);
 
-    auto enc = testkit::RunProcess(ToolPath("uuencode"), {dir_ / "x.bin", "x.bin"});
+    auto enc = testkit::RunProcess("uuencode", {dir_ / "x.bin", "x.bin"});
     ASSERT_EQ(enc.exitCode, 0) << enc.out;
-    auto sum = testkit::RunProcess(ToolPath("sum"), {"-r", dir_ / "x.bin"});
+    auto sum = testkit::RunProcess("sum", {"-r", dir_ / "x.bin"});
     ASSERT_EQ(sum.exitCode, 0) << sum.out;
     int expectedSum = std::stoi(sum.out);
 
