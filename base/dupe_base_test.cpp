@@ -7,8 +7,6 @@
 #include <optional>
 #include <random>
 #include <sstream>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
