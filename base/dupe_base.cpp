@@ -90,11 +90,15 @@ void TDupeBase::Init() {
   const std::string backup = dir + kBackupName;
 
   // Each round either settles on a healthy (or emptied) base or changes the
-  // files so that the next round can; a few rounds always suffice.
+  // files so that the next round can; a few rounds always suffice. A base
+  // just made from the backup is taken as it is, even with a torn tail:
+  // emptying it would throw away the whole records it holds.
+  bool restored = false;
   for (int round = 0; round < 4 && !file_; ++round) {
     if (!Exists(base)) {
       if (Exists(backup)) {
-        Env()->Rename(backup, base);  // losing a race here only means the base is there
+        // Losing a race here only means the base is there.
+        restored = Env()->Rename(backup, base) == platform::kDosOk;
       } else {
         std::unique_ptr<platform::File> created;
         int rc = Env()->Open(base, platform::OpenMode::kCreateNew, &created);
@@ -104,13 +108,14 @@ void TDupeBase::Init() {
     }
     OpenLocked(base, platform::OpenMode::kReadWrite);
     int64_t size = file_->Size();
-    if (size > 0 && size % kDupeRecordSize == 0) break;
+    if (restored || (size > 0 && size % kDupeRecordSize == 0)) break;
     if (Exists(backup)) {
       // Damaged: the backup takes its place atomically, and the next round
       // opens it.
       int rc = Env()->Replace(backup, base);
       Close();
       if (rc != platform::kDosOk) Fatal(kDupeBaseError);
+      restored = true;
       continue;
     }
     // Damaged and nothing to restore from: start empty.

@@ -40,7 +40,7 @@ class TDupeBase {
   bool Search(uint32_t nameCrc, int32_t size, uint32_t dataCrc);
   // Appends one record behind the last whole one and writes it through.
   void Add(uint32_t nameCrc, int32_t size, uint32_t dataCrc);
-  // Size and content CRC-32 of a file; 0 and 0 when it can't be read.
+  // Size and content CRC-32 of a file; size -1 when it can't be read.
   static void FileCrc(const std::string& fileName, int32_t& size, uint32_t& dataCrc);
   static uint32_t NameCrc(const std::string& name);
   // True for an empty or known file; a new file is added.

@@ -66,6 +66,10 @@ TEST_F(DupeBaseTest, OpeningRestoresOrCreatesAndRewritesTheBackup) {
       {"no base but a backup", std::nullopt, two, two},
       {"base of 25 bytes, backup of 24", three.substr(0, 25), two, two},
       {"base of 25 bytes, no backup", three.substr(0, 25), std::nullopt, ""},
+      // A torn backup is still taken whole: its records are kept.
+      {"no base, backup of 25 bytes", std::nullopt, three.substr(0, 25), three.substr(0, 25)},
+      {"base of 13 bytes, backup of 25", three.substr(0, 13), three.substr(0, 25),
+       three.substr(0, 25)},
       {"empty base, backup", std::string(), two, two},
       {"healthy base, older backup", three, two, three},
   };
