@@ -1,7 +1,5 @@
 #include "base/section_writer.h"
 
-#include <optional>
-
 #include "base/section_names.h"
 #include "base/section_temp.h"
 #include "base/section_text.h"
@@ -59,18 +57,13 @@ class NoCacheTail {
   Fatal("Fatal error...");
 }
 
-// The message time of the current section, worked out once per section
-// (a date that doesn't parse warns on the console).
+// The message time of the current section, worked out afresh at each use:
+// a date that doesn't parse warns on the console every time it is asked for.
 class MsgTimeOf {
  public:
   int32_t Get() {
-    if (!value_)
-      value_ = static_cast<int32_t>(MsgDateToDosTime(CurSection.MsgDate, CurSection.FileTime));
-    return *value_;
+    return static_cast<int32_t>(MsgDateToDosTime(CurSection.MsgDate, CurSection.FileTime));
   }
-
- private:
-  std::optional<int32_t> value_;
 };
 
 // The fields a new index record takes from the current section.

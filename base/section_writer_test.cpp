@@ -227,6 +227,21 @@ TEST_F(SectionWriterTest, IndexMatching) {
   EXPECT_EQ(LoadIndex("FOO.j00")->Sections.size(), 2u);
 }
 
+// A message date that doesn't parse warns wherever the time is needed: when
+// an index holding the section is tested, and when the section is recorded.
+TEST_F(SectionWriterTest, UnparsedDateWarnsAtEachUse) {
+  const std::string warning = "Incorrect timefield format!\r\n";
+  SetSection("FOO.BIN", 1, "text\r\r");
+  CurSection.MsgDate = "no date";
+  WriteSection();
+  EXPECT_EQ(env_.out, "Creating: 0000_1.UUE...Ok.\r\n" + warning);
+  env_.out.clear();
+  WriteSection();  // the same time (0) again: a dupe of the section
+  EXPECT_EQ(env_.out, warning + UuePath("0000_1.UUE") + " already exist, \r\n" +
+                          "Creating: 0000_1.D00...Ok.\r\n" + warning);
+  ASSERT_EQ(LoadIndex("FOO.j00")->Sections[0]->Dupes.size(), 1u);
+}
+
 // A group stays taken while any file of it is left, dupe files included.
 TEST_F(SectionWriterTest, GroupTakenByAnyOfItsFiles) {
   testkit::WriteFile(UuePath("0000_2.D01"), "old dupe");
