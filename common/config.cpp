@@ -76,11 +76,6 @@ class ConfigLine {
   std::string OrigWord(int n, std::string_view delims = " =") const {
     return WordOf(orig_, n, delims);
   }
-  // Where word n ends in the line (for text that follows it).
-  size_t WordEnd(int n, std::string_view delims) const {
-    Span s = WordSpan(n - 1, std::string_view(up_).substr(value_), delims);
-    return s.len ? value_ + s.pos + s.len : up_.size();
-  }
   // The value after the keyword, trimmed.
   std::string Rest() const { return TrimBlanks(std::string_view(up_).substr(value_)); }
   std::string OrigRest() const { return TrimBlanks(std::string_view(orig_).substr(value_)); }
@@ -299,10 +294,11 @@ void ReadTicMode(const ConfigLine& line) {
 void ReadTicAreaName(const ConfigLine& line) {
   std::string area = line.Word(2, " ,=");
   if (area.empty()) Fatal("'TicAreaName' keyword needs more parameters!");
-  // The masks follow the area, separated by blanks and commas.
-  std::string_view masks = std::string_view(line.Up()).substr(line.WordEnd(2, " ,="));
-  for (int n = 1; n <= 31; ++n) {
-    std::string mask = Cut(GetWord(n, masks, " ,"), 30);
+  // The masks are the words after the first of the value, split at blanks
+  // and commas only: in "AREA=X M" the first word is "AREA=X".
+  std::string value = line.Rest();
+  for (int n = 2; n <= 32; ++n) {
+    std::string mask = Cut(GetWord(n, value, " ,"), 30);
     if (mask.empty()) break;
     auto pair = std::make_unique<TTicAreaPair>();
     pair->EchoArea = mask;

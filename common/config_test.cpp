@@ -306,6 +306,7 @@ TEST_F(ConfigTest, ValueEdgeCases) {
       {"EXCLUDEAREA\r\nSCANAREA fido.*", [] { return Settings.ScanAreaGiven == 1 && AreaList.size() == 1; }, "an empty exclude adds nothing"},
       {"POSTSTAT MSG 2:5020/1 " + dir_.path(), [this] { return Settings.PostStat == 2 && Settings.PostStatAddress == "2:5020/1" && Settings.PostStatPath == dir_.path(); }, "report"},
       {"COPYDESCRIPTION INDEX " + dir_.path().substr(0, dir_.path().size() - 1), [this] { return Settings.CopyDescription == 2 && Settings.CopyDescriptionPath == dir_.path(); }, "separator added"},
+      {"TICAREANAME files=x fido.*", [] { return TicAreaNameList.size() == 1 && TicAreaNameList[0]->TicArea == "FILES" && TicAreaNameList[0]->EchoArea == "FIDO.*"; }, "masks split at blanks and commas only"},
       {"TWITNAME \xA0\xE0\xF1 \xD0\x98\xD0\xB2", [] { return TwitNameList.size() == 1 && TwitNameList[0] == "\x80\x90\xF1 \xD0\x98\xD0\xB2"; }, "code page 866 upper case"},
   };
   for (const Case& c : cases) {

@@ -52,7 +52,11 @@ int FullYear(int32_t year) {
 // The hex seconds-since-1970 of a "filetime" text, as unsigned 32 bits.
 bool ParseHexSeconds(std::string_view text, uint32_t* value) {
   std::string t = TrimBlanks(text);
-  if (t.empty() || t.size() > 8) return false;
+  if (t.empty()) return false;
+  // Leading zeros don't count towards the eight digits of 32 bits.
+  size_t zeros = t.find_first_not_of('0');
+  t.erase(0, zeros == std::string::npos ? t.size() - 1 : zeros);
+  if (t.size() > 8) return false;
   uint32_t v = 0;
   for (char c : t) {
     if (!std::isxdigit(static_cast<unsigned char>(c))) return false;

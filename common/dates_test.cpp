@@ -59,6 +59,8 @@ TEST_F(DatesTest, MessageDates) {
       // Not a date: the filetime (hex seconds since 1970) stands in.
       {"garbage", "33D1A2B0", PackDosDateTime(UnixToDateTime(0x33D1A2B0)), true},
       {"01 Jan 97  12:34", "FFFFFFFF", PackDosDateTime(UnixToDateTime(0xFFFFFFFFu)), true},
+      {"garbage", "000000033D1A2B0", PackDosDateTime(UnixToDateTime(0x33D1A2B0)), true},
+      {"garbage", "100000000", 0, true},  // beyond 32 bits
       {"", "", 0, true},
       {"01 Jan 97  xx:34:56", "", 0, true},
       {"01 Jan 97  12:34:56", "zz", PackDosDateTime(Dt(1997, 1, 1, 12, 34, 56)), false},
