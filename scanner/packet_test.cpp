@@ -469,6 +469,9 @@ TEST_F(ScanPacketTest, FilterTable) {
          Settings.TwitCheckMode = 1;
        },
        {"plain", "E.ZIP", "net with section", "twit address", "other area"}},
+      {"twitNorm",  // without FULL the To is not looked at
+       [] { TwitNameList.Insert("BAD GUY"); },
+       {"plain", "E.ZIP", "net with section", "to twit", "twit address", "other area"}},
       {"twitAddress",
        [] { TwitAddressList.Insert("2:666/*"); },
        {"plain", "E.ZIP", "net with section", "to twit", "other area"}},
