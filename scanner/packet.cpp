@@ -351,7 +351,8 @@ void TPacketScan::EndOfPacket() {
             0);
   }
   in_.Close();
-  if (Settings.DeleteAfterScan) {
+  // A packet that was not read whole still holds mail nobody has seen.
+  if (Settings.DeleteAfterScan && !packet_.Anomaly) {
     if (BaseOnDisk()) {
       EraseIfExists(name_);
     } else {

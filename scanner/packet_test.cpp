@@ -603,6 +603,18 @@ TEST_F(ScanPacketTest, DeleteAfterScanErasesWithoutRepacking) {
   EXPECT_EQ(packet.Sections, 1);
 }
 
+TEST_F(ScanPacketTest, DeleteAfterScanKeepsAPacketNotReadWhole) {
+  Settings.DeleteAfterScan = 1;
+  std::string name = In("X.PKT");
+  // Cut inside the second message: its text never reaches the scanner.
+  std::string bytes =
+      PktBuilder().Message(SectionMsg("F.ZIP")).Message(SectionMsg("G.ZIP")).End().Bytes();
+  bytes.resize(bytes.size() - 40);
+  testkit::WriteFile(name, bytes);
+  ScanPacket(name, packet);
+  EXPECT_EQ(ReadFile(name), bytes);
+}
+
 TEST_F(ScanPacketTest, NoFreeBackupNameLeavesThePacket) {
   Settings.EnableRepack = 1;
   std::string name = In("X.PKT");
