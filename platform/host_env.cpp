@@ -59,6 +59,13 @@ int NotFound(const HostResolved& r) {
   return DosErrorFromErrno(ENOENT, r.host);
 }
 
+// Resolves a path that must exist: kDosOk, or the DOS error of a missing one.
+int ResolveExisting(const std::string& path, HostResolved* r) {
+  *r = ResolveDos(path);
+  if (!r->ok) return kDosPathNotFound;
+  return r->exists ? kDosOk : NotFound(*r);
+}
+
 // DirCache::Before for a change in r.dir, with what resolving r found.
 std::optional<DirCache::Stamp> BeforeChange(const HostResolved& r) {
   return TheDirCache().Before(r.dir, r.dirChecked ? &r.dirStamp : nullptr);
@@ -117,9 +124,8 @@ int PosixEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
 }
 
 int PosixEnv::Erase(const std::string& path) {
-  HostResolved r = ResolveDos(path);
-  if (!r.ok) return kDosPathNotFound;
-  if (!r.exists) return NotFound(r);
+  HostResolved r;
+  if (int rc = ResolveExisting(path, &r)) return rc;
   struct stat st;
   if (lstat(r.host.c_str(), &st) != 0) return DosErrorFromErrno(errno, r.host);
   if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return kDosAccessDenied;
@@ -237,9 +243,8 @@ int PosixEnv::RemoveDir(const std::string& path) {
 
 int PosixEnv::GetAttr(const std::string& path, uint8_t* attr) {
   *attr = 0;
-  HostResolved r = ResolveDos(path);
-  if (!r.ok) return kDosPathNotFound;
-  if (!r.exists) return NotFound(r);
+  HostResolved r;
+  if (int rc = ResolveExisting(path, &r)) return rc;
   struct stat st;
   if (!StatOf(r, &st)) return DosErrorFromErrno(errno, r.host);
   *attr = AttrOf(st, r.leaf);
@@ -247,9 +252,8 @@ int PosixEnv::GetAttr(const std::string& path, uint8_t* attr) {
 }
 
 int PosixEnv::SetAttr(const std::string& path, uint8_t attr) {
-  HostResolved r = ResolveDos(path);
-  if (!r.ok) return kDosPathNotFound;
-  if (!r.exists) return NotFound(r);
+  HostResolved r;
+  if (int rc = ResolveExisting(path, &r)) return rc;
   struct stat st;
   if (stat(r.host.c_str(), &st) != 0) return DosErrorFromErrno(errno, r.host);
   if (!S_ISREG(st.st_mode)) return kDosOk;  // DOS read-only on a directory protects nothing
@@ -266,9 +270,8 @@ int PosixEnv::SetAttr(const std::string& path, uint8_t attr) {
 
 int PosixEnv::GetFileTime(const std::string& path, uint32_t* dosTime) {
   *dosTime = 0;
-  HostResolved r = ResolveDos(path);
-  if (!r.ok) return kDosPathNotFound;
-  if (!r.exists) return NotFound(r);
+  HostResolved r;
+  if (int rc = ResolveExisting(path, &r)) return rc;
   struct stat st;
   if (!StatOf(r, &st)) return DosErrorFromErrno(errno, r.host);
   *dosTime = DosTimeFromUnix(st.st_mtime);
@@ -276,9 +279,8 @@ int PosixEnv::GetFileTime(const std::string& path, uint32_t* dosTime) {
 }
 
 int PosixEnv::SetFileTime(const std::string& path, uint32_t dosTime) {
-  HostResolved r = ResolveDos(path);
-  if (!r.ok) return kDosPathNotFound;
-  if (!r.exists) return NotFound(r);
+  HostResolved r;
+  if (int rc = ResolveExisting(path, &r)) return rc;
   DateTime dt = UnpackDosTime(dosTime);
   struct tm tm = {};
   tm.tm_year = dt.year - 1900;
