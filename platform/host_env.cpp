@@ -66,6 +66,12 @@ int ResolveExisting(const std::string& path, HostResolved* r) {
   return r->exists ? kDosOk : NotFound(*r);
 }
 
+// The same, with the file's status.
+int StatExisting(const std::string& path, HostResolved* r, struct stat* st) {
+  if (int rc = ResolveExisting(path, r)) return rc;
+  return StatOf(*r, st) ? kDosOk : DosErrorFromErrno(errno, r->host);
+}
+
 // DirCache::Before for a change in r.dir, with what resolving r found.
 std::optional<DirCache::Stamp> BeforeChange(const HostResolved& r) {
   return TheDirCache().Before(r.dir, r.dirChecked ? &r.dirStamp : nullptr);
@@ -244,9 +250,8 @@ int PosixEnv::RemoveDir(const std::string& path) {
 int PosixEnv::GetAttr(const std::string& path, uint8_t* attr) {
   *attr = 0;
   HostResolved r;
-  if (int rc = ResolveExisting(path, &r)) return rc;
   struct stat st;
-  if (!StatOf(r, &st)) return DosErrorFromErrno(errno, r.host);
+  if (int rc = StatExisting(path, &r, &st)) return rc;
   *attr = AttrOf(st, r.leaf);
   return kDosOk;
 }
@@ -271,9 +276,8 @@ int PosixEnv::SetAttr(const std::string& path, uint8_t attr) {
 int PosixEnv::GetFileTime(const std::string& path, uint32_t* dosTime) {
   *dosTime = 0;
   HostResolved r;
-  if (int rc = ResolveExisting(path, &r)) return rc;
   struct stat st;
-  if (!StatOf(r, &st)) return DosErrorFromErrno(errno, r.host);
+  if (int rc = StatExisting(path, &r, &st)) return rc;
   *dosTime = DosTimeFromUnix(st.st_mtime);
   return kDosOk;
 }
