@@ -6,6 +6,7 @@
 
 #include "common/console.h"
 #include "common/crc32.h"
+#include "common/program.h"
 #include "platform/find.h"
 #include "platform/path.h"
 #include "platform/stream.h"

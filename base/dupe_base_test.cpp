@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/program.h"
 #include "platform/fault_env.h"
 #include "tests/testkit/testkit.h"
 

@@ -98,7 +98,7 @@ void EnsureBase() {
 // A name counter ran out: the section is skipped, nothing is overwritten.
 void ReportNoFreeName(const std::string& what) {
   WriteColored("No free " + what + ", section skipped!\r\n", kColorError);
-  LogLine("No free " + what + ", section skipped.", 4);
+  LogLine("No free " + what + ", section skipped.", kLogError);
 }
 
 bool ValidNameChar(unsigned char c) {
@@ -174,7 +174,7 @@ std::string SectionFileName(int32_t group, uint16_t sectionNo) {
   std::string name = Settings.UuePath + part;
   if (Settings.SectionExist != 2 || !Exists(name)) return name;
   WriteColored(name + " already exist, \r\n", kColorInfo);
-  if (Settings.Logging == 2) LogLine(part + " already exist, ", 3);
+  if (IsLogFull()) LogLine(part + " already exist, ", kLogDollar);
   for (int i = 0; i < kDupeNames; ++i) {
     std::string candidate = Settings.UuePath + SetExtension(part, "D" + ByteToHex(i));
     if (!Exists(candidate)) return candidate;

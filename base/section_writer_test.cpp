@@ -3,6 +3,7 @@
 #include "base/index_golden.h"
 #include "base/section_test_fixture.h"
 #include "base/uudecoder.h"
+#include "common/program.h"
 
 namespace {
 

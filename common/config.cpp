@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/program.h"
 #include "common/settings.h"
 #include "common/strings.h"
 #include "platform/env.h"

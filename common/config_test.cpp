@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/program.h"
 #include "common/settings.h"
 #include "common/strings.h"
 #include "platform/console.h"

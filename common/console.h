@@ -1,15 +1,20 @@
-// Console output with colours, the fatal-error routine, the run-time error
-// exit handler and the start-up memory check.
+// Console output with colours and the erase-if-present helper.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 // PC text colours used by the programs.
 enum : int {
-  kColorNormal = 3, kColorBanner = 10, kColorInfo = 11, kColorError = 12,
-  kColorWarning = 13, kColorNotice = 14,
+  kColorStatistics = 2,   // the decoder's statistics block
+  kColorNormal = 3,
+  kColorAlternative = 4,  // the note that the alternative decoder runs
+  kColorChild = 7,        // while a child program runs
+  kColorBanner = 10,      // banners and success
+  kColorInfo = 11,
+  kColorError = 12,
+  kColorWarning = 13,
+  kColorNotice = 14,
 };
 
 void SetColor(int color);
@@ -19,40 +24,9 @@ void RestoreNormalAttr();  // back to the attribute in force at start
 // Makes the current attribute the normal one (RunMain does this at start).
 void RememberNormalAttr();
 
-// Thrown by Fatal; caught by RunMain, which ends with its exit code (255).
-struct FatalExit {
-  int code = 255;
-};
-// A run-time error in the Turbo Pascal sense: caught by RunMain, reported by
-// the exit handler, the program ends with its number as exit code.
-struct RuntimeError {
-  int number;
-  uint32_t address = 0;
-};
-enum : int {
-  kRteDiskRead = 100, kRteDiskWrite = 101, kRteDivByZero = 200,
-  kRteHeapOverflow = 203, kRteGeneralProtection = 216,
-  // For C++ failures without a number of their own: an index out of range,
-  // an arithmetic overflow, any other exception.
-  kRteRangeCheck = 201, kRteArithmeticOverflow = 215, kRteUnhandledException = 217,
-};
+// The attribute in force when the program started.
+int& NormalAttr();
 
-[[noreturn]] void Fatal(const std::string& message);
+// When the name is found (as written, never as a wildcard), erases the
+// file; true unless erasing failed.
 bool EraseIfExists(const std::string& fileName);
-void CheckMemory();
-
-// The body of every main: sets the program path, installs the test hooks,
-// the exit handler and the fatal-signal handlers, runs body and returns the
-// exit code (0, 255 after Fatal, the run-time error number after one).
-int RunMain(int argc, char** argv, const std::function<void()>& body);
-// Formats, logs to uu_error.log (when Debug) and prints the run-time error line.
-// There is no segment:offset on Linux: RunMain reports every error at 0.
-void ErrorExitProc(int errorNumber, uint32_t address);
-// The text of the run-time error line; a program with its own error texts
-// installs its formatter here (nullptr restores
-// "VELDRIM ERROR: Runtime error %d at %08x").
-using RuntimeErrorTextFn = std::string (*)(int errorNumber, uint32_t address);
-void SetRuntimeErrorText(RuntimeErrorTextFn text);
-
-// The program's banner, the log's title (set by each main).
-extern std::string ProgramBanner;

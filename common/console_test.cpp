@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "common/log.h"
+#include "common/program.h"
 #include "common/settings.h"
 #include "platform/console.h"
 #include "platform/fault_env.h"

@@ -156,3 +156,11 @@ DosDateTime UnixToDateTime(uint32_t seconds) {
   dt.Sec = uint16_t(rest % 60);
   return dt;
 }
+
+int32_t DateTimeToUnix(const DosDateTime& dt) {
+  // Wraps like the 32-bit arithmetic it stands for (dates past 2038).
+  int64_t s = (static_cast<int64_t>(DateToJulian(dt.Year, dt.Month, dt.Day)) - 2440588) * 86400 +
+              int64_t{dt.Hour} * 3600 + int64_t{dt.Min} * 60 + dt.Sec;
+  return static_cast<int32_t>(static_cast<uint32_t>(s));
+}
+

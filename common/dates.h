@@ -41,3 +41,8 @@ void JulianToDate(int32_t jd, int* year, int* month, int* day);
 
 // Seconds since 1 Jan 1970 00:00 (no zone) to a date and time.
 DosDateTime UnixToDateTime(uint32_t seconds);
+
+// Seconds since 1970-01-01 00:00:00 of a local date and time (no zone), in
+// 32-bit signed arithmetic.
+int32_t DateTimeToUnix(const DosDateTime& dt);
+

@@ -1,6 +1,7 @@
 #include "common/log.h"
 
 #include "common/console.h"
+#include "common/program.h"
 #include "common/settings.h"
 #include "common/strings.h"
 #include "platform/env.h"
@@ -77,10 +78,12 @@ void OpenLog(const std::string& modeTitle) {
   }
   CloseLog();
   Log = new TLogFile(Settings.LogFile, ProgramBanner);
-  Log->WriteLine(modeTitle, 0);
+  Log->WriteLine(modeTitle, kLogPlain);
 }
 
 void CloseLog() {
   delete Log;
   Log = nullptr;
 }
+
+bool IsLogFull() { return Settings.Logging == 2; }

@@ -16,6 +16,21 @@ class TLogFile {
   std::unique_ptr<TTextStream> stream_;
 };
 
+// Line kinds, named by the mark each writes (the programs give them their
+// own meanings; kind 4 is for errors, "Fatal: " lines among them).
+enum LogKind : int {
+  kLogPlain = 0,     // ' ', the first line that names the mode
+  kLogDash = 1,      // '-'
+  kLogPlus = 2,      // '+'
+  kLogDollar = 3,    // '$'
+  kLogError = 4,     // '!', flushed at once
+  kLogQuestion = 5,  // '?'
+  kLogEquals = 6,    // '='
+};
+
+// LOGGING FULL: the lines the programs write only at the fullest level.
+bool IsLogFull();
+
 // The program's one log; empty until opened.
 extern TLogFile* Log;
 // Writes to Log when one is open.

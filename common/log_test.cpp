@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/console.h"
+#include "common/program.h"
 #include "common/settings.h"
 #include "platform/console.h"
 #include "platform/fault_env.h"

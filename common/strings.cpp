@@ -1,6 +1,7 @@
 #include "common/strings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/env.h"
@@ -200,4 +201,41 @@ std::string UniqueFileName(const std::string& path) {
     if (!NormalFileExists(candidate)) return FileNamePart(candidate);
   }
   return {};
+}
+
+std::string WordToHex(uint16_t v) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string s(4, '0');
+  for (int i = 3; i >= 0; --i, v >>= 4) s[i] = kDigits[v & 0xF];
+  return s;
+}
+
+std::string LongToHex(uint32_t v) {
+  return WordToHex(static_cast<uint16_t>(v >> 16)) + WordToHex(static_cast<uint16_t>(v));
+}
+
+std::string RealToText(double value, int width, int decimals) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > 18) decimals = 18;
+  double scale = std::pow(10.0, decimals);
+  double scaled = std::round(value * scale);  // halves away from zero
+  std::string text;
+  if (std::isfinite(scaled) && std::fabs(scaled) < 1e18) {
+    auto units = static_cast<int64_t>(scaled);
+    bool negative = units < 0;
+    std::string digits = std::to_string(negative ? -units : units);
+    if (decimals > 0) {
+      if (digits.size() <= static_cast<size_t>(decimals))
+        digits.insert(0, decimals + 1 - digits.size(), '0');
+      digits.insert(digits.size() - decimals, ".");
+    }
+    text = (negative ? "-" : "") + digits;
+  } else {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    text = buf;
+  }
+  if (width > 0 && text.size() < static_cast<size_t>(width))
+    text.insert(0, width - text.size(), ' ');
+  return text;
 }

@@ -44,3 +44,10 @@ std::string TabsToSpaces(std::string_view s, int tabSize);
 // that name exists, else the extension replaced by 000, 001 ... FFF. Empty
 // when all of them are taken.
 std::string UniqueFileName(const std::string& path);
+
+std::string WordToHex(uint16_t v);  // 4 upper-case hexadecimal digits
+std::string LongToHex(uint32_t v);  // 8 upper-case hexadecimal digits
+// Value rounded to decimals places (halves away from zero), padded on the
+// left with blanks to width.
+std::string RealToText(double value, int width, int decimals);
+

@@ -4,22 +4,22 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_names.h"
+#include "common/version.h"
 #include "common/address.h"
 #include "common/console.h"
 #include "common/log.h"
 #include "common/settings.h"
 #include "common/strings.h"
 #include "platform/format.h"
-#include "scanner/masks.h"
+#include "common/masks.h"
 #include "scanner/packet_new.h"
 #include "scanner/scan_state.h"
 #include "scanner/section_detect.h"
 
 namespace {
 
-constexpr int kLogFull = 2;
 constexpr uint16_t kMaxToFrom = 36;
-constexpr const char* kRepackedBy = "RepackedBy: veldrim/DPMI v1.5 ";
 
 uint32_t UnixNow() {
   platform::DateTime now = platform::GetEnv()->Now();
@@ -81,7 +81,7 @@ void WriteKeptMessage(platform::BufStream& out, const TPktBuffer& packet, const 
     bodyStart = m.areaLineEnd;
     if (!m.areaLineHasCr && !ScanState.NoKludge) out.WriteText("\r");
   }
-  if (!ScanState.NoKludge) WriteKludgeLine(out, kRepackedBy + LongToHex(UnixNow()));
+  if (!ScanState.NoKludge) WriteKludgeLine(out, kRepackedByKludge + LongToHex(UnixNow()));
   WriteText(out, text, bodyStart, m.textLen);
   out.WriteByte(0);
 }
@@ -103,7 +103,7 @@ void WriteFakeCopy(platform::BufStream& out, const TPktBuffer& packet, const TMe
   out.Write(&header, sizeof(header));
   WritePktMsgStrings(m.from, m.to, m.subject, fakeArea, m.dateTime, out);
   WriteKludgeLine(out, "REAL_UUE:" + area);
-  WriteKludgeLine(out, "UUEID: veldrim v1.5");
+  WriteKludgeLine(out, kUueIdKludge);
   size_t msgIdAt = std::string_view::npos;
   if (changeAddress) {
     WriteKludgeLine(
@@ -167,7 +167,7 @@ void TPacketScan::Run() {
 
   if (in_.Open(name_, Settings.PktInBufSize) != 0) {
     WriteColored("\n\rNot found: " + name_ + "\r\n", kColorError);
-    LogLine("Not found or i/o error: " + name_, 2);
+    LogLine("Not found or i/o error: " + name_, kLogPlus);
     return;
   }
   ScanState.TotalBytes += static_cast<uint32_t>(in_.Size());
@@ -176,7 +176,7 @@ void TPacketScan::Run() {
   if (got < sizeof(packet_.Header) || packet_.Header.packetType != 2) {
     in_.Close();
     WriteColored("\n\rNot a type 2+ packet - ignored.\r\n", kColorError);
-    LogLine("Not a type 2+ packet - ignored.", 2);
+    LogLine("Not a type 2+ packet - ignored.", kLogPlus);
     return;
   }
   if (OriginInList(DisableRepackList, packet_.Header)) repack_ = false;
@@ -184,12 +184,12 @@ void TPacketScan::Run() {
   std::string origin = OriginText(packet_.Header);
   WriteMsg(" from: ");
   WriteColored(origin + "\r\n", kColorInfo);
-  if (Settings.Logging == kLogFull) LogLine("Packet " + name_ + " from " + origin, 2);
+  if (IsLogFull()) LogLine("Packet " + name_ + " from " + origin, kLogPlus);
 
   if (OriginInList(IgnorePacketList, packet_.Header)) {
     in_.Close();
     WriteColored("Packet ignored.", kColorNotice);
-    LogLine("Ignored.", 2);
+    LogLine("Ignored.", kLogPlus);
     return;
   }
 
@@ -205,11 +205,11 @@ void TPacketScan::Run() {
   switch (MessageLoop()) {
     case LoopEnd::kBadHeader:
       WriteColored("Message with incorrect header!\r\n\r\n", kColorError);
-      LogLine("Message with incorrect header! Rest of packet skipped!", 4);
+      LogLine("Message with incorrect header! Rest of packet skipped!", kLogError);
       return;  // in_ closes and the new packet goes with the objects
     case LoopEnd::kBadSize:
       WriteColored("Incorrect size of message!\r\n", kColorError);
-      LogLine("Incorrect size of message! Packet scanning aborted!", 4);
+      LogLine("Incorrect size of message! Packet scanning aborted!", kLogError);
       return;
     case LoopEnd::kEnd:
       break;
@@ -267,7 +267,7 @@ LoopEnd TPacketScan::MessageLoop() {
     if (m.textLen >= 1 && m.textLen <= 5) {
       in_.StepBack(m.textLen + 1u);
       WriteColored("\r\nMsg size error! Correcting...\r\n", kColorError);
-      LogLine("Msg size error!", 4);
+      LogLine("Msg size error!", kLogError);
       packet_.Anomaly = true;
       continue;
     }
@@ -301,8 +301,8 @@ void TPacketScan::HandleMessage(TMessage& m) {
   if (!netmail && IsTwit(m)) {
     ScanState.TotalTwits++;
     packet_.Twits++;
-    LogLine("TFrom:" + m.from, 2);
-    LogLine("TTo:  " + m.to, 2);
+    LogLine("TFrom:" + m.from, kLogPlus);
+    LogLine("TTo:  " + m.to, kLogPlus);
     return;
   }
 
@@ -345,10 +345,10 @@ void TPacketScan::EndOfPacket() {
     WriteMsg(platform::Format("\r%d msg(s) scanned, %d UUE sections found.\r\n",
                               {packet_.MsgNumber, packet_.Sections}));
   }
-  if (Settings.Logging == kLogFull) {
+  if (IsLogFull()) {
     LogLine(platform::Format("%d msg(s), %d UUE sections found.",
                              {packet_.MsgNumber, packet_.Sections}),
-            0);
+            kLogPlain);
   }
   in_.Close();
   // A packet that was not read whole still holds mail nobody has seen.
@@ -356,7 +356,7 @@ void TPacketScan::EndOfPacket() {
     if (BaseOnDisk()) {
       EraseIfExists(name_);
     } else {
-      LogLine("I/O Error!", 4);
+      LogLine("I/O Error!", kLogError);
     }
   }
 
@@ -366,29 +366,29 @@ void TPacketScan::EndOfPacket() {
       newPacket_.Discard();
     } else if (packet_.WriteFailed) {
       WriteColored("Error creating PKT!\r\n", kColorError);
-      LogLine("PKT creation error!", 4);
+      LogLine("PKT creation error!", kLogError);
       newPacket_.Discard();
     } else if (!BaseOnDisk()) {
       // The original keeps the messages the base may not hold yet.
       WriteColored("I/O error!", kColorError);
-      LogLine("I/O Error!", 4);
+      LogLine("I/O Error!", kLogError);
       newPacket_.Discard();
     } else {
       WriteColored("Making packet, wait...\r\n", kColorInfo);
       switch (newPacket_.ReplaceOriginal(name_, Settings.CreateBackup != 0)) {
         case TNewPacket::Outcome::kReplaced:
-          if (Settings.Logging == kLogFull) LogLine("REPACKED: " + name_, 2);
+          if (IsLogFull()) LogLine("REPACKED: " + name_, kLogPlus);
           if (packet_.Kept == 0 && packet_.Fakes == 0) {
             WriteColored("Packet size = 0, erasing...", kColorNotice);
             if (EraseIfExists(name_)) WriteColored("Ok.\r\n", kColorBanner);
           }
           break;
         case TNewPacket::Outcome::kNoBackupName:
-          LogLine("No free backup name for " + name_ + ", packet left as it was.", 4);
+          LogLine("No free backup name for " + name_ + ", packet left as it was.", kLogError);
           break;
         case TNewPacket::Outcome::kFailed:
           WriteColored("I/O error!", kColorError);
-          LogLine("I/O Error!", 4);
+          LogLine("I/O Error!", kLogError);
           break;
       }
     }

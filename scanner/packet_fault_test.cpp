@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/console.h"
+#include "common/program.h"
 #include "scanner/packet.h"
 #include "scanner/packet_new.h"
 #include "scanner/packet_testing.h"

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "common/console.h"
+#include "common/program.h"
 #include "scanner/packet_testing.h"
 
 using testkit::PktBuilder;

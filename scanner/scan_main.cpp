@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/program.h"
 #include "scanner/scanner_main.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,3 @@
 #include "scanner/scan_state.h"
 
 TScanState ScanState;
-TSortedStrings DeviceList;

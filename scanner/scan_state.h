@@ -1,4 +1,4 @@
-// The scanner's run state: options, totals and the device list, shared by
+// The scanner's run state: options and totals, shared by
 // the walk, the packet reader and section detection.
 #pragma once
 
@@ -21,5 +21,3 @@ struct TScanState {
 };
 
 extern TScanState ScanState;
-// Reserved device names (CON, LPT, ...), filled by LoadDeviceNames.
-extern TSortedStrings DeviceList;

@@ -3,7 +3,11 @@
 #include <cmath>
 #include <memory>
 
+#include "base/file_names.h"
 #include "base/section_writer.h"
+#include "common/flags.h"
+#include "common/program.h"
+#include "common/version.h"
 #include "common/config.h"
 #include "common/console.h"
 #include "common/log.h"
@@ -15,13 +19,12 @@
 #include "platform/format.h"
 #include "platform/path.h"
 #include "platform/stream.h"
-#include "scanner/masks.h"
+#include "common/masks.h"
 #include "scanner/packet.h"
 #include "scanner/scan_state.h"
 
 namespace {
 
-const char kBanner[] = "VELDRIM/DPMI v1.5 Scanner part.";
 const char kRule79[] =
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
@@ -34,7 +37,6 @@ std::string Num(int64_t v) { return std::to_string(v); }
 // The packet object of the run; ScanPacketFiles hands it to ScanPacket.
 TPktBuffer* Packet = nullptr;
 
-bool LogFull() { return Settings.Logging == 2; }
 
 // Help screen; written even when Quiet.
 void ShowHelp() {
@@ -104,9 +106,9 @@ void ScanDeviceInfo() {
   LoadDeviceNames(DeviceList);
   WriteColored(Num(static_cast<int64_t>(DeviceList.size())), 11);
   WriteColored(" devices.\r\n", 3);
-  if (LogFull()) LogLine("Devices: " + Num(static_cast<int64_t>(DeviceList.size())), 2);
+  if (IsLogFull()) LogLine("Devices: " + Num(static_cast<int64_t>(DeviceList.size())), kLogPlus);
   if (ScanState.DrvNfo)
-    for (const std::string& name : DeviceList) LogLine("DRV: " + name, 2);
+    for (const std::string& name : DeviceList) LogLine("DRV: " + name, kLogPlus);
 }
 
 }  // namespace
@@ -151,16 +153,13 @@ void ParseScannerOptions(const std::vector<std::string>& args) {
     Fatal("Unknown parameter: " + a);
   }
   platform::ConsoleEnableColor(!Settings.NoColor && platform::GetEnv()->StdoutIsTerminal());
-  WriteColored(std::string("* ") + kBanner + "\r\n", 10);
+  WriteColored(std::string("* ") + kScannerBanner + "\r\n", 10);
   if (help) {
     ShowHelp();
     throw FatalExit{255};
   }
 }
 
-void LoadDeviceNames(TSortedStrings& list) {
-  for (const char* name : {"CON", "LPT", "NUL", "CLOCK$", "PRN", "AUX", "COM"}) list.Insert(name);
-}
 
 uint32_t TimeOfDayHundredths() {
   platform::DateTime now = platform::GetEnv()->Now();
@@ -178,7 +177,7 @@ void ScanAllPacketDirs() {
   uint32_t start = TimeOfDayHundredths();
   for (const std::string& dir : PktPathList) ScanPacketDir(dir);
   ScanState.Elapsed = ElapsedHundredths(start, TimeOfDayHundredths());
-  LogLine(Speed() + " Kb/Sec.", 2);
+  LogLine(Speed() + " Kb/Sec.", kLogPlus);
 }
 
 void ScanPacketDir(const std::string& dir) {
@@ -200,12 +199,12 @@ bool HasSpaceFor(int64_t freeIn, int64_t freeOut, uint64_t fileSize) {
 void ScanPacketFiles(const std::string& mask) {
   SetColor(3);
   int count = 0;
-  if (LogFull()) {
-    LogLine("In  path: " + ScanState.InPath, 2);
-    LogLine("Out path: " + Settings.UuePath, 2);
+  if (IsLogFull()) {
+    LogLine("In  path: " + ScanState.InPath, kLogPlus);
+    LogLine("Out path: " + Settings.UuePath, kLogPlus);
   }
   WriteMsg("\xFE Scanning " + ScanState.InPath + FileNamePart(mask) + "...\r\n");
-  LogLine("Scanning " + mask + "...", 2);
+  LogLine("Scanning " + mask + "...", kLogPlus);
 
   const std::string dir = EnsureBackslash(DirPart(mask));
   platform::DirSearch search;
@@ -216,7 +215,7 @@ void ScanPacketFiles(const std::string& mask) {
                      entry.size)) {
       LogLine(dir + entry.realName + ", " + Num(static_cast<int64_t>(entry.size / 1024)) +
                   "k ignored due to out of free disk space!",
-              3);
+              kLogDollar);
       WriteColored("Out of disk space!\r\n", 12);
       CreateFlag("_SPACE_.VLD");
       break;
@@ -230,28 +229,16 @@ void ScanPacketFiles(const std::string& mask) {
     LogLine(platform::Format("%db, %d msg(s), %d packets, %d UUE",
                              {ScanState.TotalBytes, ScanState.TotalMessages,
                               ScanState.TotalPackets, ScanState.TotalSections}),
-            1);
-    if (ScanState.TotalTwits > 0) LogLine("Twit(s) repacked: " + Num(ScanState.TotalTwits), 1);
+            kLogDash);
+    if (ScanState.TotalTwits > 0) LogLine("Twit(s) repacked: " + Num(ScanState.TotalTwits), kLogDash);
   } else {
-    if (LogFull()) LogLine(mask + " file(s) not found!", 3);
+    if (IsLogFull()) LogLine(mask + " file(s) not found!", kLogDollar);
     WriteColored(mask + " file(s) not found!\r\n", 12);
   }
 }
 
-std::string FlagDir() {
-  if (!Settings.FlagsPath.empty()) return Settings.FlagsPath;
-  return platform::GetEnv()->ProgramDir();
-}
 
-void CreateFlag(const std::string& name) {
-  std::unique_ptr<platform::File> file;
-  if (platform::GetEnv()->Open(FlagDir() + name, platform::OpenMode::kCreate, &file) == 0)
-    file->Close();
-}
 
-bool FlagExists(const std::string& name) {
-  return platform::FileExists(name) || platform::FileExists(FlagDir() + name);
-}
 
 void ScannerMain(const std::vector<std::string>& args) {
   const int savedAttr = platform::ConsoleGetAttr();
@@ -282,11 +269,11 @@ void ScannerMain(const std::vector<std::string>& args) {
   if (PktExtensionsList.empty()) PktExtensionsList.Insert("PKT");
   if (Settings.BadPath.empty()) Settings.BadPath = Settings.UuePath;
 
-  ProgramBanner = kBanner;
+  ProgramBanner = kScannerBanner;
   OpenLog("* Scanner mode *");
 
   if (FlagExists("_SPACE_.VLD") || FlagExists("_FAIL_.VLD")) {
-    LogLine("Can't start program until error flag active!", 4);
+    LogLine("Can't start program until error flag active!", kLogError);
     Fatal("Error flag active!");
   }
 

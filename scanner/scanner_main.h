@@ -1,6 +1,6 @@
 // The body of the program `scan`: the command line, the start-up checks, the
 // walk of the inbound directories that hands every packet to ScanPacket, the
-// ready list and the run statistics; also the flag-file routines.
+// ready list and the run statistics.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,6 @@ void ScannerMain(const std::vector<std::string>& args);
 // shows the help screen (ending with exit code 255) when it was asked for.
 void ParseScannerOptions(const std::vector<std::string>& args);
 
-// Inserts the reserved device names.
-void LoadDeviceNames(TSortedStrings& list);
-
 // The walk over every PKT_PATH directory, timed into ScanState.Elapsed.
 void ScanAllPacketDirs();
 // Every PKT_EXTENSIONS mask of one inbound directory.
@@ -31,13 +28,6 @@ int64_t DiskFreeOfPath(const std::string& path);
 // Whether a packet of fileSize bytes may be scanned with the given free bytes
 // on the inbound and on the base file systems.
 bool HasSpaceFor(int64_t freeIn, int64_t freeOut, uint64_t fileSize);
-
-// The directory of the flag files: FLAGS_PATH, else the program directory.
-std::string FlagDir();
-// Creates the empty flag file FlagDir() + name (an existing one is truncated).
-void CreateFlag(const std::string& name);
-// True when name is found in the current directory or in FlagDir().
-bool FlagExists(const std::string& name);
 
 // Hundredths of a second of the time of day, and the span between two such
 // figures, passing midnight; never 0.

@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 
+#include "base/file_names.h"
 #include "common/console.h"
+#include "common/flags.h"
+#include "common/program.h"
 #include "common/settings.h"
 #include "platform/fault_env.h"
 #include "scanner/scan_state.h"

@@ -4,12 +4,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/file_names.h"
 #include "base/section_writer.h"
 #include "common/console.h"
 #include "common/log.h"
 #include "common/settings.h"
 #include "common/strings.h"
-#include "scanner/masks.h"
+#include "common/masks.h"
 #include "scanner/packet.h"
 #include "scanner/scan_state.h"
 
@@ -87,33 +88,6 @@ bool StretchHas(const char* text, uint16_t from, uint16_t to, const char* marker
   return FindMarker(text + from, to - from, marker) != kNoPos;
 }
 
-// The checks a file name from a header or a begin line must pass; the
-// console and log lines are written only when report is set.
-bool NamePasses(const std::string& name, bool report) {
-  // "." passes the character test but names the directory itself.
-  if (!ValidFileNameChars(name) || name == ".") {
-    if (report) {
-      LogLine("Incorrect char(s) in file name: " + name, 0);
-      WriteColored("Incorrect char(s) in file name: " + name + "\r\n", kColorNotice);
-    }
-    return false;
-  }
-  if (IsSkipFile(name)) {
-    if (report) {
-      LogLine("Twit filename: " + name, 0);
-      WriteColored("Twit name: " + name + "\r\n", kColorNotice);
-    }
-    return false;
-  }
-  if (IsDeviceName(name)) {
-    if (report) {
-      LogLine("File name conflicts with device name: " + name, 0);
-      WriteColored("File name conflicts with driver name: " + name + "\r\n", kColorNotice);
-    }
-    return false;
-  }
-  return true;
-}
 
 bool LooksLikeUu(const char* text, uint16_t textLen, bool strict) {
   int count = 0;
@@ -170,7 +144,7 @@ void CheckSectionFile(const TSectionScan& scan, uint16_t stretchStart, uint16_t 
   const std::string name = UpperStr(scan.Name);
   if (!NamePasses(name, true)) return;
   if (ListHasSubstring(TwitSubjList, CurSection.Subj)) {
-    LogLine("Twit word in subject: " + CurSection.Subj, 0);
+    LogLine("Twit word in subject: " + CurSection.Subj, kLogPlain);
     WriteColored("Twit word in subject: " + CurSection.Subj + "\r\n", kColorNotice);
     return;
   }
@@ -251,13 +225,6 @@ std::string NameFromBeginLine(const char* text, uint16_t textLen, uint16_t pos, 
   return name;
 }
 
-bool ValidFileNameChars(std::string_view name) {
-  return std::all_of(name.begin(), name.end(), [](char ch) {
-    auto c = static_cast<unsigned char>(ch);
-    return (c >= 0x20 && c <= 0x29) || c == '-' || c == '.' || (c >= '0' && c <= '9') ||
-           (c >= 0x40 && c <= 0x5A) || c == '_';
-  });
-}
 
 bool LooksLikeUuMode1(const char* text, uint16_t textLen) {
   return LooksLikeUu(text, textLen, false);
@@ -267,57 +234,9 @@ bool LooksLikeUuMode2(const char* text, uint16_t textLen) {
   return LooksLikeUu(text, textLen, true);
 }
 
-std::string CopyWord(std::string_view text, size_t src, size_t max) {
-  std::string word;
-  for (size_t i = src; i < text.size() && word.size() < max; ++i) {
-    if (static_cast<unsigned char>(text[i]) <= 0x20) break;
-    word += text[i];
-  }
-  return word;
-}
 
-std::string DotsToUnderscores(std::string_view path) {
-  std::string name = FileNamePart(path);
-  const size_t last = name.rfind('.');
-  if (last != std::string::npos)
-    std::replace(name.begin(), name.begin() + last, '.', '_');
-  return name;
-}
 
-bool IsSkipFile(const std::string& name) {
-  std::string base = name, ext;
-  size_t dot;
-  if (FindExtension(name, &dot)) {
-    base = name.substr(0, dot);
-    ext = name.substr(dot + 1, 3);
-  }
-  for (const std::string& masks : SkipFileList)
-    if (MatchMaskList(base, ext, masks)) return true;
-  return false;
-}
 
-bool IsDeviceName(const std::string& name) {
-  const std::string stem = name.substr(0, name.find('.'));
-  for (const std::string& device : DeviceList)
-    if (stem == device) return true;
-  return false;
-}
 
-bool ListHasSubstring(const TSortedStrings& list, std::string_view text) {
-  // An empty item occurs nowhere, as with a substring search of the old kind.
-  for (const std::string& item : list)
-    if (!item.empty() && text.find(item) != std::string_view::npos) return true;
-  return false;
-}
 
-bool ListHasExact(const TSortedStrings& list, std::string_view text) {
-  for (const std::string& item : list)
-    if (item == text) return true;
-  return false;
-}
 
-bool AreaHasResultR(const std::string& area) {
-  for (const auto& rule : ResultDirList)
-    if (TextMatchesList(area, rule->AreaMask)) return rule->RemoveMsg != 0;
-  return false;
-}

@@ -2,7 +2,7 @@
 // "Section N of file NAME" headers a file splitter writes before each
 // uuencoded part, checks the file names and stores every section through
 // WriteSection; a message without a header may still be stored as a
-// non-standard section. Also the list lookups the packet reader filters with.
+// non-standard section.
 #pragma once
 
 #include <cstdint>
@@ -48,18 +48,5 @@ std::string NameFromBeginLine(const char* text, uint16_t textLen, uint16_t pos, 
 // stretchStart to scan.StretchEnd.
 void CheckSectionFile(const TSectionScan& scan, uint16_t stretchStart, uint16_t textLen);
 
-bool ValidFileNameChars(std::string_view name);
 bool LooksLikeUuMode1(const char* text, uint16_t textLen);
 bool LooksLikeUuMode2(const char* text, uint16_t textLen);
-// The bytes above 20h from text[src] on, at most max of them; never reads
-// past the end of text.
-std::string CopyWord(std::string_view text, size_t src, size_t max);
-// The name part of the path with every '.' but the last made '_'.
-std::string DotsToUnderscores(std::string_view name);
-
-bool IsSkipFile(const std::string& name);    // SKIPFILE masks
-bool IsDeviceName(const std::string& name);  // CON, LPT, ... before the first '.'
-bool ListHasSubstring(const TSortedStrings& list, std::string_view text);  // case-sensitive
-bool ListHasExact(const TSortedStrings& list, std::string_view text);
-// The RemoveMsg ($R) flag of the first RESULTDIR rule whose area masks match.
-bool AreaHasResultR(const std::string& area);

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/file_names.h"
 #include "base/section_writer.h"
 #include "common/log.h"
+#include "common/masks.h"
 #include "common/settings.h"
 #include "common/strings.h"
 #include "platform/fault_env.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/program.h"
 #include "tests/e2e/node.h"
 #include "tests/e2e/section_poster.h"
 #include "tests/testkit/pkt_builder.h"

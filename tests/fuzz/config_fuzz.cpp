@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "common/config.h"
+#include "common/program.h"
 #include "common/settings.h"
 #include "platform/env.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -8,6 +8,7 @@
 #include "common/config.h"
 #include "common/console.h"
 #include "common/log.h"
+#include "common/program.h"
 #include "common/settings.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "scanner/masks.h"
+#include "common/masks.h"
 
 #include <array>
 #include <cmath>
@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/settings.h"
 #include "common/strings.h"
 
 namespace {
@@ -134,49 +135,6 @@ bool AddressInList(const TSortedStrings& list, int16_t zone, int16_t net, int16_
   return false;
 }
 
-int32_t DateTimeToUnix(const DosDateTime& dt) {
-  // Wraps like the 32-bit arithmetic it stands for (dates past 2038).
-  int64_t s = (static_cast<int64_t>(DateToJulian(dt.Year, dt.Month, dt.Day)) - 2440588) * 86400 +
-              int64_t{dt.Hour} * 3600 + int64_t{dt.Min} * 60 + dt.Sec;
-  return static_cast<int32_t>(static_cast<uint32_t>(s));
-}
-
-std::string WordToHex(uint16_t v) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string s(4, '0');
-  for (int i = 3; i >= 0; --i, v >>= 4) s[i] = kDigits[v & 0xF];
-  return s;
-}
-
-std::string LongToHex(uint32_t v) {
-  return WordToHex(static_cast<uint16_t>(v >> 16)) + WordToHex(static_cast<uint16_t>(v));
-}
-
-std::string RealToText(double value, int width, int decimals) {
-  if (decimals < 0) decimals = 0;
-  if (decimals > 18) decimals = 18;
-  double scale = std::pow(10.0, decimals);
-  double scaled = std::round(value * scale);  // halves away from zero
-  std::string text;
-  if (std::isfinite(scaled) && std::fabs(scaled) < 1e18) {
-    auto units = static_cast<int64_t>(scaled);
-    bool negative = units < 0;
-    std::string digits = std::to_string(negative ? -units : units);
-    if (decimals > 0) {
-      if (digits.size() <= static_cast<size_t>(decimals))
-        digits.insert(0, decimals + 1 - digits.size(), '0');
-      digits.insert(digits.size() - decimals, ".");
-    }
-    text = (negative ? "-" : "") + digits;
-  } else {
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    text = buf;
-  }
-  if (width > 0 && text.size() < static_cast<size_t>(width))
-    text.insert(0, width - text.size(), ' ');
-  return text;
-}
 
 uint16_t BufferPos(const char* buffer, uint16_t bufLen, const char* pattern, uint16_t patLen) {
   if (patLen == 0 || bufLen < patLen) return kNoPos;
@@ -207,4 +165,23 @@ uint16_t BufferPosUpper(const char* buffer, uint16_t bufLen, const char* pattern
     if (k == patLen) return static_cast<uint16_t>(i);
   }
   return kNoPos;
+}
+
+bool ListHasSubstring(const TSortedStrings& list, std::string_view text) {
+  // An empty item occurs nowhere, as with a substring search of the old kind.
+  for (const std::string& item : list)
+    if (!item.empty() && text.find(item) != std::string_view::npos) return true;
+  return false;
+}
+
+bool ListHasExact(const TSortedStrings& list, std::string_view text) {
+  for (const std::string& item : list)
+    if (item == text) return true;
+  return false;
+}
+
+bool AreaHasResultR(const std::string& area) {
+  for (const auto& rule : ResultDirList)
+    if (TextMatchesList(area, rule->AreaMask)) return rule->RemoveMsg != 0;
+  return false;
 }

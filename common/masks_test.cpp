@@ -1,4 +1,5 @@
-#include "scanner/masks.h"
+#include "common/masks.h"
+#include "common/strings.h"
 
 #include <gtest/gtest.h>
 

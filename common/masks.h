@@ -1,7 +1,7 @@
 // Small stateless helpers shared by the scanner, the decoder and the viewer:
 // DOS 8.3 wildcard matching against mask lists, text masks with a leading or
-// trailing '*', FidoNet address patterns, date to seconds since 1970,
-// hexadecimal and real formatting, and searches in a byte buffer.
+// trailing '*', FidoNet address patterns, the list look-ups, and searches
+// in a byte buffer.
 #pragma once
 
 #include <cstdint>
@@ -41,16 +41,6 @@ inline bool AddressInList(const TSortedStrings& list, const FidoAddress& a) {
   return AddressInList(list, a.Zone, a.Net, a.Node, a.Point);
 }
 
-// Seconds since 1970-01-01 00:00:00 of a local date and time (no zone), in
-// 32-bit signed arithmetic.
-int32_t DateTimeToUnix(const DosDateTime& dt);
-
-std::string WordToHex(uint16_t v);  // 4 upper-case hexadecimal digits
-std::string LongToHex(uint32_t v);  // 8 upper-case hexadecimal digits
-// Value rounded to decimals places (halves away from zero), padded on the
-// left with blanks to width.
-std::string RealToText(double value, int width, int decimals);
-
 // Offset of the first occurrence of the pattern wholly within the first
 // bufLen bytes of buffer; kNoPos when there is none or patLen is 0.
 constexpr uint16_t kNoPos = 0xFFFF;
@@ -64,3 +54,8 @@ inline uint16_t BufferPos(const char* buffer, uint16_t bufLen, std::string_view 
 inline uint16_t BufferPosUpper(const char* buffer, uint16_t bufLen, std::string_view pattern) {
   return BufferPosUpper(buffer, bufLen, pattern.data(), static_cast<uint16_t>(pattern.size()));
 }
+
+bool ListHasSubstring(const TSortedStrings& list, std::string_view text);  // case-sensitive
+bool ListHasExact(const TSortedStrings& list, std::string_view text);
+// The RemoveMsg ($R) flag of the first RESULTDIR rule whose area masks match.
+bool AreaHasResultR(const std::string& area);

@@ -1,0 +1,176 @@
+#include "common/program.h"
+
+#include <exception>
+#include <new>
+#include <stdexcept>
+
+#include "common/console.h"
+#include "common/log.h"
+#include "common/settings.h"
+#include "common/strings.h"
+#include "common/text_stream.h"
+#include "platform/console.h"
+#include "platform/crash.h"
+#include "platform/env.h"
+#include "platform/fault_env.h"
+#include "platform/format.h"
+
+std::string ProgramBanner;
+
+namespace {
+
+std::string DefaultRuntimeErrorText(int errorNumber, uint32_t address) {
+  return platform::Format("VELDRIM ERROR: Runtime error %d at %08x",
+                          {errorNumber, static_cast<unsigned long long>(address)});
+}
+
+RuntimeErrorTextFn RuntimeErrorText = DefaultRuntimeErrorText;
+
+std::string ErrorLogPath() {
+  return EnsureBackslash(platform::GetEnv()->ProgramDir()) + "uu_error.log";
+}
+
+// --- Fatal signals -------------------------------------------------------
+// The crash report is prepared in advance (platform/crash.h): the file line
+// and the console bytes, with and without colour, for each signal's number.
+
+// Collects what the console routines would send to standard output, as if
+// it were a terminal or not.
+class CaptureEnv : public platform::FaultEnv {
+ public:
+  CaptureEnv(platform::Env* target, bool terminal) : FaultEnv(target), terminal_(terminal) {}
+  void WriteStdout(const std::string& bytes) override { out += bytes; }
+  bool StdoutIsTerminal() override { return terminal_; }
+  std::string out;
+
+ private:
+  bool terminal_;
+};
+
+std::string ConsoleReportBytes(const std::string& line, bool color) {
+  CaptureEnv capture(platform::GetEnv(), color);
+  platform::Env* previous = platform::SetEnv(&capture);
+  int attr = platform::ConsoleGetAttr();
+  // Leave colour 12 first, so the report's own change is not skipped.
+  platform::ConsoleSetAttr((attr & 0xF0) | 0x07);
+  capture.out.clear();
+  platform::ConsoleSetAttr((attr & 0xF0) | kColorError);
+  platform::ConsoleWrite("\r\n\xFE " + line + "\r\n");
+  platform::ConsoleSetAttr(NormalAttr());
+  platform::ConsoleWrite("\r\n");
+  std::string bytes = capture.out;
+  platform::ConsoleSetAttr(attr);
+  platform::SetEnv(previous);
+  return bytes;
+}
+
+platform::CrashReport PrepareReport(int number) {
+  platform::CrashReport report;
+  report.exitCode = number;
+  std::string line = RuntimeErrorText(number, 0);
+  report.fileLine = line + "\r\n";
+  report.consoleColor = ConsoleReportBytes(line, true);
+  report.consolePlain = ConsoleReportBytes(line, false);
+  return report;
+}
+
+bool ColorAtStart = false;
+
+void InstallCrashReports(bool colorAtStart) {
+  ColorAtStart = colorAtStart;
+  platform::CrashSetup setup;
+  setup.divide = PrepareReport(kRteDivByZero);
+  setup.fault = PrepareReport(kRteGeneralProtection);
+  setup.errorFileHostPath = platform::GetEnv()->HostPath(ErrorLogPath());
+  setup.writeFile = &Settings.Debug;
+  setup.quiet = &Settings.Quiet;
+  setup.noColor = &Settings.NoColor;
+  setup.colorAtStart = colorAtStart;
+  platform::InstallCrashHandler(setup);
+}
+
+int ReportRuntimeError(int number, uint32_t address = 0) {
+  CloseLog();
+  try {
+    ErrorExitProc(number, address);
+  } catch (...) {
+    // The report is best effort; the exit code still tells.
+  }
+  return number;
+}
+
+}  // namespace
+
+void Fatal(const std::string& message) {
+  if (!Settings.Quiet) {
+    SetColor(kColorError);
+    platform::ConsoleWrite("\r\n! Error: " + message + "\r\n");
+    RestoreNormalAttr();
+    platform::ConsoleWrite("\r\n");
+  }
+  if (Log) {
+    Log->WriteLine("Fatal: " + message, kLogError);
+    CloseLog();
+  }
+  throw FatalExit{255};
+}
+
+void CheckMemory() {
+  if (platform::GetEnv()->FreeMemory() < 256000) {
+    WriteColored("Insufficient free memory space - reducing buffers...\r\n", kColorWarning);
+    Settings.SectionBufSize /= 4;
+    Settings.PktOutBufSize /= 4;
+    Settings.PktInBufSize /= 4;
+  }
+  if (platform::GetEnv()->FreeMemory() < 153600) Fatal("Out of memory!\r\n");
+}
+
+void SetRuntimeErrorText(RuntimeErrorTextFn text) {
+  RuntimeErrorText = text ? text : DefaultRuntimeErrorText;
+  InstallCrashReports(ColorAtStart);
+}
+
+void ErrorExitProc(int errorNumber, uint32_t address) {
+  std::string line = RuntimeErrorText(errorNumber, address);
+  if (Settings.Debug) {
+    // A log that can't be written is skipped: the report must not fail.
+    TTextStream file(ErrorLogPath(), platform::OpenMode::kAppend, 256);
+    if (file.Ok()) file.WriteLine(line);
+    file.Close();
+  }
+  if (!Settings.Quiet) {
+    SetColor(kColorError);
+    platform::ConsoleWrite("\r\n\xFE " + line + "\r\n");
+    RestoreNormalAttr();
+    platform::ConsoleWrite("\r\n");
+  }
+}
+
+int RunMain(int argc, char** argv, const std::function<void()>& body) {
+  std::string argv0 = argc > 0 && argv[0] ? argv[0] : "";
+  platform::SetProgramPath(argv0);
+  platform::InstallTestHooksFromEnvironment(argv0);
+  RememberNormalAttr();
+  InstallCrashReports(platform::ConsoleColorEnabled());
+  int code = 0;
+  try {
+    CheckMemory();
+    body();
+  } catch (const FatalExit& e) {
+    code = e.code;
+  } catch (const RuntimeError& e) {
+    code = ReportRuntimeError(e.number, e.address);
+  } catch (const std::bad_alloc&) {
+    code = ReportRuntimeError(kRteHeapOverflow);
+  } catch (const std::length_error&) {
+    code = ReportRuntimeError(kRteHeapOverflow);
+  } catch (const std::out_of_range&) {
+    code = ReportRuntimeError(kRteRangeCheck);
+  } catch (const std::overflow_error&) {
+    code = ReportRuntimeError(kRteArithmeticOverflow);
+  } catch (...) {
+    code = ReportRuntimeError(kRteUnhandledException);
+  }
+  CloseLog();
+  return code;
+}
