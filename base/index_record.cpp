@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstring>
 
-bool StoreCacheTail = false;
 
 namespace {
 
@@ -131,12 +130,12 @@ TIndexRecord::TIndexRecord(const std::string& fileName, const std::string& index
                            int32_t group)
     : IndexName(indexName), FileName(fileName), Group(group) {}
 
-bool TIndexRecord::LoadFrom(platform::BufStream& s) {
+bool TIndexRecord::LoadFrom(platform::BufStream& s, bool cacheTail) {
   *this = TIndexRecord();
   int64_t size = s.GetSize(), pos = s.GetPos();
   if (!s.Ok() || size < pos) return false;
   BoundedReader in(s, size - pos);
-  const int64_t tail = kStatusBlockSize + (StoreCacheTail ? kCacheTailSize : 0);
+  const int64_t tail = kStatusBlockSize + (cacheTail ? kCacheTailSize : 0);
 
   int32_t mark, count;
   bool ok = in.Long(&mark) && static_cast<uint32_t>(mark) == kIndexMark && in.Str(&FileName) &&
@@ -170,7 +169,7 @@ bool TIndexRecord::LoadFrom(platform::BufStream& s) {
     Dupe = p[0], DupeMoved = p[1];
     std::memcpy(Reserved3, p + 2, sizeof Reserved3);
   }
-  if (ok && StoreCacheTail) {
+  if (ok && cacheTail) {
     uint8_t t[kCacheTailSize];
     ok = in.Take(t, sizeof t);
     if (ok) {
@@ -183,13 +182,13 @@ bool TIndexRecord::LoadFrom(platform::BufStream& s) {
   return ok;
 }
 
-std::unique_ptr<TIndexRecord> TIndexRecord::Load(platform::BufStream& s) {
+std::unique_ptr<TIndexRecord> TIndexRecord::Load(platform::BufStream& s, bool cacheTail) {
   auto r = std::make_unique<TIndexRecord>();
-  if (!r->LoadFrom(s)) return nullptr;
+  if (!r->LoadFrom(s, cacheTail)) return nullptr;
   return r;
 }
 
-void TIndexRecord::Store(platform::BufStream& s) const {
+void TIndexRecord::Store(platform::BufStream& s, bool cacheTail) const {
   s.WriteLong(kIndexMark);
   PutStr(s, FileName);
   PutStr(s, Area);
@@ -215,7 +214,7 @@ void TIndexRecord::Store(platform::BufStream& s) const {
   std::memcpy(p + 2, Reserved3, sizeof Reserved3);
   s.Write(block, sizeof block);
 
-  if (StoreCacheTail) {
+  if (cacheTail) {
     uint8_t t[kCacheTailSize];
     for (int i = 0; i < 6; ++i) PutWord(t + 2 * i, CacheTime[i]);
     PutWord(t + 12, CacheAge);
