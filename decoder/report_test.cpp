@@ -60,7 +60,7 @@ class ReportTest : public ::testing::Test {
   void SetUp() override {
     Settings = TSettings{};
     Settings.NoColor = 1;
-    SetClock(2026, 12, 31, 10, 0, 0);
+    env_.SetClock({2026, 12, 31, 10, 0, 0});
     previous_ = platform::SetEnv(&env_);
     NewRun();
   }
@@ -74,12 +74,6 @@ class ReportTest : public ::testing::Test {
     StatCounter = 0;
     LastArea.clear();
     ResetMsgIdSerial();
-  }
-  void SetClock(int year, int month, int day, int hour, int minute, int second) {
-    platform::DateTime now;
-    now.year = year, now.month = month, now.day = day;
-    now.hour = hour, now.minute = minute, now.second = second;
-    env_.SetClock(now);
   }
   // A fresh report directory under the test's own.
   std::string ReportDir(const std::string& name) {
@@ -190,7 +184,7 @@ uint16_t WordAt(const std::string& bytes, size_t offset) {
 }
 
 TEST_F(ReportTest, MessageHeaderFieldByField) {
-  SetClock(1998, 12, 3, 7, 5, 9);
+  env_.SetClock({1998, 12, 3, 7, 5, 9});
   std::string dir = ReportDir("net");
   {
     TMsgReport report(dir, "2:5020/1.7");

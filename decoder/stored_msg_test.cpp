@@ -12,19 +12,13 @@ namespace {
 class StoredMsgTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetClock(1998, 12, 3, 7, 5, 9);
+    env_.SetClock({1998, 12, 3, 7, 5, 9});
     previous_ = platform::SetEnv(&env_);
     ResetMsgIdSerial();
   }
   void TearDown() override {
     platform::SetEnv(previous_);
     ResetMsgIdSerial();
-  }
-  void SetClock(int year, int month, int day, int hour, int minute, int second) {
-    platform::DateTime now;
-    now.year = year, now.month = month, now.day = day;
-    now.hour = hour, now.minute = minute, now.second = second;
-    env_.SetClock(now);
   }
 
   testkit::TempDir dir_;
@@ -41,7 +35,7 @@ TEST_F(StoredMsgTest, MonthNamesAndDateText) {
   std::string date = MsgDateNow();
   EXPECT_EQ(date, "03 Dec 98  07:05:09");
   EXPECT_EQ(date.size(), 19u);  // fits the 20-byte field with its zero
-  SetClock(2007, 1, 31, 23, 59, 58);
+  env_.SetClock({2007, 1, 31, 23, 59, 58});
   EXPECT_EQ(MsgDateNow(), "31 Jan 07  23:59:58");
 }
 
@@ -60,7 +54,7 @@ TEST_F(StoredMsgTest, SerialsRiseWithinOneSecond) {
   EXPECT_EQ(MsgIdSerial(), " 36663825");
   EXPECT_EQ(MsgIdSerial(), " 36663826");
   EXPECT_EQ(MsgIdSerial(), " 36663827");
-  SetClock(1998, 12, 3, 7, 5, 19);  // the clock overtakes the serials again
+  env_.SetClock({1998, 12, 3, 7, 5, 19});  // the clock overtakes the serials again
   EXPECT_EQ(MsgIdSerial(), " 3666382F");
 }
 
