@@ -156,19 +156,7 @@ bool TIndexRecord::LoadFrom(platform::BufStream& s, bool cacheTail) {
 
   uint8_t block[kStatusBlockSize];
   ok = ok && in.Take(block, sizeof block);
-  if (ok) {
-    const uint8_t* p = block;
-    ErrorNo = GetLong(p), TotalSections = GetLong(p + 4), FileDate = GetLong(p + 8);
-    ErrorLevel = GetLong(p + 12), Group = GetLong(p + 16), TotalBytes = GetLong(p + 20);
-    p += 24;
-    Frozen = p[0], Reserved1 = p[1], CommentFlag = p[2], Complete = p[3], Reserved2 = p[4];
-    p += 5;
-    FromZone = GetLong(p), FromNet = GetLong(p + 4), FromNode = GetLong(p + 8);
-    FromPoint = GetLong(p + 12);
-    p += 16;
-    Dupe = p[0], DupeMoved = p[1];
-    std::memcpy(Reserved3, p + 2, sizeof Reserved3);
-  }
+  if (ok) UnpackStatusBlock(block);
   if (ok && cacheTail) {
     uint8_t t[kCacheTailSize];
     ok = in.Take(t, sizeof t);
@@ -201,17 +189,7 @@ void TIndexRecord::Store(platform::BufStream& s, bool cacheTail) const {
   for (const auto& r : Sections) r->Store(s);
 
   uint8_t block[kStatusBlockSize];
-  uint8_t* p = block;
-  PutLong(p, ErrorNo), PutLong(p + 4, TotalSections), PutLong(p + 8, FileDate);
-  PutLong(p + 12, ErrorLevel), PutLong(p + 16, Group), PutLong(p + 20, TotalBytes);
-  p += 24;
-  p[0] = Frozen, p[1] = Reserved1, p[2] = CommentFlag, p[3] = Complete, p[4] = Reserved2;
-  p += 5;
-  PutLong(p, FromZone), PutLong(p + 4, FromNet), PutLong(p + 8, FromNode);
-  PutLong(p + 12, FromPoint);
-  p += 16;
-  p[0] = Dupe, p[1] = DupeMoved;
-  std::memcpy(p + 2, Reserved3, sizeof Reserved3);
+  PackStatusBlock(block);
   s.Write(block, sizeof block);
 
   if (cacheTail) {
@@ -250,6 +228,34 @@ bool TIndexRecord::IsComplete() {
   }
   Complete = answer ? 1 : 0;
   return answer;
+}
+
+void TIndexRecord::PackStatusBlock(uint8_t* block) const {
+  uint8_t* p = block;
+  PutLong(p, ErrorNo), PutLong(p + 4, TotalSections), PutLong(p + 8, FileDate);
+  PutLong(p + 12, ErrorLevel), PutLong(p + 16, Group), PutLong(p + 20, TotalBytes);
+  p += 24;
+  p[0] = Frozen, p[1] = Reserved1, p[2] = CommentFlag, p[3] = Complete, p[4] = Reserved2;
+  p += 5;
+  PutLong(p, FromZone), PutLong(p + 4, FromNet), PutLong(p + 8, FromNode);
+  PutLong(p + 12, FromPoint);
+  p += 16;
+  p[0] = Dupe, p[1] = DupeMoved;
+  std::memcpy(p + 2, Reserved3, sizeof Reserved3);
+}
+
+void TIndexRecord::UnpackStatusBlock(const uint8_t* block) {
+  const uint8_t* p = block;
+  ErrorNo = GetLong(p), TotalSections = GetLong(p + 4), FileDate = GetLong(p + 8);
+  ErrorLevel = GetLong(p + 12), Group = GetLong(p + 16), TotalBytes = GetLong(p + 20);
+  p += 24;
+  Frozen = p[0], Reserved1 = p[1], CommentFlag = p[2], Complete = p[3], Reserved2 = p[4];
+  p += 5;
+  FromZone = GetLong(p), FromNet = GetLong(p + 4), FromNode = GetLong(p + 8);
+  FromPoint = GetLong(p + 12);
+  p += 16;
+  Dupe = p[0], DupeMoved = p[1];
+  std::memcpy(Reserved3, p + 2, sizeof Reserved3);
 }
 
 bool IsIndexFileName(const std::string& path) {

@@ -66,6 +66,10 @@ class TIndexRecord {
   // The same as a new record; nullptr for a refused one.
   static std::unique_ptr<TIndexRecord> Load(platform::BufStream& s, bool cacheTail = false);
   void Store(platform::BufStream& s, bool cacheTail = false) const;
+  // The status block in its stored form; the decoded-file record stores
+  // the same block in its own layout.
+  void PackStatusBlock(uint8_t* block) const;
+  void UnpackStatusBlock(const uint8_t* block);
 
   TSectionRecord* AddSection(const std::string& fileName, uint16_t sectionNo, bool isLast,
                              int32_t msgTime, int32_t fromSum, int32_t size);
