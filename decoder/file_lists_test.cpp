@@ -18,13 +18,30 @@ TEST_F(FileListsTest, FilesBbsEntries) {
     TLineList lines;
     std::string expected;
   } cases[] = {
-      {"NAME.ZIP", 0, "", {"First line", "Second line"},
+      {"NAME.ZIP",
+       0,
+       "",
+       {"First line", "Second line"},
        "NAME.ZIP     First line\r\n>Second line\r\n"},
-      {"NAME.ZIP", 32, "", {"First line", "Second line"},
+      {"NAME.ZIP",
+       32,
+       "",
+       {"First line", "Second line"},
        "NAME.ZIP     First line\r\n" + std::string(31, ' ') + "Second line\r\n"},
       {"ABCDEFGH.ZIP", 0, "[00] ", {"Tools"}, "ABCDEFGH.ZIP [00] Tools\r\n"},
-      {"A_LONG_FILE_NAME.ZIP", 0, "", {"Whole name", ""}, "A_LONG_FILE_NAME.ZIP Whole name\r\n>\r\n"},
-      {"X.TXT", 1, "", {"a", "\x01" "b\xFF"}, "X.TXT        a\r\n\x01" "b\xFF\r\n"},
+      {"A_LONG_FILE_NAME.ZIP",
+       0,
+       "",
+       {"Whole name", ""},
+       "A_LONG_FILE_NAME.ZIP Whole name\r\n>\r\n"},
+      {"X.TXT",
+       1,
+       "",
+       {"a",
+        "\x01"
+        "b\xFF"},
+       "X.TXT        a\r\n\x01"
+       "b\xFF\r\n"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -48,8 +65,9 @@ TEST_F(FileListsTest, EntriesAppendAndNeverJoinAnOpenLastLine) {
   UpdateDescriptIon(Path("DESCRIPT.ION"), "NEW.ZIP", {"first", "not written"});
   UpdateDescriptIon(Path("DESCRIPT.ION"), "A_LONG_FILE_NAME.ZIP", {"second"});
   EXPECT_EQ(Read("DESCRIPT.ION"), "NEW.ZIP first\r\nA_LONG_FILE_NAME.ZIP second\r\n");
-  EXPECT_EQ(TakeOut(), "Updating FILES.BBS...Ok\r\nUpdating FILES.BBS...Ok\r\n"
-                       "Updating DESCRIPT.ION...Ok\r\nUpdating DESCRIPT.ION...Ok\r\n");
+  EXPECT_EQ(TakeOut(),
+            "Updating FILES.BBS...Ok\r\nUpdating FILES.BBS...Ok\r\n"
+            "Updating DESCRIPT.ION...Ok\r\nUpdating DESCRIPT.ION...Ok\r\n");
   // Hidden and archive change nothing on Linux: the list stays writable.
   struct stat st;
   ASSERT_EQ(stat(Path("DESCRIPT.ION").c_str(), &st), 0);
@@ -150,12 +168,12 @@ TEST(LooksLikeTextTest, WordTest) {
       {"\xB0\xB1\xB2\xDB\xDC\xDD\xDE\xDF\xC4\xCD", false},  // box drawing only
       {"Tools for the sysop", true},
       {"A b cd ef", false},
-      {"v1.0 abc", true},   // ends in three letters
+      {"v1.0 abc", true},  // ends in three letters
       {"abcd", true},
       {"abc 12", false},
       {"ab", false},
       {"\x8F\xE0\xA8\xA2\xA5\xE2", true},  // a Cyrillic word
-      {"\xF0\xF1\xF0\xF1\xF0", false},      // not letters by the rule
+      {"\xF0\xF1\xF0\xF1\xF0", false},     // not letters by the rule
   };
   for (const Case& c : cases) EXPECT_EQ(LooksLikeText(c.line), c.text) << c.line;
 }

@@ -83,7 +83,7 @@ std::string BuildRarArchive(const std::vector<ArchiveMember>& members) {
     Put16(h, static_cast<uint16_t>(32 + m.name.size()));
     Put32(h, static_cast<uint32_t>(m.data.size()));  // packed size
     Put32(h, static_cast<uint32_t>(m.data.size()));  // unpacked size
-    h += '\x00';  // host: MS-DOS
+    h += '\x00';                                     // host: MS-DOS
     Put32(h, Crc32Of(m.data));
     Put16(h, kDosTime);
     Put16(h, kDosDate);
