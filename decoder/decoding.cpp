@@ -185,7 +185,8 @@ void EraseReplacedFile(const std::string& dest, const std::string& name,
   const std::string upper = UpperStr(name);
   const bool mayErase =
       plainName &&
-      !(attr & (platform::kAttrDirectory | platform::kAttrVolume | platform::kAttrSystem)) &&
+      !(attr & (platform::kAttrDirectory | platform::kAttrVolume | platform::kAttrSystem |
+                platform::kAttrHidden)) &&
       upper != "FILES.BBS" && upper != "DESCRIPT.ION" && upper != UpperStr(FileNamePart(keep));
   const bool erased = mayErase && platform::GetEnv()->Erase(path) == platform::kDosOk;
   LogLine((erased ? "Replaced: " : "Can't erase: ") + path, kLogPlus);

@@ -111,7 +111,7 @@ bool RunExternalDecoder(const std::string& programPath, const std::vector<std::s
 
   LastDosError = static_cast<uint16_t>(run.dosError);
   LastExitCode = static_cast<uint16_t>(run.exitCode);
-  if (run.signaled && LastExitCode == 0) LastExitCode = 0xFF;
+  if (run.signaled && LastExitCode == 0) LastExitCode = 0xFF;  // a signal is never success
   if (LastExitCode != 0)
     LogLine("External '" + name + "', ErrorLevel: " + std::to_string(LastExitCode), kLogError);
   if (LastDosError != 0) LogLine("Exec error #" + std::to_string(LastDosError), kLogError);
