@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/settings.h"
+#include "common/strings.h"
 #include "platform/console.h"
 #include "platform/env.h"
 #include "platform/fault_env.h"
@@ -154,6 +155,21 @@ TEST(Dates, NextDigitRun) {
   EXPECT_EQ(NextDigitRun("no digits", &digits), kNoDigitRun);
   EXPECT_EQ(digits, "");
   EXPECT_EQ(NextDigitRun("", nullptr), kNoDigitRun);
+}
+
+TEST(DateTimeToUnix, Table) {
+  struct {
+    DosDateTime dt;
+    int32_t expected;
+  } cases[] = {
+      {{1970, 1, 1, 0, 0, 0}, 0},
+      {{1970, 1, 2, 0, 0, 1}, 86401},
+      {{2000, 2, 29, 12, 30, 15}, 951827415},
+      // Past 2038 the figure wraps as 32-bit arithmetic does.
+      {{2040, 1, 1, 0, 0, 0}, static_cast<int32_t>(2208988800u)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DateTimeToUnix(c.dt), c.expected) << c.dt.Year;
+  EXPECT_EQ(LongToHex(static_cast<uint32_t>(DateTimeToUnix({2040, 1, 1, 0, 0, 0}))), "83AA7E80");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "scanner/scanner_main.h"
+#include "scanner/scanner.h"
 
 #include <cmath>
 #include <memory>
