@@ -13,6 +13,7 @@
 #include "common/strings.h"
 #include "platform/format.h"
 #include "common/masks.h"
+#include "scanner/message.h"
 #include "scanner/packet_new.h"
 #include "scanner/scan_state.h"
 #include "scanner/section_detect.h"
@@ -121,13 +122,6 @@ void WriteFakeCopy(platform::BufStream& out, const TPktBuffer& packet, const TMe
     WriteText(out, text, msgIdAt + 1, m.textLen);
   }
   out.WriteByte(0);
-}
-
-bool IsTwit(const TMessage& m) {
-  std::string from = UpperStr(m.from);
-  if (ListHasSubstring(TwitNameList, from)) return true;
-  if (Settings.TwitCheckMode == 1 && ListHasExact(TwitNameList, UpperStr(m.to))) return true;
-  return InTwitAddress();
 }
 
 // Why the message loop stopped.
@@ -298,7 +292,7 @@ void TPacketScan::HandleMessage(TMessage& m) {
   const bool netmail = CurSection.IsNetmail;
   ExtractMsgId(m.textLen);
 
-  if (!netmail && IsTwit(m)) {
+  if (!netmail && IsTwit(m.from, m.to)) {
     ScanState.TotalTwits++;
     packet_.Twits++;
     LogLine("TFrom:" + m.from, kLogPlus);
@@ -405,31 +399,4 @@ void TPktBuffer::Done() { text_.reset(); }
 
 void ScanPacket(const std::string& packetName, TPktBuffer& packet) {
   TPacketScan(packetName, packet).Run();
-}
-
-void ExtractMsgId(uint16_t textLen) {
-  CurSection.FromAddr = "0:0/0.0";
-  CurSection.FileTime.clear();
-  if (textLen < 16) return;
-  const char* text = MsgTextBuffer();
-  uint16_t at = BufferPos(text, static_cast<uint16_t>(textLen - 8), marker::kMsgId);
-  if (at == kNoPos) return;
-  std::string_view body(text, textLen);
-  size_t addrAt = at + std::strlen(marker::kMsgId);
-  CurSection.FromAddr = CopyWord(body, addrAt, 40);
-  CurSection.FileTime = CopyWord(body, addrAt + CurSection.FromAddr.size() + 1, 15);
-}
-
-namespace {
-bool AddressParses(const FidoAddress& a) { return a.Zone != -1 && a.Net != -1 && a.Node != -1; }
-}  // namespace
-
-bool InTwitAddress() {
-  if (TwitAddressList.empty()) return false;
-  FidoAddress a = ParseAddress(CurSection.FromAddr);
-  return AddressParses(a) && AddressInList(TwitAddressList, a);
-}
-
-bool InIgnoreNetmail() {
-  return AddressInList(IgnoreNetmailList, ParseAddress(CurSection.FromAddr));
 }

@@ -11,7 +11,7 @@
 #include "common/settings.h"
 #include "common/strings.h"
 #include "common/masks.h"
-#include "scanner/packet.h"
+#include "scanner/message.h"
 #include "scanner/scan_state.h"
 
 namespace {
