@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "base/section_writer.h"
+#include "base/index_record.h"
 #include "common/console.h"
 #include "common/log.h"
 #include "common/settings.h"

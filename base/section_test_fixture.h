@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 
+#include "base/section_names.h"
 #include "base/section_writer.h"
 #include "common/console.h"
 #include "common/log.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/file_names.h"
+#include "base/section_names.h"
 #include "common/version.h"
 #include "common/address.h"
 #include "common/console.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/section_names.h"
 #include "base/section_writer.h"
 #include "common/log.h"
 #include "common/settings.h"

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/file_names.h"
+#include "base/section_text.h"
 #include "base/section_writer.h"
 #include "common/console.h"
 #include "common/log.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file_names.h"
+#include "base/section_names.h"
 #include "base/section_writer.h"
 #include "common/log.h"
 #include "common/masks.h"
