@@ -172,7 +172,7 @@ std::string NewIndexName(const std::string& name) {
 std::string SectionFileName(int32_t group, uint16_t sectionNo) {
   std::string part = platform::Format("%04x_%-d.UUE", {group, sectionNo});
   std::string name = Settings.UuePath + part;
-  if (Settings.SectionExist != 2 || !Exists(name)) return name;
+  if (Settings.SectionExist != kSectionRename || !Exists(name)) return name;
   WriteColored(name + " already exist, \r\n", kColorInfo);
   if (IsLogFull()) LogLine(part + " already exist, ", kLogDollar);
   for (int i = 0; i < kDupeNames; ++i) {

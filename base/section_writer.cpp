@@ -22,8 +22,6 @@ namespace {
 
 const std::string kRule(79, '\xC4');
 
-enum : uint8_t { kOverwrite = 0, kAppend = 1, kRename = 2, kSkip = 3 };
-
 std::unique_ptr<char[]> TextBuffer;
 uint16_t TextCapacity = 0;
 
@@ -312,14 +310,14 @@ void WriteSection(TCurSection& c, std::string_view text) {
   std::string name = SectionFileName(index->Group, c.SectionNo);
   if (name.empty()) return;
   // A name picked for SECTIONEXIST RENAME was just found free.
-  const bool existed = Settings.SectionExist != kRename && Exists(name);
-  if (existed && Settings.SectionExist == kSkip) {
+  const bool existed = Settings.SectionExist != kSectionRename && Exists(name);
+  if (existed && Settings.SectionExist == kSectionSkip) {
     WriteMsg("Skipped section: " + name + "\r\n");
     LogLine("Skipped section: " + FileNamePart(name), kLogPlain);
     return;
   }
   std::unique_ptr<TSectionTemp> file;
-  if (existed && Settings.SectionExist == kAppend) {
+  if (existed && Settings.SectionExist == kSectionAppend) {
     WriteColored("Appending to " + name + "...", kColorInfo);
     LogLine("App: " + FileNamePart(name) + "...", kLogPlus);
     // The old content and the new block go to a new file that replaces it.

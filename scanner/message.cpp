@@ -41,6 +41,6 @@ bool InIgnoreNetmail() {
 
 bool IsTwit(const std::string& from, const std::string& to) {
   if (ListHasSubstring(TwitNameList, UpperStr(from))) return true;
-  if (Settings.TwitCheckMode == 1 && ListHasExact(TwitNameList, UpperStr(to))) return true;
+  if (Settings.TwitCheckMode == kTwitCheckFull && ListHasExact(TwitNameList, UpperStr(to))) return true;
   return InTwitAddress();
 }

@@ -93,7 +93,7 @@ void WriteFakeCopy(platform::BufStream& out, const TPktBuffer& packet, const TMe
   const char* text = packet.Text();
   const std::string& area = CurSection.Area;
   std::string fakeArea =
-      Settings.FakeUueMode == 1 ? Settings.FakeTag + "." + area : Settings.FakeTag + ".ALL.UUE";
+      Settings.FakeUueMode == kFakeUueYes ? Settings.FakeTag + "." + area : Settings.FakeTag + ".ALL.UUE";
   fakeArea = Cut(fakeArea, 80);
   TPktMsgHeader header = packet.MsgHeader;
   bool changeAddress = !Settings.ChangeAddress.empty();
@@ -156,7 +156,7 @@ void TPacketScan::Run() {
   BadNameCounter = 0;
   WriteMsg(name_);
 
-  repack_ = Settings.EnableRepack || Settings.FakeUueMode != 0 || !TwitAddressList.empty() ||
+  repack_ = Settings.EnableRepack || Settings.FakeUueMode != kFakeUueNo || !TwitAddressList.empty() ||
             !TwitNameList.empty() || Settings.RemoveGiven;
   if (Settings.DeleteAfterScan) repack_ = false;
 
@@ -315,7 +315,7 @@ void TPacketScan::HandleMessage(TMessage& m) {
       // Netmail leaves the packet only when REPACKNETMAIL says so.
       bool netmailMayGo = !netmail || Settings.RepackNetmail;
       if (Settings.RemoveGiven && netmailMayGo && AreaHasResultR(CurSection.Area)) return;
-      if (repack_ && !netmail && Settings.FakeUueMode != 0 &&
+      if (repack_ && !netmail && Settings.FakeUueMode != kFakeUueNo &&
           (FakeUueAreaList.empty() || TextInMaskLists(FakeUueAreaList, CurSection.Area))) {
         if (newPacket_.IsOpen()) {
           WriteFakeCopy(newPacket_.Stream(), packet_, m);

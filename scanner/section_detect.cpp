@@ -185,7 +185,7 @@ bool FindSections(uint16_t textLen) {
   } while (code != kNoMoreSections);
 
   if (found == 0 && Settings.CheckUuCode) {
-    const bool looks = Settings.BadScanMode == 0 ? LooksLikeUuMode1(text, textLen)
+    const bool looks = Settings.BadScanMode == kBadScanMode1 ? LooksLikeUuMode1(text, textLen)
                                                  : LooksLikeUuMode2(text, textLen);
     if (looks) {
       ExtractMsgId(textLen);
