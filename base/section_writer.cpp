@@ -180,7 +180,7 @@ void WriteSectionBody(TCurSection& c, std::string_view text, TSectionTemp& temp,
   static const char kNoText[1] = {0};
   WriteSectionText(out, text.data() ? text.data() + start : kNoText, size, keepKludges,
                    keepSeenBy);
-  SetColor(10);
+  SetColor(kColorBanner);
   if (!temp.Finish()) WriteFailed(temp.ErrorCode());
   WriteMsg("Ok.\r\n");
 }

@@ -52,7 +52,7 @@ std::string ConsoleReportBytes(const std::string& line, bool color) {
   platform::Env* previous = platform::SetEnv(&capture);
   int attr = platform::ConsoleGetAttr();
   // Leave colour 12 first, so the report's own change is not skipped.
-  platform::ConsoleSetAttr((attr & 0xF0) | 0x07);
+  platform::ConsoleSetAttr((attr & 0xF0) | kColorDefault);
   capture.out.clear();
   platform::ConsoleSetAttr((attr & 0xF0) | kColorError);
   platform::ConsoleWrite("\r\n\xFE " + line + "\r\n");
