@@ -12,7 +12,7 @@
 #include "platform/console.h"
 #include "platform/crash.h"
 #include "platform/env.h"
-#include "platform/fault_env.h"
+#include "platform/env_wrapper.h"
 #include "platform/format.h"
 
 std::string ProgramBanner;
@@ -36,9 +36,9 @@ std::string ErrorLogPath() {
 
 // Collects what the console routines would send to standard output, as if
 // it were a terminal or not.
-class CaptureEnv : public platform::FaultEnv {
+class CaptureEnv : public platform::EnvWrapper {
  public:
-  CaptureEnv(platform::Env* target, bool terminal) : FaultEnv(target), terminal_(terminal) {}
+  CaptureEnv(platform::Env* target, bool terminal) : EnvWrapper(target), terminal_(terminal) {}
   void WriteStdout(const std::string& bytes) override { out += bytes; }
   bool StdoutIsTerminal() override { return terminal_; }
   std::string out;

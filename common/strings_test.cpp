@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fault_env.h"
+#include "platform/env_wrapper.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -141,9 +141,9 @@ TEST(Text, TabsToSpaces) {
 }
 
 // Every name is taken: the search reports a match for any mask.
-class FullDirEnv : public platform::FaultEnv {
+class FullDirEnv : public platform::EnvWrapper {
  public:
-  FullDirEnv() : FaultEnv(platform::HostEnv()) {}
+  FullDirEnv() : EnvWrapper(platform::HostEnv()) {}
   int FindFiles(const std::string& mask, uint8_t, std::vector<platform::FindEntry>* out) override {
     out->clear();
     out->push_back({UpperStr(FileNamePart(mask)), FileNamePart(mask), platform::kAttrArchive});
