@@ -8,6 +8,7 @@
 #include "platform/env.h"
 #include "platform/fault_env.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/program_state.h"
 
 namespace {
 
@@ -16,12 +17,15 @@ using testkit::CaptureEnv;
 class DatesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Settings = TSettings{};
+    testkit::ResetProgramState();
     Settings.NoColor = 1;
     platform::ConsoleEnableColor(false);
     previous_ = platform::SetEnv(&env_);
   }
-  void TearDown() override { platform::SetEnv(previous_); }
+  void TearDown() override {
+    platform::SetEnv(previous_);
+    testkit::ResetProgramState();
+  }
   CaptureEnv env_;
   platform::Env* previous_ = nullptr;
 };

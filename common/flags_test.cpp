@@ -7,6 +7,7 @@
 #include "common/settings.h"
 #include "platform/env.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -14,12 +15,12 @@ namespace {
 class FlagsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Settings = TSettings{};
+    testkit::ResetProgramState();
     platform::SetEnv(&env_);
   }
   void TearDown() override {
     platform::SetEnv(nullptr);
-    Settings = TSettings{};
+    testkit::ResetProgramState();
   }
   testkit::CaptureEnv env_;
 };

@@ -8,6 +8,7 @@
 #include "platform/fault_env.h"
 #include "scanner/scan_state.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -17,14 +18,12 @@ using testkit::CaptureEnv;
 class ScannerMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Settings = TSettings{};
-    ScanState = TScanState{};
+    testkit::ResetProgramState();
     platform::SetEnv(&env_);
   }
   void TearDown() override {
     platform::SetEnv(nullptr);
-    Settings = TSettings{};
-    ScanState = TScanState{};
+    testkit::ResetProgramState();
   }
   CaptureEnv env_;
 };

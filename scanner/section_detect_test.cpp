@@ -18,6 +18,7 @@
 #include "platform/fault_env.h"
 #include "scanner/scan_state.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -167,31 +168,21 @@ class CaptureEnv : public testkit::CaptureEnv {
 class FindSectionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Settings = TSettings{};
+    testkit::ResetProgramState();
     Settings.NoColor = 1;
     Settings.UuePath = dir_ / "base/";
     Settings.BadPath = dir_ / "bad/";
     std::filesystem::create_directories(dir_ / "base");
     std::filesystem::create_directories(dir_ / "bad");
     previous_ = platform::SetEnv(&env_);
-    ResetSectionWriter();
-    ReceivedList.clear();
-    SkipFileList.clear();
-    TwitSubjList.clear();
-    DeviceList.clear();
     for (const char* d : {"CON", "LPT", "NUL", "CLOCK$", "PRN", "AUX", "COM"})
       DeviceList.Insert(d);
     NewMessage();
     Log = new TLogFile(dir_ / "test.log", "test");
   }
   void TearDown() override {
-    CloseLog();
+    testkit::ResetProgramState();
     platform::SetEnv(previous_);
-    SkipFileList.clear();
-    TwitSubjList.clear();
-    DeviceList.clear();
-    ReceivedList.clear();
-    Settings = TSettings{};
   }
   void NewMessage() {
     CurSection = TCurSection{};
@@ -207,14 +198,9 @@ class FindSectionsTest : public ::testing::Test {
   }
   std::string Base(const std::string& name) { return testkit::ReadFile(dir_ / ("base/" + name)); }
   std::vector<std::string> Files(const char* sub) { return testkit::ListDir(dir_ / sub); }
-  std::string LogText() {
-    CloseLog();
-    return testkit::ReadFile(dir_ / "test.log");
-  }
+  std::string LogText() { return testkit::ClosedLogText(dir_ / "test.log"); }
   size_t Count(const std::string& hay, const std::string& needle) {
-    size_t n = 0;
-    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
-    return n;
+    return static_cast<size_t>(testkit::CountOf(hay, needle));
   }
 
   testkit::TempDir dir_;

@@ -164,4 +164,10 @@ bool HaveTool(const std::string& name) {
   return !FindOnPath(name).empty();
 }
 
+int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
 }  // namespace testkit

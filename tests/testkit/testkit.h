@@ -38,4 +38,7 @@ std::string BinPath(const std::string& program);
 // True when a host program is on PATH.
 bool HaveTool(const std::string& name);
 
+// How often what occurs in text (overlapping occurrences count).
+int CountOf(const std::string& text, const std::string& what);
+
 }  // namespace testkit
