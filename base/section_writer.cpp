@@ -14,6 +14,7 @@
 #include "common/subject.h"
 #include "platform/env.h"
 #include "platform/format.h"
+#include "platform/path.h"
 
 TCurSection CurSection;
 TSortedStrings ReceivedList;
@@ -28,11 +29,6 @@ uint16_t TextCapacity = 0;
 std::string DirOf(const std::string& name) {
   std::string dir = DirPart(name);
   return dir.empty() ? dir : EnsureBackslash(dir);
-}
-
-bool Exists(const std::string& path) {
-  uint8_t attr;
-  return platform::GetEnv()->GetAttr(path, &attr) == platform::kDosOk;
 }
 
 // The one way a failed write of the base ends: reported, logged, fatal.
@@ -259,7 +255,7 @@ std::string SubjToComment(const TCurSection& section) { return CleanSubject(sect
 
 std::unique_ptr<TSectionTemp> CreateSectionFile(const TCurSection& section,
                                                 const std::string& name) {
-  return CreateSection(section, name, Exists(name));
+  return CreateSection(section, name, platform::PathExists(name));
 }
 
 std::unique_ptr<TIndexRecord> FindOrCreateIndex(const TCurSection& section,
@@ -269,7 +265,8 @@ std::unique_ptr<TIndexRecord> FindOrCreateIndex(const TCurSection& section,
 }
 
 void WriteIndexFile(const TIndexRecord& index) {
-  std::unique_ptr<TSectionTemp> file = StoreIndexFile(index, Exists(IndexPath(index)));
+  std::unique_ptr<TSectionTemp> file =
+      StoreIndexFile(index, platform::PathExists(IndexPath(index)));
   if (!file->Commit(IndexPath(index))) WriteFailed(file->ErrorCode());
   NoteIndexFile(FileNamePart(index.IndexName));
 }
@@ -310,7 +307,8 @@ void WriteSection(TCurSection& c, std::string_view text) {
   std::string name = SectionFileName(index->Group, c.SectionNo);
   if (name.empty()) return;
   // A name picked for SECTIONEXIST RENAME was just found free.
-  const bool existed = Settings.SectionExist != kSectionRename && Exists(name);
+  const bool existed =
+      Settings.SectionExist != kSectionRename && platform::PathExists(name);
   if (existed && Settings.SectionExist == kSectionSkip) {
     WriteMsg("Skipped section: " + name + "\r\n");
     LogLine("Skipped section: " + FileNamePart(name), kLogPlain);
