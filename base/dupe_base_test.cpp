@@ -34,6 +34,7 @@ std::string Le32(uint32_t v) {
   return s;
 }
 
+// One stored record as docs/uue-base.md gives it.
 std::string Record(int32_t size, uint32_t nameCrc, uint32_t dataCrc) {
   return Le32(static_cast<uint32_t>(size)) + Le32(nameCrc) + Le32(dataCrc);
 }
