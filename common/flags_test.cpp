@@ -5,25 +5,12 @@
 #include <cstdlib>
 
 #include "common/settings.h"
-#include "platform/env.h"
-#include "tests/testkit/capture_env.h"
 #include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
 
-class FlagsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    testkit::ResetProgramState();
-    platform::SetEnv(&env_);
-  }
-  void TearDown() override {
-    platform::SetEnv(nullptr);
-    testkit::ResetProgramState();
-  }
-  testkit::CaptureEnv env_;
-};
+using FlagsTest = testkit::ProgramTest;
 
 TEST_F(FlagsTest, FlagFilesLiveInFlagsPathOrTheProgramDirectory) {
   testkit::TempDir flags, program;

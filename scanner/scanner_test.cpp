@@ -13,20 +13,7 @@
 
 namespace {
 
-using testkit::CaptureEnv;
-
-class ScannerMainTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    testkit::ResetProgramState();
-    platform::SetEnv(&env_);
-  }
-  void TearDown() override {
-    platform::SetEnv(nullptr);
-    testkit::ResetProgramState();
-  }
-  CaptureEnv env_;
-};
+using ScannerMainTest = testkit::ProgramTest;
 
 TEST_F(ScannerMainTest, OptionsAreMatchedByPrefixAndCase) {
   struct Case {
