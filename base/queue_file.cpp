@@ -1,4 +1,4 @@
-#include "decoder/queue_file.h"
+#include "base/queue_file.h"
 
 #include "base/section_temp.h"
 #include "common/console.h"

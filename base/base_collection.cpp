@@ -1,4 +1,4 @@
-#include "decoder/base_collection.h"
+#include "base/base_collection.h"
 
 #include <algorithm>
 #include <typeinfo>
