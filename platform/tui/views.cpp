@@ -199,8 +199,27 @@ TGroup::~TGroup() {
 }
 
 void TGroup::Draw() {
-  for (TView* p : std::vector<TView*>(subviews_))
-    if (p->state & sfVisible) p->Draw();
+  for (TView* p : std::vector<TView*>(subviews_)) {
+    if (!(p->state & sfVisible)) continue;
+    if (p->options & ofFramed) DrawFrameAround(p);
+    p->Draw();
+  }
+}
+
+void TGroup::DrawFrameAround(TView* p) {
+  uint8_t attr = Colors().framePassive;
+  TRect r = p->GetBounds();
+  r.Grow(1, 1);
+  WriteChar(r.a.x, r.a.y, 0xDA, attr, 1);
+  WriteChar(r.a.x + 1, r.a.y, 0xC4, attr, r.Width() - 2);
+  WriteChar(r.b.x - 1, r.a.y, 0xBF, attr, 1);
+  for (int y = r.a.y + 1; y < r.b.y - 1; ++y) {
+    WriteChar(r.a.x, y, 0xB3, attr, 1);
+    WriteChar(r.b.x - 1, y, 0xB3, attr, 1);
+  }
+  WriteChar(r.a.x, r.b.y - 1, 0xC0, attr, 1);
+  WriteChar(r.a.x + 1, r.b.y - 1, 0xC4, attr, r.Width() - 2);
+  WriteChar(r.b.x - 1, r.b.y - 1, 0xD9, attr, 1);
 }
 
 void TGroup::Insert(TView* p) {

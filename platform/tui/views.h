@@ -141,6 +141,7 @@ class TGroup : public TView {
 
  private:
   void DoHandleEvent(TView* p, TEvent& event);
+  void DrawFrameAround(TView* p);
   std::vector<TView*> subviews_;  // back to front
 };
 
