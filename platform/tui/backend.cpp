@@ -30,4 +30,10 @@ bool TMemoryBackend::Shows(const std::string& text) const {
   return false;
 }
 
+bool TMemoryBackend::Showed(const std::string& text) const {
+  for (const std::string& row : history)
+    if (row.find(text) != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace tui

@@ -24,6 +24,9 @@ class TBackend {
   // Leaves full-screen mode for an outside program, and comes back.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
+  // Shows the terminal's normal screen (what outside programs left there)
+  // until the next flush.
+  virtual void ShowUserScreen() = 0;
 };
 
 // Thrown by the memory back end when a test's script ran out while the
@@ -41,11 +44,14 @@ class TMemoryBackend : public TBackend {
     shown = screen;
     this->cursor = cursor;
     this->cursorVisible = cursorVisible;
+    userScreen = false;
     ++flushes;
+    for (int y = 0; y < screen.Height(); ++y) history.push_back(screen.RowText(y));
   }
   bool GetEvent(TEvent* event, bool wait) override;
   void Suspend() override { ++suspends; suspended = true; }
   void Resume() override { suspended = false; }
+  void ShowUserScreen() override { userScreen = true; }
 
   // The script.
   void Push(const TEvent& e) { script.push_back(e); }
@@ -62,11 +68,14 @@ class TMemoryBackend : public TBackend {
   bool cursorVisible = false;
   int flushes = 0, suspends = 0;
   bool suspended = false;
+  bool userScreen = false;
 
   // The shown row as text (bytes), and the whole screen.
   std::string Row(int y) const { return shown.RowText(y); }
-  // True when some row holds the text.
+  // True when some row holds the text now, or did at some flush.
   bool Shows(const std::string& text) const;
+  bool Showed(const std::string& text) const;
+  std::vector<std::string> history;  // every row of every flush
 
  private:
   int width_, height_;
