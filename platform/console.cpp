@@ -39,4 +39,12 @@ void ConsoleSetAttr(int attr) {
 
 void ConsoleWrite(const std::string& cp866) { GetEnv()->WriteStdout(Cp866ToUtf8(cp866)); }
 
+void ConsoleClearScreen() {
+  if (ConsoleColorEnabled()) GetEnv()->WriteStdout("\x1b[2J\x1b[H");
+}
+
+void ConsoleClearEol() {
+  if (ConsoleColorEnabled()) GetEnv()->WriteStdout("\x1b[K");
+}
+
 }  // namespace platform
