@@ -10,7 +10,7 @@ PACKAGES=(
   cmake g++ libgtest-dev
   crashmail sharutils uudeview
   zip unzip arj lhasa p7zip-full unrar-free
-  tmux
+  tmux libncurses-dev
   clang libclang-rt-14-dev
 )
 
