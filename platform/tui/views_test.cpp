@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/tui/program.h"
 #include "platform/tui/tui_test_support.h"
 
@@ -210,6 +212,36 @@ TEST(ViewsTest, WindowsDrawFramesAndTheFrontWindowCovers) {
   TEvent close = TEvent::Command(cmClose);
   back->HandleEvent(close);
   EXPECT_EQ(DeskTop->current, front);
+}
+
+}  // namespace
+}  // namespace tui
+
+namespace tui {
+namespace {
+
+TEST(ColorsTest, NcPaletteChangesOnlyTheDesktopAndListColours) {
+  TColorScheme standard = Scheme();
+  SetNcPalette(true);
+  const TColorScheme& nc = Scheme();
+  EXPECT_EQ(nc.desktop, 0x17);
+  const TWindowColors& blue = nc.Of(WindowKind::kBlue);
+  EXPECT_EQ(blue.listNormal, 0x1B);
+  EXPECT_EQ(blue.listFocused, 0x3B);
+  EXPECT_EQ(blue.listSelected, 0x1E);
+  EXPECT_EQ(blue.listDivider, 0x1F);
+  EXPECT_EQ(nc.Of(WindowKind::kCyan).listNormal, 0x3E);
+  // Everything else as before.
+  TColorScheme back = nc;
+  back.desktop = standard.desktop;
+  back.window[0].listNormal = standard.window[0].listNormal;
+  back.window[0].listFocused = standard.window[0].listFocused;
+  back.window[0].listSelected = standard.window[0].listSelected;
+  back.window[0].listDivider = standard.window[0].listDivider;
+  back.window[1].listNormal = standard.window[1].listNormal;
+  EXPECT_EQ(std::memcmp(&back, &standard, sizeof back), 0);
+  EXPECT_EQ(nc.menuNormal, 0x70);  // the top line
+  SetNcPalette(false);
 }
 
 }  // namespace
