@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "common/strings.h"
 #include "decoder/archivers.h"
+#include "decoder/process_list.h"
+#include "decoder/queue_file.h"
+#include "decoder/report.h"
 #include "decoder/decode_node_fixture.h"
 #include "platform/fault_env.h"
 
@@ -523,6 +527,93 @@ TEST(DecodeIndexTest, FileIdDizFromARealZip) {
       << files.at("FILES.BBS");
   EXPECT_EQ(files.at("DESCRIPT.ION"), "TOOLS.ZIP The poster's words\r\n");
   EXPECT_EQ(DecoderCounters.Diz, 1u);
+}
+
+// Everything that follows a placed file, and none of it when the move into
+// the destination fails: list lines, TIC, report entry, queue file, process,
+// last-decoded line, dupe record, erasure.
+TEST(DecodeIndexTest, FollowersRunOnlyForAPlacedFile) {
+  const std::string recorder =
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tools/record_args")
+          .string();
+  for (bool moveFails : {false, true}) {
+    SCOPED_TRACE(moveFails ? "move fails" : "placed");
+    Node node(
+        "CREATEDIRS YES\nUPDATEDESCRIPTION YES\nERASEAFTERDECODING YES\n"
+        "RESULTDIR FIDO.UUE {D}files $TFILEECHO $F+\nCOPYDESCRIPTION INDEX {D}queue\n"
+        "POSTSTAT FILE 2:5020/1 {D}stat\n");
+    SetQueueDir(Settings.CopyDescriptionPath);
+    testkit::WriteFile(node.Path("TIC.TPL"), "Area @AREA@\nFile @FILE@\n");
+    Settings.TicTemplate = node.Path("TIC.TPL");
+    TFileReport report(node.Path("stat/"), "2:5020/1");
+    Report = &report;
+    ProcessList = std::make_unique<TProcessList>();
+    ProcessList->push_back({"RECORD", recorder, "*.*", "%s", 0});
+    setenv("RECORD_ARGS_FILE", node.Path("args.txt").c_str(), 1);
+    node.Post("FOO.BIN", kContent);
+    const std::map<std::string, std::string> base = node.Files("uue");
+    const int64_t records = node.DupeRecords();
+    if (moveFails) node.env().FailNth(platform::FaultOp::kRename, 1);
+    const std::string out = node.Decode();
+    node.env().FailNth(platform::FaultOp::kRename, 0);
+    report.Finish();
+    Report = nullptr;
+    ProcessList.reset();
+    unsetenv("RECORD_ARGS_FILE");
+
+    const std::map<std::string, std::string> files = node.Files("files");
+    const std::string stat = node.Files("stat").empty() ? "" : node.Files("stat").begin()->second;
+    if (moveFails) {
+      EXPECT_NE(out.find("Move to destination: "), std::string::npos);
+      EXPECT_NE(out.find("...Error!\r\n"), std::string::npos);
+      EXPECT_NE(node.LogText().find("! "), std::string::npos);
+      EXPECT_NE(node.LogText().find("Error moving to destination!"), std::string::npos);
+      EXPECT_TRUE(files.empty());
+      EXPECT_TRUE(node.Files("temp").empty());
+      EXPECT_TRUE(node.Files("queue").empty());
+      EXPECT_EQ(stat.find("FOO.BIN"), std::string::npos);
+      EXPECT_FALSE(testkit::Exists(node.Path("args.txt")));
+      EXPECT_TRUE(LastDecodedList.empty());
+      EXPECT_EQ(node.Files("uue"), base);
+      EXPECT_EQ(node.DupeRecords(), records);
+      EXPECT_EQ(DecoderCounters.Decoded, 0u);
+      EXPECT_EQ(DecoderCounters.Bad, 1u);
+      EXPECT_EQ(DecoderCounters.Tics + DecoderCounters.Redirected, 0u);
+    } else {
+      EXPECT_TRUE(files.at("FOO.BIN") == kContent);
+      EXPECT_NE(files.at("FILES.BBS").find("FOO.BIN"), std::string::npos);
+      EXPECT_NE(files.at("DESCRIPT.ION").find("FOO.BIN"), std::string::npos);
+      int tics = 0;
+      for (const auto& f : files)
+        if (f.first.size() > 4 && f.first.substr(f.first.size() - 4) == ".TIC") {
+          ++tics;
+          EXPECT_EQ(f.second, "Area FILEECHO\r\nFile FOO.BIN\r\n");
+        }
+      EXPECT_EQ(tics, 1);  // TICMODE NO, but the rule asks for one
+      EXPECT_NE(stat.find("FOO.BIN"), std::string::npos);
+      EXPECT_EQ(node.Files("queue").size(), 1u);
+      EXPECT_NE(testkit::ReadFile(node.Path("args.txt")).find(node.Path("files/FOO.BIN")),
+                std::string::npos);
+      EXPECT_EQ(LastDecodedList, std::vector<std::string>{node.Path("files/FOO.BIN")});
+      EXPECT_TRUE(node.Files("uue").empty());
+      EXPECT_EQ(node.DupeRecords(), records + 1);
+      EXPECT_EQ(DecoderCounters.Tics, 1u);
+      EXPECT_EQ(DecoderCounters.Redirected, 1u);
+    }
+  }
+}
+
+// A name left in TEMP_PATH from before is removed, and a link there is never
+// written through.
+TEST(DecodeIndexTest, AStaleOutputIsRemovedNotFollowed) {
+  Node node;
+  testkit::WriteFile(node.Path("victim"), "precious");
+  std::filesystem::create_symlink(node.Path("victim"), node.Path("temp/FOO.BIN"));
+  node.Post("FOO.BIN", kContent);
+  node.Decode();
+  EXPECT_EQ(testkit::ReadFile(node.Path("victim")), "precious");
+  EXPECT_TRUE(node.Files("result").at("FOO.BIN") == kContent);
+  EXPECT_TRUE(node.Files("temp").empty());
 }
 
 }  // namespace
