@@ -144,12 +144,11 @@ TPreparedSections PrepareSections(const std::string& sectionPath, const TIndexRe
       }
 
       if (!inBlock && upper.starts_with("COMMENT ")) {
-        std::string text = TrimBlanks(line.size() > 8 ? line.substr(8, 120) : "");
-        std::vector<std::string> pieces;
+        // The first piece leaves room for the counter put before it.
         const size_t zero = Settings.ZeroCounter.size();
-        AppendPieces(text, zero < kPieceWidth ? kPieceWidth - zero : 1, pieces);
         if (choices.UseFields[kFieldSubj])
-          description.insert(description.end(), pieces.begin(), pieces.end());
+          AppendPieces(TrimBlanks(line.size() > 8 ? line.substr(8, 120) : ""),
+                       zero < kPieceWidth ? kPieceWidth - zero : 1, description);
       } else if (upper.starts_with("{$UUE_DESCR}")) {
         inBlock = true;
       } else if (upper.starts_with("{$END}")) {
@@ -176,19 +175,20 @@ void EraseReplacedFile(const std::string& dest, const std::string& name,
                        const std::string& keep) {
   WriteMsg("Replacing files: " + name + "\r\n");
   const std::string path = dest + name;
-  const std::string upper = UpperStr(name);
-  platform::Env* env = platform::GetEnv();
+  // Only a plain name in dest: a wildcard or a path from mail never selects
+  // what is erased.
+  const bool plainName = !name.empty() && name != "." && name != ".." &&
+                         name == FileNamePart(name) &&
+                         name.find_first_of("*?") == std::string::npos;
   uint8_t attr = 0;
-  // Only a literal name in dest: a wildcard from mail never selects files.
-  const bool literal = !name.empty() && name.find_first_of("*?") == std::string::npos &&
-                       name == FileNamePart(name) && name != "." && name != "..";
-  if (literal && env->GetAttr(path, &attr) != platform::kDosOk) return;  // nothing to replace
-  const bool protectedName = upper == "FILES.BBS" || upper == "DESCRIPT.ION" ||
-                             upper == UpperStr(FileNamePart(keep));
-  bool erased = false;
-  if (literal && !protectedName && !(attr & (platform::kAttrDirectory | platform::kAttrVolume)) &&
-      platform::FileExists(path))
-    erased = env->Erase(path) == platform::kDosOk;
+  if (plainName && platform::GetEnv()->GetAttr(path, &attr) != platform::kDosOk) return;
+  const std::string upper = UpperStr(name);
+  const bool mayErase =
+      plainName &&
+      !(attr & (platform::kAttrDirectory | platform::kAttrVolume | platform::kAttrSystem |
+                platform::kAttrHidden)) &&
+      upper != "FILES.BBS" && upper != "DESCRIPT.ION" && upper != UpperStr(FileNamePart(keep));
+  const bool erased = mayErase && platform::GetEnv()->Erase(path) == platform::kDosOk;
   LogLine((erased ? "Replaced: " : "Can't erase: ") + path, kLogPlus);
 }
 
