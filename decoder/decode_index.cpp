@@ -89,7 +89,7 @@ class IndexDecode {
   void DecodeFailed();
   void CheckDupeBase();
   void PrepareResult();
-  bool DupeFound();
+  void DupeFound();
   bool DestinationExists(bool* overwrite);
   bool Place(bool overwrite);
   bool MoveOver();
@@ -243,7 +243,7 @@ void IndexDecode::PrepareResult() {
   destExt_ = WholeExtension(destPath_);
 }
 
-bool IndexDecode::DupeFound() {
+void IndexDecode::DupeFound() {
   WriteColored("CRC Dupecheck: ", kColorNormal);
   if (Settings.DupeCheck == cfg::kDupeCheckIgnore) {
     WriteColored("Dupe ignored.\r\n", kColorNotice);
@@ -251,25 +251,24 @@ bool IndexDecode::DupeFound() {
     index_.Dupe = 1;
     EraseOrUpdate();
     CleanUp();
-    return true;
+    return;
   }
   WriteColored("Dupe moved.\r\n", kColorNotice);
   const std::string name = UniqueFileName(Settings.DupePath + FileNamePart(destPath_));
   if (name.empty()) {
     PlacementFailed();
-    return false;
+    return;
   }
   destPath_ = Settings.DupePath + name;
   LogLine("Dupe moved: " + name, kLogDollar);
   if (!CopyMoveFile(tempOut_, destPath_, true)) {
     PlacementFailed();
-    return false;
+    return;
   }
   index_.Dupe = 1;
   index_.DupeMoved = 1;
   if (!Settings.EraseAfterDecoding || OnDisk({Settings.DupePath})) EraseOrUpdate();
   CleanUp();
-  return true;
 }
 
 // False when the flow ends here (skipped, identical, no free name).
@@ -323,6 +322,11 @@ bool IndexDecode::Place(bool overwrite) {
 // The new file goes beside the old one and is renamed over it, so a
 // failure leaves the old file where it was.
 bool IndexDecode::MoveOver() {
+  // A read-only file is the sysop's to keep, as DOS would not erase it.
+  uint8_t old = 0;
+  if (platform::GetEnv()->GetAttr(destPath_, &old) == platform::kDosOk &&
+      (old & platform::kAttrReadOnly))
+    return false;
   for (int i = 0; i < 256; ++i) {
     std::string temp = destPath_ + platform::Format(".~%02x", {i});
     uint8_t attr;
