@@ -501,11 +501,11 @@ int PosixEnv::PollKey() {
   if (isatty(0) != 1 || tcgetpgrp(0) != getpgrp()) return -1;
   struct termios saved;
   if (tcgetattr(0, &saved) != 0) return -1;
-  struct termios poll = saved;
-  poll.c_lflag &= ~(ICANON | ECHO);
-  poll.c_cc[VMIN] = 0;
-  poll.c_cc[VTIME] = 0;
-  if (tcsetattr(0, TCSANOW, &poll) != 0) return -1;
+  struct termios raw = saved;
+  raw.c_lflag &= ~(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(0, TCSANOW, &raw) != 0) return -1;
   unsigned char key = 0;
   int result = ::read(0, &key, 1) == 1 ? key : -1;
   if (result == 27) {
