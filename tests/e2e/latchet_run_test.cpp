@@ -105,16 +105,16 @@ TEST_F(LatchetRun, TwoBundlesLeftRunNoScanner) {
   WriteFile(node_.Inbound() + "0000AAAA.PKT", "");  // not a bundle
   e2e::PlantRecorder(node_.Path("scanner"));
   Configure(node_.Path("scanner"), "-NoColor");
-  auto r = Latchet({e2e::RecorderPath(), "x", node_.Inbound() + "0000FFFF.SU0"}, {"RECORD_ARGS_EXIT=7"});
+  auto r = Latchet({testkit::RecorderPath(), "x", node_.Inbound() + "0000FFFF.SU0"}, {"RECORD_ARGS_EXIT=7"});
   EXPECT_EQ(r.exitCode, 7) << r.out;
   EXPECT_NE(r.out.find("\r\nArchiver errorlevel: 7\r\nUnhandled archives: 2\r\n\r\n" + kMark +
                        " Done. Exiting with errorlevel: 7\r\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("scanner mode"), std::string::npos);
-  auto runs = e2e::RecordedRuns(Record());
+  auto runs = testkit::RecordedRuns(Record());
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0], (Args{e2e::RecorderPath(), "x", node_.Inbound() + "0000FFFF.SU0"}));
+  EXPECT_EQ(runs[0], (Args{testkit::RecorderPath(), "x", node_.Inbound() + "0000FFFF.SU0"}));
 }
 
 TEST_F(LatchetRun, DamagedArjMemberStillRunsTheScannerAndPassesOnItsCode) {
@@ -138,7 +138,7 @@ TEST_F(LatchetRun, DamagedArjMemberStillRunsTheScannerAndPassesOnItsCode) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find(kMark + " Done. Exiting with errorlevel: 3\r\n"), std::string::npos);
-  auto runs = e2e::RecordedRuns(Record());
+  auto runs = testkit::RecordedRuns(Record());
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0], (Args{node_.Path("scanner"), "-NoColor", "-Two Words"}));
 }
@@ -157,11 +157,11 @@ TEST_F(LatchetRun, HostileBundleNamesReachTheArchiverAsTheyAre) {
   const Args names = {"a b.SU0", "it's \"q\".MO0", "x;touch PWNED.TU0", "`id`.WE0", "-rf.TH0",
                       "$(id).FR0", "tab\there.SA0"};
   Configure(node_.Path("absent-scanner"), "");
-  Args args = {e2e::RecorderPath()};
+  Args args = {testkit::RecorderPath()};
   args.insert(args.end(), names.begin(), names.end());
   r = Latchet(args);
   EXPECT_EQ(r.exitCode, 0) << r.out;
-  auto runs = e2e::RecordedRuns(Record());
+  auto runs = testkit::RecordedRuns(Record());
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0], args);
   EXPECT_TRUE(NothingPlanted());
@@ -179,14 +179,14 @@ TEST_F(LatchetRun, ProgramsInTheCurrentDirectoryNeverRun) {
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_NE(r.out.find("Running archiver: " + e2e::OnPath("unzip") + " "), std::string::npos) << r.out;
   EXPECT_TRUE(testkit::Exists(node_.Inbound() + "0000AAAA.PKT")) << "the real unzip ran";
-  auto runs = e2e::RecordedRuns(Record());
+  auto runs = testkit::RecordedRuns(Record());
   ASSERT_EQ(runs.size(), 1u) << "only the scanner records";
   EXPECT_EQ(runs[0], (Args{node_.Path("scan"), "-NoColor"}));
 }
 
 TEST_F(LatchetRun, AScannerThatCannotRunStillEndsWithTheArchiversCode) {
   Configure(node_.Path("missing/scan"), "-NoColor");
-  auto r = Latchet({e2e::RecorderPath(), "x"}, {"RECORD_ARGS_EXIT=5"});
+  auto r = Latchet({testkit::RecorderPath(), "x"}, {"RECORD_ARGS_EXIT=5"});
   EXPECT_EQ(r.exitCode, 5) << r.out;
   EXPECT_NE(r.out.find(kMark + " Params: -NoColor\r\n\r\nError: Can't run decoder: 2\r\n\r\n" + kMark +
                        " Done. Exiting with errorlevel: 5\r\n"),
@@ -223,7 +223,7 @@ TEST_F(LatchetRun, UsageAndErrors) {
 
   // An INCLUDE loop ends before the archiver runs.
   Configure("INCLUDE " + node_.Path("LATCHET.CFG") + "\r\n");
-  r = Latchet({e2e::RecorderPath(), "x"});
+  r = Latchet({testkit::RecorderPath(), "x"});
   EXPECT_EQ(r.exitCode, 255);
   EXPECT_EQ(r.out, "* LATCHET v1.0 Squish Utility\r\nError: Include nesting too deep: " +
                        node_.Path("LATCHET.CFG") + "\r\n");
