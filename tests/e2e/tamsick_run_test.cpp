@@ -5,7 +5,10 @@
 
 #include <filesystem>
 
+#include "tests/e2e/node.h"
+#include "tests/e2e/section_poster.h"
 #include "tests/e2e/utility_run.h"
+#include "tests/testkit/pkt_builder.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -113,6 +116,48 @@ TEST_F(TamsickRun, ASelfIncludingConfigurationEnds) {
   for (int i = 0; i <= 16; ++i) want += "Loading config: VELDRIM.CFG\r\n";
   EXPECT_EQ(r.out, want + "Error: Include nesting too deep: veldrim.cfg\r\n");
   EXPECT_EQ(ReadFile(Frq()), "old\r\n");
+}
+
+// The area directories come from a real decode run: scan stores a file in
+// each of two areas, decode puts them into directories it creates under the
+// AUTOCREATERESULT root, and Tamsick lists exactly those.
+TEST(TamsickAfterDecode, ListsTheAreaDirectoriesDecodeCreated) {
+  if (!testkit::Exists(testkit::BinPath("decode"))) GTEST_SKIP() << "decode is not built";
+  e2e::Node node;
+  const std::string results = node.Path("results/"), areas = node.Path("areas/");
+  fs::create_directories(results);
+  fs::create_directories(areas);
+  fs::create_directories(node.Path("temp"));
+  node.Configure({"RESULT_PATH " + results, "AUTOCREATERESULT " + areas, "TEMP_PATH " + node.Path("temp/"),
+                  "DECODERPARAMS %s", "DECODERNAME uudecode", "DUPECHECK NO"});
+  testkit::PktBuilder b;
+  int serial = 1;
+  for (const auto& [area, file] : {std::pair<std::string, std::string>{"FIDO.SOFT.UTIL", "util.txt"},
+                                   {"NET_DEV", "dev.txt"}}) {
+    testkit::PktMessageSpec m;
+    m.subject = file;
+    m.text = testkit::EchoText(area, "2:5020/1 6a00000" + std::to_string(serial++),
+                               poster::PostFile(file, "data of " + file + "\r\n", 40)[0]);
+    b.Message(m);
+  }
+  b.End();
+  b.WriteTo(node.Inbound() + "00000001.PKT");
+  WriteFile(node.Path("COMPRESS.LST"), "");
+  auto s = node.Scan();
+  ASSERT_EQ(s.exitCode, 0) << s.out;
+  auto d = testkit::RunProcess(testkit::BinPath("decode"), {"/RUN", "-NoColor"},
+                               {"VELDRIM_DIR=" + node.Dir(), std::string("VELDRIM_TEST_CLOCK=") + e2e::kClock,
+                                "TZ=UTC"},
+                               node.Dir());
+  ASSERT_EQ(d.exitCode, 0) << d.out;
+  ASSERT_EQ(testkit::ListDir(areas), (Args{"FIDSOFUT.I", "NET_DEV"})) << d.out;
+  WriteFile(areas + "NOTES.TXT", "a file among the areas\r\n");
+
+  auto r = e2e::RunUtility("Tamsick", {}, node.Dir(), node.Dir());
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(ReadFile(node.Dir() + "veldrim.frq"), kHeader + areas + "FIDSOFUT.I\r\n" + areas +
+                                                      "NET_DEV\r\n" + results +
+                                                      "\r\n; Total 3 directories added.\r\n");
 }
 
 }  // namespace
