@@ -46,6 +46,10 @@ struct DateTime {
 
 // Packed DOS date/time: bits 25-31 year-1980, 21-24 month, 16-20 day,
 // 11-15 hour, 5-10 minute, 0-4 second/2.
+// The packer of file times: every field is clamped into its range (years to
+// 1980-2107), so a file always gets a valid stamp. Message times in the
+// base's records use PackDosDateTime of common/dates.h, which packs a year
+// out of range to 0 instead.
 uint32_t PackDosTime(const DateTime& dt);
 DateTime UnpackDosTime(uint32_t packed);
 // Day of the week of a civil date, 0 = Sunday.
@@ -53,6 +57,7 @@ int DayOfWeek(int year, int month, int day);
 
 enum class OpenMode {
   kRead,       // existing file, read only
+  kReadPlain,  // existing regular file, read only, never through a link (outside files)
   kReadWrite,  // existing file, read and write, not truncated
   kCreate,     // create or truncate, read and write
   kCreateNew,  // create exclusively (fails with kDosFileExists), no link following
@@ -141,6 +146,10 @@ class Env {
   // Console: raw bytes to standard output, already translated by console.h.
   virtual void WriteStdout(const std::string& bytes) = 0;
   virtual bool StdoutIsTerminal() = 0;
+  // Keyboard: the next key waiting on the controlling terminal, read without
+  // waiting and with the terminal's modes left as they were; -1 when none
+  // is waiting or standard input is no terminal of the foreground job.
+  virtual int PollKey() { return -1; }
 };
 
 // The Env in force. Starts as the host Env; tests may install another.

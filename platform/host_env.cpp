@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,7 +46,9 @@ uint8_t AttrOf(const struct stat& st, const std::string& name) {
   } else {
     attr |= kAttrSystem;  // devices, pipes, sockets: nothing a DOS program expects
   }
-  if (IsReadOnly(st)) attr |= kAttrReadOnly;
+  // A directory without write bits is listed read-only too, as DOS listed
+  // one with the attribute set (it protects nothing there either).
+  if (IsReadOnly(st) || (S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0)) attr |= kAttrReadOnly;
   if (!name.empty() && name[0] == '.') attr |= kAttrHidden;
   return attr;
 }
@@ -103,6 +106,7 @@ int PosixEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   int flags = O_CLOEXEC | (mode == OpenMode::kCreateNew ? 0 : O_NONBLOCK);
   switch (mode) {
     case OpenMode::kRead: flags |= O_RDONLY; break;
+    case OpenMode::kReadPlain: flags |= O_RDONLY | O_NOFOLLOW; break;
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
     case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
     case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
@@ -110,7 +114,8 @@ int PosixEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   }
   if (mode == OpenMode::kCreateNew && r.exists) return kDosFileExists;
   struct stat st;
-  if (mode != OpenMode::kRead && r.exists && StatOf(r, &st) && IsReadOnly(st))
+  bool reading = mode == OpenMode::kRead || mode == OpenMode::kReadPlain;
+  if (!reading && r.exists && StatOf(r, &st) && IsReadOnly(st))
     return kDosAccessDenied;
   bool creating = (flags & O_CREAT) && !r.exists;
   auto before = creating ? BeforeChange(r) : std::nullopt;
@@ -118,7 +123,8 @@ int PosixEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   if (fd < 0) return DosErrorFromErrno(errno, r.host);
   // An exclusive create made a new regular file, opened blocking.
   if (mode != OpenMode::kCreateNew) {
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+        (mode == OpenMode::kReadPlain && !S_ISREG(st.st_mode))) {
       ::close(fd);
       return kDosAccessDenied;
     }
@@ -491,5 +497,29 @@ void PosixEnv::WriteStdout(const std::string& bytes) {
 }
 
 bool PosixEnv::StdoutIsTerminal() { return isatty(1) == 1; }
+
+int PosixEnv::PollKey() {
+  // A job in the background would be stopped by touching the terminal.
+  if (isatty(0) != 1 || tcgetpgrp(0) != getpgrp()) return -1;
+  struct termios saved;
+  if (tcgetattr(0, &saved) != 0) return -1;
+  struct termios raw = saved;
+  raw.c_lflag &= ~(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(0, TCSANOW, &raw) != 0) return -1;
+  unsigned char key = 0;
+  int result = ::read(0, &key, 1) == 1 ? key : -1;
+  if (result == 27) {
+    // Esc with more bytes at once is a cursor or function key: not Esc.
+    unsigned char rest[16];
+    ssize_t n;
+    bool sequence = false;
+    while ((n = ::read(0, rest, sizeof rest)) > 0) sequence = true;
+    if (sequence) result = 0;
+  }
+  tcsetattr(0, TCSANOW, &saved);
+  return result;
+}
 
 }  // namespace platform

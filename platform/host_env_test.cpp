@@ -93,6 +93,17 @@ TEST_F(HostEnvTest, ReadOnlyIsHonouredEvenForRoot) {
   EXPECT_EQ(env_->Erase(dir_ / "ro.j00"), kDosOk);
 }
 
+TEST_F(HostEnvTest, DirectoryWithoutWriteBitsIsListedReadOnly) {
+  std::filesystem::create_directory(dir_ / "rw");
+  std::filesystem::create_directory(dir_ / "ro");
+  chmod((dir_ / "ro").c_str(), 0555);
+  std::vector<FindEntry> found;
+  ASSERT_EQ(env_->FindFiles(dir_ / "*.*", kAttrDirectory, &found), kDosOk);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].attr, kAttrDirectory | kAttrReadOnly);  // RO
+  EXPECT_EQ(found[1].attr, kAttrDirectory);                  // RW
+}
+
 TEST_F(HostEnvTest, ErrorNumbers) {
   std::filesystem::create_directory(dir_ / "sub");
   std::unique_ptr<File> f;
@@ -118,6 +129,17 @@ TEST_F(HostEnvTest, CreateNewNeverFollowsALink) {
   EXPECT_EQ(env_->Open(dir_ / "link", OpenMode::kCreateNew, &f), kDosFileExists);
   EXPECT_EQ(env_->Open(dir_ / "link", OpenMode::kCreate, &f), kDosAccessDenied);
   EXPECT_EQ(testkit::ReadFile(dir_ / "target"), "t");
+}
+
+TEST_F(HostEnvTest, ReadPlainOpensOnlyARegularFileItself) {
+  testkit::WriteFile(dir_ / "target", "t");
+  std::filesystem::create_symlink(dir_ / "target", dir_ / "link");
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir_ / "sub");
+  std::unique_ptr<File> f;
+  EXPECT_EQ(env_->Open(dir_ / "TARGET", OpenMode::kReadPlain, &f), kDosOk);
+  for (const char* name : {"link", "fifo", "sub"})
+    EXPECT_NE(env_->Open(dir_ / name, OpenMode::kReadPlain, &f), kDosOk) << name;
 }
 
 TEST_F(HostEnvTest, FileTimesAreDosLocalTimes) {
