@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+
+#include "platform/env.h"
+#include "tests/testkit/testkit.h"
 
 #include "platform/tui/lists.h"
 #include "platform/tui/msgbox.h"
@@ -297,6 +301,45 @@ TEST(ControlsTest, ParamTextShowsItsNumbers) {
   t->SetData(v);
   EXPECT_EQ(t->DataSize(), 8u);
   EXPECT_EQ(p.Row(3).substr(2, 20), "Files: 3, 1234 Kb   ");
+}
+
+}  // namespace
+}  // namespace tui
+
+namespace tui {
+namespace {
+
+TEST(FileDialogTest, ListsTheDirectoryEntersSubdirectoriesAndEndsOnAName) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir / "Alpha.txt", "a");
+  testkit::WriteFile(dir / "beta.zip", "b");
+  std::filesystem::create_directory(dir / "Sub");
+  testkit::WriteFile(dir / "Sub/inner.dat", "c");
+  std::string old = platform::GetEnv()->CurrentDir();
+  platform::GetEnv()->ChangeDir(dir.path());
+  {
+    TestProgram p;
+    auto* d = new TFileDialog("*.*", "Write sections to file", "~E~nter filename:", fdOKButton, 101);
+    DeskTop->Insert(d);
+    EXPECT_EQ(d->fileList->items,
+              (std::vector<std::string>{"../", "Sub/", "Alpha.txt", "beta.zip"}));
+    p.app->Flush();
+    EXPECT_TRUE(p.backend.Shows(" Write sections to file "));
+    EXPECT_TRUE(p.backend.Shows(" Enter filename:"));
+    DeskTop->Remove(d);
+    // Into the subdirectory by its name, then a new file name there.
+    p.backend.Keys({GetCtrlCode('Y')});
+    p.backend.Type("Sub");
+    p.backend.Key(kbEnter);
+    p.backend.Keys({GetCtrlCode('Y')});
+    p.backend.Type("out.uue");
+    p.backend.Key(kbEnter);
+    EXPECT_EQ(p.Exec(d), cmOK);
+    EXPECT_EQ(d->fileList->items, (std::vector<std::string>{"../", "inner.dat"}));
+    EXPECT_EQ(d->GetFileName(), dir.path() + "Sub/out.uue");
+    delete d;
+  }
+  platform::GetEnv()->ChangeDir(old);
 }
 
 }  // namespace
