@@ -344,3 +344,44 @@ TEST(FileDialogTest, ListsTheDirectoryEntersSubdirectoriesAndEndsOnAName) {
 
 }  // namespace
 }  // namespace tui
+
+namespace tui {
+namespace {
+
+// A scroller that shows its position.
+struct PosScroller : TScroller {
+  using TScroller::TScroller;
+  void Draw() override {
+    WriteStr(0, 0, std::to_string(delta.x) + "," + std::to_string(delta.y) + "   ", Colors().scrollerNormal);
+  }
+};
+
+TEST(ScrollerTest, ScrollBarsThatTakeTheKeyboardMoveTheView) {
+  TestProgram p;
+  auto* w = new TWindow(TRect(0, 0, 40, 12), "S", 1);
+  auto* v = new TScrollBar(TRect(39, 1, 40, 11), true);
+  auto* h = new TScrollBar(TRect(1, 11, 39, 12), true);
+  w->Insert(v);
+  w->Insert(h);
+  auto* s = new PosScroller(TRect(1, 1, 39, 11), h, v);
+  w->Insert(s);
+  DeskTop->Insert(w);
+  s->SetLimit(100, 50);
+  EXPECT_EQ(v->maxVal, 40);
+  EXPECT_EQ(h->maxVal, 62);
+  for (uint16_t k : {kbDown, kbDown, kbPgDn, kbRight, kbCtrlPgDn}) {
+    TEvent e = TEvent::Key(k);
+    w->HandleEvent(e);
+  }
+  EXPECT_EQ(s->delta, (TPoint{1, 40}));
+  EXPECT_EQ(p.Row(2).substr(1, 5), "1,40 ");
+  TEvent e = TEvent::Key(kbPgUp);
+  w->HandleEvent(e);
+  EXPECT_EQ(s->delta.y, 31);
+  s->ScrollTo(0, 0);
+  EXPECT_EQ(v->value, 0);
+  EXPECT_EQ(p.Row(2).substr(1, 4), "0,0 ");
+}
+
+}  // namespace
+}  // namespace tui

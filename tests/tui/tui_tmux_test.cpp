@@ -209,12 +209,14 @@ TEST_F(TuiTmuxTest, TmuxKeysArriveAsPcCodes) {
   ASSERT_TRUE(t.WaitFor("KEYS READY", true));
 }
 
-TEST_F(TuiTmuxTest, SigtermRestoresTheTerminal) {
-  Tmux t;
-  Start(t, "MARK-KILLED");
-  pid_t pid = std::stoi(Read(t.dir() / "pid"));
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  CheckRestored(t, "MARK-KILLED");
+TEST_F(TuiTmuxTest, SigtermAndSighupRestoreTheTerminal) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    Tmux t;
+    Start(t, "MARK-KILLED");
+    pid_t pid = std::stoi(Read(t.dir() / "pid"));
+    ASSERT_EQ(kill(pid, sig), 0);
+    CheckRestored(t, "MARK-KILLED");
+  }
 }
 
 }  // namespace
