@@ -1,0 +1,160 @@
+#include "decoder/report.h"
+
+#include "common/address.h"
+#include "common/console.h"
+#include "common/log.h"
+#include "common/strings.h"
+#include "common/version.h"
+#include "decoder/msg_text.h"
+#include "platform/format.h"
+#include "platform/path.h"
+
+std::string LastArea;
+int32_t StatCounter = 0;
+
+namespace {
+
+constexpr size_t kAreaWidth = 70;
+constexpr size_t kReportBufSize = 1024;
+// STAT names have four hexadecimal digits; past the last one "%04x" would
+// wrap onto names already tried.
+constexpr int32_t kLastStatNumber = 0xFFFF;
+
+}  // namespace
+
+void TReport::WriteLine(const std::string& text) {
+  if (!Stream) return;
+  Stream->WriteLine(CyrillicEnToH(text));
+  CheckStream();
+}
+
+void TReport::AddFile(const std::string& /*path*/, const std::vector<std::string>& lines,
+                      int32_t size, const TIndexRecord& index) {
+  ++Count;
+  if (index.Area != LastArea) {
+    int fill = static_cast<int>(kAreaWidth) - static_cast<int>(index.Area.size());
+    WriteLine(CyrillicToLatinLookalikes("\r\n\r\n> \xC4\xC4 " + index.Area + " " +
+                                        RepeatChar('\xC4', fill) + "\r\n"));
+  }
+  LastArea = Cut(index.Area, kAreaWidth);
+  // The posted name is padded, never cut: it is how the sysop finds the file.
+  std::string first = lines.empty() ? std::string() : lines[0];
+  WriteLine(CyrillicToLatinLookalikes(
+      platform::FormatNames("%-12s %9d %s", {index.FileName, size, first})));
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::string line = TrimTrailingBlanks(platform::Format("%-23s%-50s", {"", lines[i]}));
+    if (line.find("Area:") != std::string::npos) continue;
+    WriteLine(CyrillicToLatinLookalikes(line));
+    ++Count;
+  }
+  // Tested after the whole entry, so an entry is never split.
+  if (Count > kReportLineLimit) {
+    WriteLine("\r\n...to be continue...");
+    WriteLine(kReportTearLine);
+    CloseReport();
+    OpenReport();
+  }
+}
+
+void TReport::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  WriteReportEnd();
+  CloseReport();
+}
+
+void TReport::CloseReport() {
+  if (Stream) {
+    if (!Stream->Close()) ReportError();
+    Stream.reset();
+    // Only a file this report created gets here, so nothing else is erased.
+    if (Count == 0) EraseIfExists(ReportPath());
+  }
+  Count = 0;
+}
+
+void TReport::WriteReportHead() {
+  LastArea.clear();
+  WriteLine("\r\nSome new file(s) received and decoded by veldrim:\r\n");
+  Count = 0;
+}
+
+void TReport::WriteReportEnd() {
+  WriteLine("\r\n...end of report.");
+  WriteLine(kReportTearLine);
+  LastArea.clear();
+}
+
+void TReport::ReportError() {
+  if (errorShown_) return;
+  errorShown_ = true;
+  std::string text = "Report error: " + ReportPath();
+  WriteColored(text + "\r\n", kColorError);
+  LogLine(text, kLogError);
+}
+
+TFileReport::TFileReport(const std::string& dir, const std::string& /*address*/) : Dir(dir) {
+  OpenReport();
+}
+
+std::string TFileReport::ReportPath() const { return EnsureBackslash(Dir) + FileName; }
+
+void TFileReport::OpenReport() {
+  StartFile();
+  FileName.clear();
+  while (StatCounter <= kLastStatNumber) {
+    FileName = platform::Format("STAT%04x.ST", {StatCounter});
+    ++StatCounter;
+    if (platform::FileExists(ReportPath())) continue;
+    // Exclusive: a file that appeared since the test is skipped, never truncated.
+    auto stream =
+        std::make_unique<TTextStream>(ReportPath(), platform::OpenMode::kCreateNew, kReportBufSize);
+    if (stream->Ok()) {
+      Stream = std::move(stream);
+      break;
+    }
+    if (stream->ErrorInfo() != platform::kDosFileExists) break;
+  }
+  if (!Stream) ReportError();
+  WriteReportHead();
+}
+
+TMsgReport::TMsgReport(const std::string& dir, const std::string& address)
+    : Dir(dir), Address(Cut(address, 40)) {
+  FidoAddress a = ParseAddress(address);
+  Header.destZone = Header.origZone = static_cast<uint16_t>(a.Zone);
+  Header.destNet = Header.origNet = static_cast<uint16_t>(a.Net);
+  Header.destNode = Header.origNode = static_cast<uint16_t>(a.Node);
+  Header.destPoint = Header.origPoint = static_cast<uint16_t>(a.Point);
+  Header.Attribute = kMsgAttrLocal;
+  OpenReport();
+}
+
+std::string TMsgReport::ReportPath() const { return MsgPath; }
+
+void TMsgReport::OpenReport() {
+  StartFile();
+  SetMsgText(Header.fromUserName, "veldrim poster");
+  SetMsgText(Header.toUserName, "SysOp");
+  SetMsgText(Header.subject, "New files report");
+  SetMsgText(Header.DateTime, MsgDateNow());
+  Stream = CreateNextMsg(Dir, kReportBufSize, &MsgPath);
+  if (Stream) {
+    Stream->WriteText(Header.Bytes());
+    WriteAddressKludges(*Stream, Header);
+    Stream->WriteLine("\x01MSGID " + Address + MsgIdSerial());
+    Stream->WriteLine(std::string("\x01") + kPosterPid);
+    CheckStream();
+  } else {
+    ReportError();
+  }
+  WriteReportHead();
+}
+
+std::unique_ptr<TReport> MakeReport(const TSettings& settings) {
+  switch (settings.PostStat) {
+    case 1: return std::make_unique<TFileReport>(settings.PostStatPath, settings.PostStatAddress);
+    case 2: return std::make_unique<TMsgReport>(settings.PostStatPath, settings.PostStatAddress);
+    default: return nullptr;
+  }
+}

@@ -1,0 +1,113 @@
+// The new-files report of a decode run (POSTSTAT FILE or MSG): one entry
+// per decoded file, written either into STATnnnn.ST text files or into
+// netmail stored messages from and to the system's own address. A report
+// that grows past the line limit is continued in a new file or message.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/index_record.h"
+#include "common/settings.h"
+#include "common/text_stream.h"
+#include "decoder/stored_msg.h"
+
+// Run-wide report state: the area of the last reported file (emptied at
+// every report head and end), and the counter of the STAT file names
+// (never reset during a run).
+extern std::string LastArea;
+extern int32_t StatCounter;
+
+// File lines after which a report is continued (tested after whole entries).
+constexpr uint16_t kReportLineLimit = 45;
+
+class TReport {
+ public:
+  virtual ~TReport() = default;
+  TReport(const TReport&) = delete;
+  TReport& operator=(const TReport&) = delete;
+
+  // One line of report text; CR LF is added, and 8Dh becomes 'H'.
+  void WriteLine(const std::string& text);
+  // Reports one decoded file: path is its final path (not shown), lines the
+  // description chosen for the file lists, size the decoded size; the
+  // index gives the posted name and the area.
+  void AddFile(const std::string& path, const std::vector<std::string>& lines, int32_t size,
+               const TIndexRecord& index);
+  // Writes the report end and closes; an empty report leaves no file. Safe
+  // at any time and more than once: the program's unwinding after an error
+  // calls it, and only the first call does anything.
+  void Finish();
+
+  uint16_t Count = 0;  // file lines since the last report head
+
+ protected:
+  TReport() = default;
+  // Opens the next report file and writes the report head.
+  virtual void OpenReport() = 0;
+  // Closes the current file; an empty one (no file reported since it was
+  // opened) is erased.
+  void CloseReport();
+  // The path of the current report file, for error messages and erasing.
+  virtual std::string ReportPath() const = 0;
+  void WriteReportHead();
+  void WriteReportEnd();
+  // Announces a report file that can't be created or written: "Report
+  // error: " + path on the console (colour 12) and in the log (kind 4),
+  // once per report file.
+  void ReportError();
+  // Call when a new report file is tried; Stream is set on success.
+  void StartFile() {
+    Stream.reset();
+    errorShown_ = false;
+  }
+  void CheckStream() {
+    if (Stream && !Stream->Ok()) ReportError();
+  }
+
+  std::unique_ptr<TTextStream> Stream;
+
+ private:
+  bool finished_ = false;
+  bool errorShown_ = false;
+};
+
+// STATnnnn.ST files in a directory.
+class TFileReport final : public TReport {
+ public:
+  // Opens the first report file; address is not used by this kind.
+  TFileReport(const std::string& dir, const std::string& address);
+  ~TFileReport() override { Finish(); }
+
+  std::string Dir;
+  std::string FileName;  // the current STAT file, without directory
+
+ private:
+  void OpenReport() override;
+  std::string ReportPath() const override;
+};
+
+// Netmail stored messages in the netmail directory, from "veldrim poster"
+// to "SysOp" at the POSTSTAT address.
+class TMsgReport final : public TReport {
+ public:
+  // Fills the header from the address text and opens the first message.
+  TMsgReport(const std::string& dir, const std::string& address);
+  ~TMsgReport() override { Finish(); }
+
+  std::string MsgPath;  // full path of the current message
+  std::string Dir;
+  TMsgHeader Header;
+  std::string Address;
+
+ private:
+  void OpenReport() override;
+  std::string ReportPath() const override;
+};
+
+// The report that settings.PostStat asks for (FILE or MSG) on its
+// directory and address; nullptr for NO. The caller has refused an empty
+// directory or address.
+std::unique_ptr<TReport> MakeReport(const TSettings& settings);

@@ -1,0 +1,126 @@
+#include "decoder/stored_msg.h"
+
+#include <cstring>
+#include <vector>
+
+#include "common/dates.h"
+#include "common/strings.h"
+#include "platform/env.h"
+#include "platform/format.h"
+
+namespace {
+
+uint32_t lastSerial = 0;
+bool anySerial = false;
+
+void PutWord(std::string& out, uint16_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>(v >> 8);
+}
+
+DosDateTime Now() {
+  platform::DateTime now = platform::GetEnv()->Now();
+  DosDateTime dt;
+  dt.Year = static_cast<uint16_t>(now.year);
+  dt.Month = static_cast<uint16_t>(now.month);
+  dt.Day = static_cast<uint16_t>(now.day);
+  dt.Hour = static_cast<uint16_t>(now.hour);
+  dt.Min = static_cast<uint16_t>(now.minute);
+  dt.Sec = static_cast<uint16_t>(now.second);
+  return dt;
+}
+
+}  // namespace
+
+void TMsgHeader::Clear() {
+  std::memset(fromUserName, 0, sizeof fromUserName);
+  std::memset(toUserName, 0, sizeof toUserName);
+  std::memset(subject, 0, sizeof subject);
+  std::memset(DateTime, 0, sizeof DateTime);
+  timesRead = destNode = origNode = cost = origNet = destNet = 0;
+  destZone = origZone = destPoint = origPoint = replyTo = Attribute = nextReply = 0;
+}
+
+std::string TMsgHeader::Bytes() const {
+  std::string out;
+  out.reserve(kMsgHeaderSize);
+  out.append(fromUserName, sizeof fromUserName);
+  out.append(toUserName, sizeof toUserName);
+  out.append(subject, sizeof subject);
+  out.append(DateTime, sizeof DateTime);
+  for (uint16_t w : {timesRead, destNode, origNode, cost, origNet, destNet, destZone, origZone,
+                     destPoint, origPoint, replyTo, Attribute, nextReply})
+    PutWord(out, w);
+  return out;
+}
+
+void WriteAddressKludges(TTextStream& stream, const TMsgHeader& header) {
+  stream.WriteLine(platform::Format("\x01INTL %d:%d/%d %d:%d/%d",
+                                    {header.destZone, header.destNet, header.destNode,
+                                     header.origZone, header.origNet, header.origNode}));
+  if (header.origPoint != 0)
+    stream.WriteLine(platform::Format("\x01" "FMPT %d", {header.origPoint}));
+  if (header.destPoint != 0)
+    stream.WriteLine(platform::Format("\x01TOPT %d", {header.destPoint}));
+}
+
+std::string MonthName(int month) {
+  if (month < 1 || month > 12) return "???";
+  return kMonthNames[month - 1];
+}
+
+std::string MsgDateNow() {
+  DosDateTime now = Now();
+  return platform::Format("%02d %-3s %02d  %02d:%02d:%02d",
+                          {now.Day, MonthName(now.Month), now.Year, now.Hour, now.Min, now.Sec});
+}
+
+int64_t NextMsgNumber(const std::string& dir) {
+  std::vector<platform::FindEntry> found;
+  platform::GetEnv()->FindFiles(EnsureBackslash(dir) + "*.MSG", platform::kAttrArchive, &found);
+  // Starting from 1 keeps the first number at 2: 1.msg is a tosser's
+  // high-water mark, and a message there is never sent.
+  int32_t largest = 1;
+  for (const platform::FindEntry& e : found) {
+    int32_t value = 0;
+    TextToLong(e.name.substr(0, e.name.find('.')), &value);  // a failed one counts as well
+    if (value > largest) largest = value;
+  }
+  return static_cast<int64_t>(largest) + 1;
+}
+
+std::string MsgFileName(const std::string& dir, int64_t number) {
+  return EnsureBackslash(dir) + std::to_string(number) + ".msg";
+}
+
+std::string NextMsgName(const std::string& dir) { return MsgFileName(dir, NextMsgNumber(dir)); }
+
+std::unique_ptr<TTextStream> CreateNextMsg(const std::string& dir, size_t bufSize,
+                                           std::string* path) {
+  // A tosser may write netmail into the same directory between the search
+  // and the create; a taken number is skipped, never truncated. A few tries
+  // are enough for that race, and no loop runs forever.
+  int64_t number = NextMsgNumber(dir);
+  for (int attempt = 0; attempt < 16; ++attempt, ++number) {
+    *path = MsgFileName(dir, number);
+    auto stream = std::make_unique<TTextStream>(*path, platform::OpenMode::kCreateNew, bufSize);
+    if (stream->Ok()) return stream;
+    if (stream->ErrorInfo() != platform::kDosFileExists) break;
+  }
+  return nullptr;
+}
+
+std::string MsgIdSerial() {
+  uint32_t now = static_cast<uint32_t>(DateTimeToUnix(Now()));
+  // Two messages in one second would share a MSGID, and a dupe checker
+  // would kill the second.
+  uint32_t serial = anySerial && now <= lastSerial ? lastSerial + 1 : now;
+  lastSerial = serial;
+  anySerial = true;
+  return platform::Format(" %08x", {serial});
+}
+
+void ResetMsgIdSerial() {
+  lastSerial = 0;
+  anySerial = false;
+}
