@@ -86,6 +86,10 @@ bool CopyFileKeepTime(const std::string& source, const std::string& destination)
   return CopyInto(source, destination, true);
 }
 
+bool CopyFileNoReplace(const std::string& source, const std::string& destination) {
+  return CopyInto(source, destination, false);
+}
+
 bool CopyMoveFile(const std::string& source, const std::string& destination, bool move) {
   if (!platform::FileExists(source)) return false;
   // A file onto itself: there is nothing to do, and a copy would destroy it.

@@ -53,6 +53,7 @@ int DayOfWeek(int year, int month, int day);
 
 enum class OpenMode {
   kRead,       // existing file, read only
+  kReadPlain,  // existing regular file, read only, never through a link (outside files)
   kReadWrite,  // existing file, read and write, not truncated
   kCreate,     // create or truncate, read and write
   kCreateNew,  // create exclusively (fails with kDosFileExists), no link following

@@ -81,7 +81,8 @@ bool FaultEnv::ChargeWrite(size_t n) {
 
 int FaultEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) {
   out->reset();
-  if (mode != OpenMode::kRead && mode != OpenMode::kReadWrite && ShouldFail(FaultOp::kCreate))
+  if (mode != OpenMode::kRead && mode != OpenMode::kReadPlain && mode != OpenMode::kReadWrite &&
+      ShouldFail(FaultOp::kCreate))
     return kDosAccessDenied;
   std::unique_ptr<File> base;
   int rc = target_->Open(path, mode, &base);

@@ -103,6 +103,7 @@ int PosixEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   int flags = O_CLOEXEC | (mode == OpenMode::kCreateNew ? 0 : O_NONBLOCK);
   switch (mode) {
     case OpenMode::kRead: flags |= O_RDONLY; break;
+    case OpenMode::kReadPlain: flags |= O_RDONLY | O_NOFOLLOW; break;
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
     case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
     case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
@@ -110,7 +111,8 @@ int PosixEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   }
   if (mode == OpenMode::kCreateNew && r.exists) return kDosFileExists;
   struct stat st;
-  if (mode != OpenMode::kRead && r.exists && StatOf(r, &st) && IsReadOnly(st))
+  bool reading = mode == OpenMode::kRead || mode == OpenMode::kReadPlain;
+  if (!reading && r.exists && StatOf(r, &st) && IsReadOnly(st))
     return kDosAccessDenied;
   bool creating = (flags & O_CREAT) && !r.exists;
   auto before = creating ? BeforeChange(r) : std::nullopt;
@@ -118,7 +120,8 @@ int PosixEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   if (fd < 0) return DosErrorFromErrno(errno, r.host);
   // An exclusive create made a new regular file, opened blocking.
   if (mode != OpenMode::kCreateNew) {
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+        (mode == OpenMode::kReadPlain && !S_ISREG(st.st_mode))) {
       ::close(fd);
       return kDosAccessDenied;
     }

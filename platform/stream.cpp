@@ -251,9 +251,9 @@ void BufStream::WriteStr(const std::string& s) {
 
 // --- TextReader ------------------------------------------------------------
 
-int TextReader::Open(const std::string& path, size_t bufSize) {
+int TextReader::Open(const std::string& path, size_t bufSize, OpenMode mode) {
   Close();
-  error_ = GetEnv()->Open(path, OpenMode::kRead, &file_);
+  error_ = GetEnv()->Open(path, mode, &file_);
   if (error_ != kDosOk) {
     file_.reset();
     return error_;

@@ -76,7 +76,8 @@ class BufStream {
 // 1Ah ends the file, a line longer than maxLen is cut and its rest skipped.
 class TextReader {
  public:
-  int Open(const std::string& path, size_t bufSize = 8192);  // DOS error
+  int Open(const std::string& path, size_t bufSize = 8192,
+           OpenMode mode = OpenMode::kRead);  // DOS error
   bool IsOpen() const { return file_ != nullptr; }
   // False at the end of the file (no line read).
   bool ReadLine(std::string* line, size_t maxLen = 255);
