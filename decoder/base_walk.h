@@ -7,6 +7,7 @@
 #include <string>
 
 class TDupeBase;
+class TReport;
 
 // Counted over the whole run (every SearchBase call), printed at the end.
 struct TDecoderCounters {
@@ -39,8 +40,11 @@ struct TDecoderOptions {
 };
 extern TDecoderOptions DecoderOptions;
 
-// The dupe base the program opened; nullptr when none is open (no check).
+// The program-wide objects the program makes before the first SearchBase
+// (not owned here): the dupe base (nullptr: no dupe check) and the
+// new-files report of POSTSTAT (nullptr for NO).
 extern TDupeBase* DupeBase;
+extern TReport* Report;
 
 // Decodes the index files of UUE_PATH that match mask (a DOS wildcard such
 // as "*.J*", or one index file name).

@@ -150,5 +150,6 @@ int FaultEnv::ChangeDir(const std::string& path) { return target_->ChangeDir(pat
 std::string FaultEnv::ProgramDir() { return target_->ProgramDir(); }
 void FaultEnv::WriteStdout(const std::string& bytes) { target_->WriteStdout(bytes); }
 bool FaultEnv::StdoutIsTerminal() { return target_->StdoutIsTerminal(); }
+int FaultEnv::PollKey() { return target_->PollKey(); }
 
 }  // namespace platform

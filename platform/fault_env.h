@@ -49,6 +49,7 @@ class FaultEnv : public Env {
   std::string ProgramDir() override;
   void WriteStdout(const std::string& bytes) override;
   bool StdoutIsTerminal() override;
+  int PollKey() override;
 
   // Used by the files it hands out.
   bool ShouldFail(FaultOp op);
