@@ -40,7 +40,9 @@ std::string FindAlongPath(const std::string& name) {
     if (j == std::string::npos) j = path.size();
     std::string dir = path.substr(i, j - i);
     i = j + 1;
-    if (dir.empty()) continue;  // an empty entry would mean the current directory
+    // An empty or relative entry would search the current directory, where
+    // posted files may lie.
+    if (dir.empty() || dir[0] != '/') continue;
     if (dir.back() != '/') dir += '/';
     std::string host = GetEnv()->HostPath(dir + name);
     if (IsExecutable(host)) return host;

@@ -15,7 +15,8 @@ std::vector<std::string> SplitCommandLine(const std::string& line);
 
 // Finds a program along PATH ignoring case, falling back to the name
 // without .EXE, .COM or .BAT; a name with a directory is resolved as a path.
-// The current directory is not searched first. Empty when not found.
+// Neither the current directory nor an empty or relative PATH entry is
+// searched. Empty when not found.
 std::string FindProgram(const std::string& name);
 
 // Runs program (found by FindProgram) with args. A program that can't be

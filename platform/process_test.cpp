@@ -102,6 +102,15 @@ TEST_F(ProcessTest, ProgramsAreFoundAlongPathIgnoringCase) {
   EXPECT_EQ(FindProgram("./HereOnly"), dir_ / "work/HereOnly");
 }
 
+TEST_F(ProcessTest, EmptyAndRelativePathEntriesAreNotSearched) {
+  std::filesystem::create_directories(dir_ / "work/sub");
+  Script(dir_ / "work/sub/InSub", "#!/bin/sh\nexit 0\n");
+  setenv("PATH", (".::sub:work:../work:" + dir_.path() + "Bin").c_str(), 1);
+  EXPECT_EQ(FindProgram("HereOnly"), "");
+  EXPECT_EQ(FindProgram("InSub"), "");
+  EXPECT_EQ(FindProgram("mytool"), dir_ / "Bin/MyTool");
+}
+
 TEST_F(ProcessTest, CommandInterpreterFormSendsStdoutToNul) {
   std::string out = Stdout([] {
     EXPECT_TRUE(RunCommandInterpreter("/C MYTOOL.EXE >nul a.txt one").Ok());

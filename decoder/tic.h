@@ -1,0 +1,35 @@
+// TIC files: the tickets that announce a decoded file to file-echo
+// software, written from the sysop's TIC or hatch template.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The number of the next "%08x.TIC" name to try; counts up for the whole run.
+extern uint32_t TicCounter;
+
+// A fresh run: TicCounter 0 and the password warning not yet given (tests).
+void ResetTicState();
+
+// The TIC area of the first TICAREANAME pair whose echo mask matches the
+// tag, with every "%AREA%" in it replaced by the tag; empty when none does.
+std::string FindTicArea(const std::string& echoTag);
+
+// dir + the first "%08x.TIC" name not present in dir, counting TicCounter
+// up after every name tried; empty when the counter is spent.
+std::string NextTicFileName(const std::string& dir);
+
+// Writes the TIC (Hatch: from HATCHTEMPLATE, else TICTEMPLATE) for the
+// decoded file fileDir + fileName (fileDir ends in a separator) into the
+// TICMODE directory, or into fileDir when that is not set; with FAKE and a
+// TICMODE directory the file is copied there first. True when a TIC was
+// made (the caller counts it). A missing template is fatal.
+bool MakeTic(const std::string& ticArea, const std::string& fileName, const std::string& fileDir,
+             const std::vector<std::string>& descLines, const std::vector<std::string>& dizLines,
+             bool hatch);
+
+// Start-up check: when this run can make TICs (TICMODE not NO, or a result
+// rule with $T), the template MakeTic would read must open; fatal
+// "TIC or HATCH template not found!" otherwise.
+void CheckTicTemplate();
