@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstring>
 
-bool StoreCacheTail = false;
 
 namespace {
 
@@ -131,12 +130,12 @@ TIndexRecord::TIndexRecord(const std::string& fileName, const std::string& index
                            int32_t group)
     : IndexName(indexName), FileName(fileName), Group(group) {}
 
-bool TIndexRecord::LoadFrom(platform::BufStream& s) {
+bool TIndexRecord::LoadFrom(platform::BufStream& s, bool cacheTail) {
   *this = TIndexRecord();
   int64_t size = s.GetSize(), pos = s.GetPos();
   if (!s.Ok() || size < pos) return false;
   BoundedReader in(s, size - pos);
-  const int64_t tail = kStatusBlockSize + (StoreCacheTail ? kCacheTailSize : 0);
+  const int64_t tail = kStatusBlockSize + (cacheTail ? kCacheTailSize : 0);
 
   int32_t mark, count;
   bool ok = in.Long(&mark) && static_cast<uint32_t>(mark) == kIndexMark && in.Str(&FileName) &&
@@ -157,20 +156,8 @@ bool TIndexRecord::LoadFrom(platform::BufStream& s) {
 
   uint8_t block[kStatusBlockSize];
   ok = ok && in.Take(block, sizeof block);
-  if (ok) {
-    const uint8_t* p = block;
-    ErrorNo = GetLong(p), TotalSections = GetLong(p + 4), FileDate = GetLong(p + 8);
-    ErrorLevel = GetLong(p + 12), Group = GetLong(p + 16), TotalBytes = GetLong(p + 20);
-    p += 24;
-    Frozen = p[0], Reserved1 = p[1], CommentFlag = p[2], Complete = p[3], Reserved2 = p[4];
-    p += 5;
-    FromZone = GetLong(p), FromNet = GetLong(p + 4), FromNode = GetLong(p + 8);
-    FromPoint = GetLong(p + 12);
-    p += 16;
-    Dupe = p[0], DupeMoved = p[1];
-    std::memcpy(Reserved3, p + 2, sizeof Reserved3);
-  }
-  if (ok && StoreCacheTail) {
+  if (ok) UnpackStatusBlock(block);
+  if (ok && cacheTail) {
     uint8_t t[kCacheTailSize];
     ok = in.Take(t, sizeof t);
     if (ok) {
@@ -183,13 +170,13 @@ bool TIndexRecord::LoadFrom(platform::BufStream& s) {
   return ok;
 }
 
-std::unique_ptr<TIndexRecord> TIndexRecord::Load(platform::BufStream& s) {
+std::unique_ptr<TIndexRecord> TIndexRecord::Load(platform::BufStream& s, bool cacheTail) {
   auto r = std::make_unique<TIndexRecord>();
-  if (!r->LoadFrom(s)) return nullptr;
+  if (!r->LoadFrom(s, cacheTail)) return nullptr;
   return r;
 }
 
-void TIndexRecord::Store(platform::BufStream& s) const {
+void TIndexRecord::Store(platform::BufStream& s, bool cacheTail) const {
   s.WriteLong(kIndexMark);
   PutStr(s, FileName);
   PutStr(s, Area);
@@ -202,20 +189,10 @@ void TIndexRecord::Store(platform::BufStream& s) const {
   for (const auto& r : Sections) r->Store(s);
 
   uint8_t block[kStatusBlockSize];
-  uint8_t* p = block;
-  PutLong(p, ErrorNo), PutLong(p + 4, TotalSections), PutLong(p + 8, FileDate);
-  PutLong(p + 12, ErrorLevel), PutLong(p + 16, Group), PutLong(p + 20, TotalBytes);
-  p += 24;
-  p[0] = Frozen, p[1] = Reserved1, p[2] = CommentFlag, p[3] = Complete, p[4] = Reserved2;
-  p += 5;
-  PutLong(p, FromZone), PutLong(p + 4, FromNet), PutLong(p + 8, FromNode);
-  PutLong(p + 12, FromPoint);
-  p += 16;
-  p[0] = Dupe, p[1] = DupeMoved;
-  std::memcpy(p + 2, Reserved3, sizeof Reserved3);
+  PackStatusBlock(block);
   s.Write(block, sizeof block);
 
-  if (StoreCacheTail) {
+  if (cacheTail) {
     uint8_t t[kCacheTailSize];
     for (int i = 0; i < 6; ++i) PutWord(t + 2 * i, CacheTime[i]);
     PutWord(t + 12, CacheAge);
@@ -251,6 +228,34 @@ bool TIndexRecord::IsComplete() {
   }
   Complete = answer ? 1 : 0;
   return answer;
+}
+
+void TIndexRecord::PackStatusBlock(uint8_t* block) const {
+  uint8_t* p = block;
+  PutLong(p, ErrorNo), PutLong(p + 4, TotalSections), PutLong(p + 8, FileDate);
+  PutLong(p + 12, ErrorLevel), PutLong(p + 16, Group), PutLong(p + 20, TotalBytes);
+  p += 24;
+  p[0] = Frozen, p[1] = Reserved1, p[2] = CommentFlag, p[3] = Complete, p[4] = Reserved2;
+  p += 5;
+  PutLong(p, FromZone), PutLong(p + 4, FromNet), PutLong(p + 8, FromNode);
+  PutLong(p + 12, FromPoint);
+  p += 16;
+  p[0] = Dupe, p[1] = DupeMoved;
+  std::memcpy(p + 2, Reserved3, sizeof Reserved3);
+}
+
+void TIndexRecord::UnpackStatusBlock(const uint8_t* block) {
+  const uint8_t* p = block;
+  ErrorNo = GetLong(p), TotalSections = GetLong(p + 4), FileDate = GetLong(p + 8);
+  ErrorLevel = GetLong(p + 12), Group = GetLong(p + 16), TotalBytes = GetLong(p + 20);
+  p += 24;
+  Frozen = p[0], Reserved1 = p[1], CommentFlag = p[2], Complete = p[3], Reserved2 = p[4];
+  p += 5;
+  FromZone = GetLong(p), FromNet = GetLong(p + 4), FromNode = GetLong(p + 8);
+  FromPoint = GetLong(p + 12);
+  p += 16;
+  Dupe = p[0], DupeMoved = p[1];
+  std::memcpy(Reserved3, p + 2, sizeof Reserved3);
 }
 
 bool IsIndexFileName(const std::string& path) {

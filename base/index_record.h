@@ -11,10 +11,6 @@
 
 #include "platform/stream.h"
 
-// When on, index records carry the viewer's 14-byte cache tail in their
-// stream form (only while the viewer reads or writes its base cache).
-extern bool StoreCacheTail;
-
 // The mark that opens every stored index record: 00 00 00 14h.
 constexpr uint32_t kIndexMark = 0x14000000;
 // Size of the status block and of a section record's number block.
@@ -59,13 +55,21 @@ class TIndexRecord {
   TIndexRecord(TIndexRecord&&) = default;
   TIndexRecord& operator=(TIndexRecord&&) = default;
 
+  // The stream form: with cacheTail, the viewer's 14-byte cache tail
+  // follows the status block (only the viewer's base cache has it; index
+  // files never do).
+  //
   // Reads one stream form into this record (replacing its contents). False
   // when the mark is wrong or the record is damaged (cut short, counts that
   // can't fit in the bytes left): the record is then left empty.
-  bool LoadFrom(platform::BufStream& s);
+  bool LoadFrom(platform::BufStream& s, bool cacheTail = false);
   // The same as a new record; nullptr for a refused one.
-  static std::unique_ptr<TIndexRecord> Load(platform::BufStream& s);
-  void Store(platform::BufStream& s) const;
+  static std::unique_ptr<TIndexRecord> Load(platform::BufStream& s, bool cacheTail = false);
+  void Store(platform::BufStream& s, bool cacheTail = false) const;
+  // The status block in its stored form; the decoded-file record stores
+  // the same block in its own layout.
+  void PackStatusBlock(uint8_t* block) const;
+  void UnpackStatusBlock(const uint8_t* block);
 
   TSectionRecord* AddSection(const std::string& fileName, uint16_t sectionNo, bool isLast,
                              int32_t msgTime, int32_t fromSum, int32_t size);

@@ -54,12 +54,10 @@ GoldenBytes& SampleStatus(GoldenBytes& g) {
 
 class IndexRecordTest : public ::testing::Test {
  protected:
-  void TearDown() override { StoreCacheTail = false; }
-
   std::string Stored(const TIndexRecord& r) {
     {
       BufStream s(path_, OpenMode::kCreate);
-      r.Store(s);
+      r.Store(s, cacheTail_);
       EXPECT_TRUE(s.Close());
     }
     return testkit::ReadFile(path_);
@@ -68,13 +66,14 @@ class IndexRecordTest : public ::testing::Test {
   std::unique_ptr<TIndexRecord> LoadBytes(const std::string& bytes, bool* readPastEnd = nullptr) {
     testkit::WriteFile(path_, bytes);
     BufStream s(path_, OpenMode::kRead);
-    auto r = TIndexRecord::Load(s);
+    auto r = TIndexRecord::Load(s, cacheTail_);
     if (readPastEnd) *readPastEnd = s.Status() == platform::stReadError;
     return r;
   }
 
   testkit::TempDir dir_;
   std::string path_ = dir_ / "FOO.J00";
+  bool cacheTail_ = false;  // the stream form Stored and LoadBytes use
 };
 
 struct GoldenCase {
@@ -139,7 +138,7 @@ const GoldenCase kGoldenCases[] = {
 TEST_F(IndexRecordTest, StoresGoldenBytesAndRoundTrips) {
   for (const GoldenCase& c : kGoldenCases) {
     SCOPED_TRACE(c.name);
-    StoreCacheTail = c.cacheTail;
+    cacheTail_ = c.cacheTail;
     std::string bytes = Stored(*c.build());
     EXPECT_EQ(bytes, c.golden());
     auto loaded = LoadBytes(bytes);
@@ -176,7 +175,7 @@ TEST_F(IndexRecordTest, RefusesWrongMarks) {
 // end of the file.
 TEST_F(IndexRecordTest, RefusesEveryTruncation) {
   for (bool tail : {false, true}) {
-    StoreCacheTail = tail;
+    cacheTail_ = tail;
     std::string bytes = Stored(*kGoldenCases[2].build());
     for (size_t len = 0; len < bytes.size(); ++len) {
       SCOPED_TRACE(testing::Message() << "tail " << tail << " length " << len);

@@ -26,7 +26,7 @@ TEST_F(SectionNamesTest, BadSectionNames) {
   for (const auto& [name, file] : cases) {
     SetSection("", 0, "");
     WriteBad(name);
-    WriteSection();
+    WriteSection(CurSection, MsgTextView());
     EXPECT_TRUE(testkit::Exists(Settings.BadPath + file)) << testing::PrintToString(name);
   }
   EXPECT_EQ(testkit::ListDir(Settings.BadPath).size(), std::size(cases));
@@ -41,7 +41,7 @@ TEST_F(SectionNamesTest, BadSectionNames) {
   UseBase("second");
   SetSection("", 0, "");
   WriteBad("");
-  WriteSection();
+  WriteSection(CurSection, MsgTextView());
   EXPECT_TRUE(testkit::Exists(Settings.BadPath + "BAD_0.UUE"));
 }
 
@@ -71,7 +71,7 @@ TEST_F(SectionNamesTest, NameCountersStop) {
        }, "No free index name for BAR.BIN, section skipped!\r\n"},
       {"dupe name", [](SectionNamesTest* t) {
          t->SetSection("BAR.BIN", 1, "text\r\r");
-         WriteSection();
+         WriteSection(CurSection, MsgTextView());
          for (int i = 0; i < 256; ++i)
            testkit::WriteFile(t->UuePath(platform::Format("0000_1.D%02x", {i})), "taken");
        }, "No free dupe name for 0000_1.UUE, section skipped!\r\n"},
@@ -90,7 +90,7 @@ TEST_F(SectionNamesTest, NameCountersStop) {
     c.prepare(this);
     const auto before = Snapshot();
     env_.out.clear();
-    WriteSection();
+    WriteSection(CurSection, MsgTextView());
     EXPECT_EQ(Snapshot(), before);
     EXPECT_NE(env_.out.find(c.console), std::string::npos) << env_.out;
     std::string log = LogText();
@@ -104,7 +104,7 @@ TEST_F(SectionNamesTest, IndexNamesAndChecksums) {
   for (int i = 0; i < 17; ++i) {
     SetSection("FOO.BIN", 1, "text\r\r");
     CurSection.MsgFrom = "Sender " + std::to_string(i);  // a new index each time
-    WriteSection();
+    WriteSection(CurSection, MsgTextView());
   }
   for (const char* name : {"FOO.j00", "FOO.j09", "FOO.j0A", "FOO.j0F", "FOO.j10"})
     EXPECT_TRUE(testkit::Exists(UuePath(name))) << name;

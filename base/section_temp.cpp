@@ -74,12 +74,13 @@ bool TSectionTemp::Finish() {
   return ok;
 }
 
-bool TSectionTemp::Commit(const std::string& target) {
+bool TSectionTemp::Commit(const std::string& target, bool replace) {
   if (inPlace_) {
     committed_ = !path_.empty() && target == path_;
     return committed_;
   }
-  int rc = platform::GetEnv()->Replace(path_, target);
+  platform::Env* env = platform::GetEnv();
+  int rc = replace ? env->Replace(path_, target) : env->Rename(path_, target);
   if (rc != platform::kDosOk) {
     error_ = rc;
     return false;

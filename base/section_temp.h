@@ -33,8 +33,9 @@ class TSectionTemp {
   // base wrote is put on disk before the mail it came from is removed.
   bool Finish();
   // Puts the finished file in place of target (the name it was created
-  // under, for a file created in place).
-  bool Commit(const std::string& target);
+  // under, for a file created in place). With replace off a temporary only
+  // takes a free name: an existing target stays and Commit fails.
+  bool Commit(const std::string& target, bool replace = true);
 
  private:
   std::string path_;

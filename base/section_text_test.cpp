@@ -115,7 +115,7 @@ TEST_F(SectionFileTest, GoldenSectionFileWithFilterOnAndOff) {
     UseBase("keep" + std::to_string(c.keep));
     Settings.KeepKludges = Settings.KeepSeenBy = c.keep;
     SetSection("FOO.BIN", 1, text);
-    WriteSection();
+    WriteSection(CurSection, MsgTextView());
     EXPECT_EQ(ReadUue("0000_1.UUE"), header + c.body) << "keep " << int(c.keep);
   }
 }
@@ -127,12 +127,12 @@ TEST_F(SectionFileTest, WritesOnlyTheSectionsStretch) {
   std::memcpy(MsgTextBuffer(), buffer.data(), buffer.size());
   CurSection.TextStart = static_cast<uint16_t>(before.size());
   CurSection.TextSize = 11;
-  WriteSection();
+  WriteSection(CurSection, MsgTextView());
   EXPECT_EQ(ReadUue("0000_2.UUE"),
             Header("* File: FOO.BIN, Normal, Msg size 0k") + "line1\r\nline2\r\n\r\n");
 
   SetSection("FOO.BIN", 3, std::string(3000, 'y'));
-  WriteSection();
+  WriteSection(CurSection, MsgTextView());
   EXPECT_NE(ReadUue("0000_3.UUE").find("* File: FOO.BIN, Normal, Msg size 2k\r\n"), std::string::npos);
 }
 

@@ -37,16 +37,6 @@ bool Exists(const std::string& path) {
   return platform::GetEnv()->GetAttr(path, &attr) == platform::kDosOk;
 }
 
-// Index files are never stored with the viewer's cache tail.
-class NoCacheTail {
- public:
-  NoCacheTail() : saved_(StoreCacheTail) { StoreCacheTail = false; }
-  ~NoCacheTail() { StoreCacheTail = saved_; }
-
- private:
-  bool saved_;
-};
-
 // The one way a failed write of the base ends: reported, logged, fatal.
 // Temporaries still open are erased while the stop unwinds.
 [[noreturn]] void WriteFailed(int code) {
@@ -57,23 +47,25 @@ class NoCacheTail {
   Fatal("Fatal error...");
 }
 
-// The message time of the current section, worked out afresh at each use:
-// a date that doesn't parse warns on the console every time it is asked for.
+// The message time of the section, worked out afresh at each use: a date
+// that doesn't parse warns on the console every time it is asked for.
 class MsgTimeOf {
  public:
-  int32_t Get() {
-    return static_cast<int32_t>(MsgDateToDosTime(CurSection.MsgDate, CurSection.FileTime));
-  }
+  explicit MsgTimeOf(const TCurSection& c) : c_(c) {}
+  int32_t Get() { return static_cast<int32_t>(MsgDateToDosTime(c_.MsgDate, c_.FileTime)); }
+
+ private:
+  const TCurSection& c_;
 };
 
-// The fields a new index record takes from the current section.
-void FillNewIndex(TIndexRecord* r) {
-  r->Area = CurSection.Area;
-  r->MsgFrom = CurSection.MsgFrom;
-  r->MsgTo = CurSection.MsgTo;
-  r->Comment = SubjToComment();
-  r->MsgDate = CurSection.MsgDate;
-  FidoAddress a = ParseAddress(CurSection.FromAddr);
+// The fields a new index record takes from the section.
+void FillNewIndex(const TCurSection& c, TIndexRecord* r) {
+  r->Area = c.Area;
+  r->MsgFrom = c.MsgFrom;
+  r->MsgTo = c.MsgTo;
+  r->Comment = SubjToComment(c);
+  r->MsgDate = c.MsgDate;
+  FidoAddress a = ParseAddress(c.FromAddr);
   r->FromZone = a.Zone;
   r->FromNet = a.Net;
   r->FromNode = a.Node;
@@ -88,10 +80,9 @@ std::unique_ptr<TSectionTemp> OpenBaseFile(const std::string& path, bool exists,
 }
 
 // isNew (when given) tells whether the record has no file yet.
-std::unique_ptr<TIndexRecord> FindOrCreate(const std::string& fileName, MsgTimeOf& msgTime,
-                                           bool* isNew = nullptr) {
+std::unique_ptr<TIndexRecord> FindOrCreate(const TCurSection& c, const std::string& fileName,
+                                           MsgTimeOf& msgTime, bool* isNew = nullptr) {
   if (isNew) *isNew = false;
-  NoCacheTail noTail;
   for (const std::string& found : IndexFilesOf(fileName)) {
     platform::BufStream in(Settings.UuePath + found, platform::OpenMode::kRead,
                            Settings.IndexBufSize);
@@ -103,16 +94,16 @@ std::unique_ptr<TIndexRecord> FindOrCreate(const std::string& fileName, MsgTimeO
       int32_t group = NextGroupNumber();
       if (group < 0) return nullptr;
       r = std::make_unique<TIndexRecord>(fileName, found, group);
-      FillNewIndex(r.get());
+      FillNewIndex(c, r.get());
       WriteMsg("Invalid file format: " + found + ", corrected.\r\n");
       LogLine("Invalid format: " + found + ", corrected.", kLogError);
     } else if (UpperStr(FileNamePart(r->IndexName)) != UpperStr(found)) {
       // The record is written back where it was found.
       r->IndexName = found;
     }
-    if (r->FileName != fileName || r->Area != CurSection.Area) continue;
-    if (const TSectionRecord* s = r->FindSection(CurSection.SectionNo)) {
-      if (s->FromSum != FromChecksum(CurSection.MsgFrom) || s->MsgTime != msgTime.Get()) continue;
+    if (r->FileName != fileName || r->Area != c.Area) continue;
+    if (const TSectionRecord* s = r->FindSection(c.SectionNo)) {
+      if (s->FromSum != FromChecksum(c.MsgFrom) || s->MsgTime != msgTime.Get()) continue;
     }
     return r;
   }
@@ -121,7 +112,7 @@ std::unique_ptr<TIndexRecord> FindOrCreate(const std::string& fileName, MsgTimeO
   int32_t group = NextGroupNumber();
   if (group < 0) return nullptr;
   auto r = std::make_unique<TIndexRecord>(fileName, name, group);
-  FillNewIndex(r.get());
+  FillNewIndex(c, r.get());
   if (isNew) *isNew = true;
   return r;
 }
@@ -129,10 +120,7 @@ std::unique_ptr<TIndexRecord> FindOrCreate(const std::string& fileName, MsgTimeO
 // Stores the record in a finished temporary, ready to be put in place.
 void StoreIndex(const TIndexRecord& index, TSectionTemp& temp) {
   if (!temp.Ok()) WriteFailed(temp.ErrorCode());
-  {
-    NoCacheTail noTail;
-    index.Store(temp.Stream());
-  }
+  index.Store(temp.Stream());  // index files never carry the cache tail
   if (!temp.Finish()) WriteFailed(temp.ErrorCode());
 }
 
@@ -150,8 +138,7 @@ std::unique_ptr<TSectionTemp> StoreIndexFile(const TIndexRecord& index, bool exi
 
 // Section fields longer than their fields hold are cut, as they were when
 // they were fixed-length strings.
-void CutSectionFields() {
-  TCurSection& c = CurSection;
+void CutSectionFields(TCurSection& c) {
   c.FileName = Cut(c.FileName, 255);
   c.MsgTo = Cut(c.MsgTo, 72);
   c.MsgFrom = Cut(c.MsgFrom, 72);
@@ -162,8 +149,7 @@ void CutSectionFields() {
   c.MsgDate = Cut(c.MsgDate, 21);
 }
 
-void LogSectionMessage() {
-  const TCurSection& c = CurSection;
+void LogSectionMessage(const TCurSection& c) {
   LogLine("Msg#" + LongToText(c.MsgNumber) + ")...", kLogPlus);
   LogLine("Area: " + c.Area, kLogPlain);
   LogLine("From: " + c.MsgFrom + ", " + c.FromAddr, kLogPlain);
@@ -171,8 +157,7 @@ void LogSectionMessage() {
   LogLine("Subj: " + c.Subj, kLogPlain);
 }
 
-void WriteHeader(TTextStream& out) {
-  const TCurSection& c = CurSection;
+void WriteHeader(const TCurSection& c, TTextStream& out) {
   out.WriteLine(kGeneratedByLine);
   out.WriteLine(kRule);
   out.WriteLine("* File: " + c.FileName + ", " + (c.IsBad ? "Bad or nonstandard uu-code" : "Normal") +
@@ -186,23 +171,24 @@ void WriteHeader(TTextStream& out) {
 }
 
 // Header, text and closing line into the temporary, then "Ok.".
-void WriteSectionBody(TSectionTemp& temp, bool keepKludges, bool keepSeenBy) {
-  if (CurSection.FileName.empty()) CurSection.FileName = "???";
+void WriteSectionBody(TCurSection& c, std::string_view text, TSectionTemp& temp,
+                      bool keepKludges, bool keepSeenBy) {
+  if (c.FileName.empty()) c.FileName = "???";
   TTextStream& out = temp.Stream();
-  WriteHeader(out);
-  const char* text = MsgTextBuffer();
-  size_t start = CurSection.TextStart, size = CurSection.TextSize;
-  if (!text || start > TextCapacity) start = size = 0;
-  if (size > TextCapacity - start) size = TextCapacity - start;
+  WriteHeader(c, out);
+  size_t start = c.TextStart, size = c.TextSize;
+  if (!text.data() || start > text.size()) start = size = 0;
+  if (size > text.size() - start) size = text.size() - start;
   static const char kNoText[1] = {0};
-  WriteSectionText(out, text ? text + start : kNoText, size, keepKludges, keepSeenBy);
+  WriteSectionText(out, text.data() ? text.data() + start : kNoText, size, keepKludges,
+                   keepSeenBy);
   SetColor(10);
   if (!temp.Finish()) WriteFailed(temp.ErrorCode());
   WriteMsg("Ok.\r\n");
 }
 
-void RegisterSection(TIndexRecord& index, const std::string& name, MsgTimeOf& msgTime) {
-  const TCurSection& c = CurSection;
+void RegisterSection(const TCurSection& c, TIndexRecord& index, const std::string& name,
+                     MsgTimeOf& msgTime) {
   const std::string part = FileNamePart(name);
   const int32_t sum = FromChecksum(c.MsgFrom);
   if (TSectionRecord* s = index.FindSection(c.SectionNo)) {
@@ -213,42 +199,42 @@ void RegisterSection(TIndexRecord& index, const std::string& name, MsgTimeOf& ms
   }
 }
 
-void WriteBadSection(bool keepSeenBy) {
-  std::string name = BadSectionName(CurSection.FileName);
+void WriteBadSection(TCurSection& c, std::string_view text, bool keepSeenBy) {
+  std::string name = BadSectionName(c.FileName);
   if (name.empty()) return;
-  CurSection.FileName = "???";
-  std::unique_ptr<TSectionTemp> file = CreateSectionFile(name);
+  c.FileName = "???";
+  std::unique_ptr<TSectionTemp> file = CreateSectionFile(c, name);
   if (!file->Ok()) WriteFailed(file->ErrorCode());
   // Kludges stay in a bad section file whatever KEEPKLUDGES says.
-  WriteSectionBody(*file, true, keepSeenBy);
+  WriteSectionBody(c, text, *file, true, keepSeenBy);
   if (!file->Commit(name)) WriteFailed(file->ErrorCode());
 }
 
 // "Creating: ..." and the file, new or replacing the one of that name.
-std::unique_ptr<TSectionTemp> CreateSection(const std::string& name, bool exists) {
+std::unique_ptr<TSectionTemp> CreateSection(const TCurSection& c, const std::string& name,
+                                            bool exists) {
   const std::string part = FileNamePart(name);
   WriteColored("Creating: " + part + "...", kColorInfo);
-  LogLine(CurSection.FileName + " [" + LongToText(CurSection.SectionNo) + "], " + part + ", " +
-              LongToText(CurSection.TextSize) + "b.",
+  LogLine(c.FileName + " [" + LongToText(c.SectionNo) + "], " + part + ", " +
+              LongToText(c.TextSize) + "b.",
           kLogPlus);
   return OpenBaseFile(name, exists, Settings.SectionBufSize);
 }
 
-void WriteFrozenSection(TIndexRecord& index, MsgTimeOf& msgTime) {
+void WriteFrozenSection(const TCurSection& c, TIndexRecord& index, MsgTimeOf& msgTime) {
   WriteColored("Ignored freezed file!\r\n", kColorNotice);
-  LogLine("Freezed: " + FileNamePart(CurSection.FileName) + "...", kLogPlus);
+  LogLine("Freezed: " + FileNamePart(c.FileName) + "...", kLogPlus);
   // No file is written; the section is recorded under the name it would have had.
-  RegisterSection(index,
-                  platform::Format("%04x_%-d.UUE", {index.Group, CurSection.SectionNo}),
+  RegisterSection(c, index, platform::Format("%04x_%-d.UUE", {index.Group, c.SectionNo}),
                   msgTime);
   WriteIndexFile(index);
 }
 
-void ReportIfComplete(TIndexRecord& index) {
+void ReportIfComplete(const TCurSection& c, TIndexRecord& index) {
   if (!index.IsComplete()) return;
   SetColor(kColorNotice);
-  WriteMsg("Received '" + CurSection.FileName + "' from area '" + CurSection.Area + "'\r\n");
-  LogLine("RCVD: " + CurSection.FileName + " (" + CurSection.Area + ", " +
+  WriteMsg("Received '" + c.FileName + "' from area '" + c.Area + "'\r\n");
+  LogLine("RCVD: " + c.FileName + " (" + c.Area + ", " +
               LongToText(static_cast<int32_t>(index.Sections.size())) + ", " +
               LongToText(index.TotalBytes) + "b)",
           kLogEquals);
@@ -269,16 +255,19 @@ TMsgText::~TMsgText() {
 
 char* MsgTextBuffer() { return TextBuffer.get(); }
 uint16_t MsgTextCapacity() { return TextCapacity; }
+std::string_view MsgTextView() { return {TextBuffer.get(), TextBuffer ? TextCapacity : 0u}; }
 
-std::string SubjToComment() { return CleanSubject(CurSection.Subj); }
+std::string SubjToComment(const TCurSection& section) { return CleanSubject(section.Subj); }
 
-std::unique_ptr<TSectionTemp> CreateSectionFile(const std::string& name) {
-  return CreateSection(name, Exists(name));
+std::unique_ptr<TSectionTemp> CreateSectionFile(const TCurSection& section,
+                                                const std::string& name) {
+  return CreateSection(section, name, Exists(name));
 }
 
-std::unique_ptr<TIndexRecord> FindOrCreateIndex(const std::string& fileName) {
-  MsgTimeOf msgTime;
-  return FindOrCreate(fileName, msgTime);
+std::unique_ptr<TIndexRecord> FindOrCreateIndex(const TCurSection& section,
+                                               const std::string& fileName) {
+  MsgTimeOf msgTime(section);
+  return FindOrCreate(section, fileName, msgTime);
 }
 
 void WriteIndexFile(const TIndexRecord& index) {
@@ -301,26 +290,26 @@ bool EraseSectionFiles(const TIndexRecord& index) {
   return ok;
 }
 
-void WriteSection() {
-  CutSectionFields();
+void WriteSection(TCurSection& c, std::string_view text) {
+  CutSectionFields(c);
   const bool keepKludges = Settings.KeepKludges != 0;
   const bool keepSeenBy = Settings.KeepSeenBy != 0;
-  if (IsLogFull()) LogSectionMessage();
-  if (CurSection.IsBad) {
-    WriteBadSection(keepSeenBy);
+  if (IsLogFull()) LogSectionMessage(c);
+  if (c.IsBad) {
+    WriteBadSection(c, text, keepSeenBy);
     return;
   }
 
-  MsgTimeOf msgTime;
+  MsgTimeOf msgTime(c);
   bool newIndex = false;
-  std::unique_ptr<TIndexRecord> index = FindOrCreate(CurSection.FileName, msgTime, &newIndex);
+  std::unique_ptr<TIndexRecord> index = FindOrCreate(c, c.FileName, msgTime, &newIndex);
   if (!index) return;
   if (index->Frozen) {
-    WriteFrozenSection(*index, msgTime);
+    WriteFrozenSection(c, *index, msgTime);
     return;
   }
 
-  std::string name = SectionFileName(index->Group, CurSection.SectionNo);
+  std::string name = SectionFileName(index->Group, c.SectionNo);
   if (name.empty()) return;
   // A name picked for SECTIONEXIST RENAME was just found free.
   const bool existed = Settings.SectionExist != kRename && Exists(name);
@@ -338,22 +327,22 @@ void WriteSection() {
     if (!file->Ok() || !file->CopyFrom(name, Settings.SectionBufSize))
       WriteFailed(file->ErrorCode());
   } else {
-    file = CreateSection(name, existed);
+    file = CreateSection(c, name, existed);
   }
   if (!file->Ok()) WriteFailed(file->ErrorCode());
-  TSectionTemp& section = *file;
-  WriteSectionBody(section, keepKludges, keepSeenBy);
+  TSectionTemp& sectionFile = *file;
+  WriteSectionBody(c, text, sectionFile, keepKludges, keepSeenBy);
 
-  RegisterSection(*index, name, msgTime);
+  RegisterSection(c, *index, name, msgTime);
   // Both files are finished before either is put in place, so a failed
   // write leaves the base as it was: a new section file is kept only once
   // the index names it, and goes when that fails.
   std::unique_ptr<TSectionTemp> indexFile = StoreIndexFile(*index, !newIndex);
-  if (existed && !section.Commit(name)) WriteFailed(section.ErrorCode());
+  if (existed && !sectionFile.Commit(name)) WriteFailed(sectionFile.ErrorCode());
   if (!indexFile->Commit(IndexPath(*index))) WriteFailed(indexFile->ErrorCode());
-  if (!existed) section.Commit(name);
+  if (!existed) sectionFile.Commit(name);
   NoteIndexFile(FileNamePart(index->IndexName));
 
-  ReportIfComplete(*index);
+  ReportIfComplete(c, *index);
   SetColor(kColorNormal);
 }

@@ -6,20 +6,22 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/index_record.h"
 #include "base/section_temp.h"
 #include "common/sorted_list.h"
 #include "common/text_stream.h"
 
-// The current section, filled by the caller before each WriteSection.
+// One section to store: the message it came in and its stretch of the
+// message text. The scanner keeps its current one in CurSection.
 struct TCurSection {
   bool IsNetmail = false;
   bool IsBad = false;   // bad or non-standard uu-code: store in BAD_PATH
   bool IsLast = false;  // the last section of the file
   uint16_t SectionNo = 0;
-  // The section's stretch of the text buffer: TextSize bytes from TextStart
-  // (0 when the section is the whole message text).
+  // The section's stretch of the message text: TextSize bytes from
+  // TextStart (0 when the section is the whole message text).
   uint16_t TextSize = 0;
   uint16_t TextStart = 0;
   std::string FileName;  // at most 255
@@ -45,13 +47,18 @@ class TMsgText {
 // The buffer of the live TMsgText (nullptr when there is none) and its size.
 char* MsgTextBuffer();
 uint16_t MsgTextCapacity();
+// The same buffer as one view (empty when there is none).
+std::string_view MsgTextView();
 constexpr uint16_t kMsgTextSize = 64512;
 
 // Index names of the files that became complete in this run.
 extern TSortedStrings ReceivedList;
 
-// Stores CurSection and its text in the base.
-void WriteSection();
+// Stores the section in the base. text is the message text the section's
+// TextStart/TextSize stretch lies in (a stretch reaching past its end is cut
+// there). The section's fields are cut to their stored lengths in place, and
+// an empty or bad section's FileName becomes "???".
+void WriteSection(TCurSection& section, std::string_view text);
 
 // The run's counters: the bad-name counter (shared by the FOO.Unn and
 // BAD_n.UUE names) and the group counter.
@@ -68,15 +75,17 @@ std::string SectionFileName(int32_t group, uint16_t sectionNo);  // full path in
 std::string BadSectionName(const std::string& name);            // full path in BAD_PATH
 
 int32_t FromChecksum(const std::string& name);
-std::string SubjToComment();  // CleanSubject of CurSection.Subj
+std::string SubjToComment(const TCurSection& section);  // CleanSubject of its Subj
 
-// The index the current section belongs to, loaded or new; nullptr when no
-// index name or group is free (reported).
-std::unique_ptr<TIndexRecord> FindOrCreateIndex(const std::string& fileName);
-// Starts the section file name (reported on the console and in the log). It
-// is written under a temporary name in its directory and only its Commit
-// puts it in place; check Ok() first.
-std::unique_ptr<TSectionTemp> CreateSectionFile(const std::string& name);
+// The index of fileName the section belongs to, loaded or new; nullptr when
+// no index name or group is free (reported).
+std::unique_ptr<TIndexRecord> FindOrCreateIndex(const TCurSection& section,
+                                               const std::string& fileName);
+// Starts the section file name for the section (reported on the console and
+// in the log). It is written under a temporary name in its directory and
+// only its Commit puts it in place; check Ok() first.
+std::unique_ptr<TSectionTemp> CreateSectionFile(const TCurSection& section,
+                                                const std::string& name);
 // Rewrites UUE_PATH + IndexName through a temporary file; a failure is
 // reported as a failed write and stops the program (the old index stays).
 void WriteIndexFile(const TIndexRecord& index);

@@ -54,7 +54,7 @@ std::vector<std::string> ThreeMessages() {
 
 TEST_F(SectionWriterTest, OneCompleteSectionConsoleAndLog) {
   SetSection("FOO.BIN", 1, "line one\rline two\r", true);
-  WriteSection();
+  WriteSection(CurSection, MsgTextView());
   EXPECT_EQ(env_.out,
             "Creating: 0000_1.UUE...Ok.\r\n"
             "Received 'FOO.BIN' from area 'FIDO.UUE'\r\n");
@@ -89,7 +89,7 @@ TEST_F(SectionWriterTest, ThreeSectionsInAnyOrder) {
     uint32_t total = 0;
     for (int no : order) {
       SetSection("FOO.BIN", static_cast<uint16_t>(no), texts[no - 1], no == 3);
-      WriteSection();
+      WriteSection(CurSection, MsgTextView());
       golden.Section("0000_" + std::to_string(no) + ".UUE", no, kAnnTime, kAnnSum,
                      static_cast<uint32_t>(texts[no - 1].size()));
       total += static_cast<uint32_t>(texts[no - 1].size());
@@ -129,8 +129,8 @@ TEST_F(SectionWriterTest, ThreeSectionsInAnyOrder) {
 
 TEST_F(SectionWriterTest, DupeOfACompleteFileReportsItAgainButListsItOnce) {
   SetSection("FOO.BIN", 1, "only section\r\r", true);
-  WriteSection();
-  WriteSection();
+  WriteSection(CurSection, MsgTextView());
+  WriteSection(CurSection, MsgTextView());
   EXPECT_EQ(Count(env_.out, "Received 'FOO.BIN'"), 2);
   EXPECT_EQ(ReceivedList.size(), 1u);
 }
@@ -157,11 +157,11 @@ TEST_F(SectionWriterTest, RepeatedSectionBySectionExist) {
     UseBase(c.name);
     Settings.SectionExist = c.mode;
     SetSection("FOO.BIN", 1, textA);
-    WriteSection();
+    WriteSection(CurSection, MsgTextView());
     const std::string indexBefore = ReadUue("FOO.j00");
     env_.out.clear();
     SetSection("FOO.BIN", 1, textB);
-    WriteSection();
+    WriteSection(CurSection, MsgTextView());
 
     EXPECT_EQ(UueFiles(), c.files);
     std::string first = ReadUue("0000_1.UUE");
@@ -215,7 +215,7 @@ TEST_F(SectionWriterTest, IndexMatching) {
     CurSection.MsgFrom = step.from;
     CurSection.MsgDate = step.date;
     CurSection.Area = step.area;
-    WriteSection();
+    WriteSection(CurSection, MsgTextView());
     ASSERT_TRUE(testkit::Exists(UuePath(step.file)));
     auto index = LoadIndex(step.index);
     ASSERT_NE(index, nullptr);
@@ -234,10 +234,10 @@ TEST_F(SectionWriterTest, UnparsedDateWarnsAtEachUse) {
   const std::string warning = "Incorrect timefield format!\r\n";
   SetSection("FOO.BIN", 1, "text\r\r");
   CurSection.MsgDate = "no date";
-  WriteSection();
+  WriteSection(CurSection, MsgTextView());
   EXPECT_EQ(env_.out, "Creating: 0000_1.UUE...Ok.\r\n" + warning);
   env_.out.clear();
-  WriteSection();  // the same time (0) again: a dupe of the section
+  WriteSection(CurSection, MsgTextView());  // the same time (0) again: a dupe of the section
   EXPECT_EQ(env_.out, warning + UuePath("0000_1.UUE") + " already exist, \r\n" +
                           "Creating: 0000_1.D00...Ok.\r\n" + warning);
   ASSERT_EQ(LoadIndex("FOO.j00")->Sections[0]->Dupes.size(), 1u);
@@ -248,10 +248,10 @@ TEST_F(SectionWriterTest, GroupTakenByAnyOfItsFiles) {
   testkit::WriteFile(UuePath("0000_2.D01"), "old dupe");
   testkit::WriteFile(UuePath("0001_1.UUE"), "old section");
   SetSection("FOO.BIN", 1, "text\r\r");
-  WriteSection();
+  WriteSection(CurSection, MsgTextView());
   EXPECT_EQ(LoadIndex("FOO.j00")->Group, 2);
   SetSection("BAR.BIN", 1, "text\r\r");
-  WriteSection();
+  WriteSection(CurSection, MsgTextView());
   EXPECT_EQ(LoadIndex("BAR.j00")->Group, 3);
   EXPECT_EQ(ReadUue("0001_1.UUE"), "old section");
 }
@@ -261,7 +261,7 @@ TEST_F(SectionWriterTest, DamagedIndexIsCorrected) {
   testkit::WriteFile(UuePath("FOO.JPG"), "not an index");
   testkit::WriteFile(UuePath("0000_1.UUE"), "a section of the lost index");
   SetSection("FOO.BIN", 1, "text\r\r");
-  WriteSection();
+  WriteSection(CurSection, MsgTextView());
   EXPECT_NE(env_.out.find("Invalid file format: FOO.j00, corrected.\r\n"), std::string::npos);
   auto index = LoadIndex("FOO.j00");
   ASSERT_NE(index, nullptr);
@@ -276,13 +276,13 @@ TEST_F(SectionWriterTest, DamagedIndexIsCorrected) {
 
 TEST_F(SectionWriterTest, FrozenIndexGrowsWithoutSectionFile) {
   SetSection("FOO.BIN", 1, "text\r\r");
-  WriteSection();
+  WriteSection(CurSection, MsgTextView());
   auto index = LoadIndex("FOO.j00");
   index->Frozen = 1;
   WriteIndexFile(*index);
   env_.out.clear();
   SetSection("FOO.BIN", 2, "second section\r\r");
-  WriteSection();
+  WriteSection(CurSection, MsgTextView());
   EXPECT_EQ(env_.out, "Ignored freezed file!\r\n");
   EXPECT_EQ(UueFiles(), (std::vector<std::string>{"0000_1.UUE", "FOO.j00"}));
   index = LoadIndex("FOO.j00");
@@ -329,13 +329,13 @@ TEST_F(SectionWriterTest, FailedWriteLeavesBaseAsItWas) {
     UseBase(std::string("fault") + std::to_string(&c - cases));
     Settings.SectionExist = c.mode;
     SetSection("FOO.BIN", 1, "the first section\r\r");
-    WriteSection();
+    WriteSection(CurSection, MsgTextView());
     const auto before = Snapshot();
     CloseLog();  // only the base's own writes are counted
     env_.FailNth(c.op, c.nth);
     // Small enough for one write per file.
     SetSection(c.file, c.no, std::string(2000, 'x') + "\r\r");
-    EXPECT_THROW(WriteSection(), FatalExit);
+    EXPECT_THROW(WriteSection(CurSection, MsgTextView()), FatalExit);
     env_.FailNth(c.op, 0);
     EXPECT_EQ(Snapshot(), before);
     EXPECT_NE(env_.out.find("Error writting file!\r\n"), std::string::npos);
@@ -346,12 +346,12 @@ TEST_F(SectionWriterTest, FailedWriteLeavesBaseAsItWas) {
 
 TEST_F(SectionWriterTest, DiskFullLeavesBaseAsItWas) {
   SetSection("FOO.BIN", 1, "the first section\r\r");
-  WriteSection();
+  WriteSection(CurSection, MsgTextView());
   const auto before = Snapshot();
   CloseLog();
   env_.SetDiskBudget(100);
   SetSection("FOO.BIN", 2, std::string(6000, 'x') + "\r\r");
-  EXPECT_THROW(WriteSection(), FatalExit);
+  EXPECT_THROW(WriteSection(CurSection, MsgTextView()), FatalExit);
   env_.SetDiskBudget(-1);
   EXPECT_EQ(Snapshot(), before);
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-bool UuStartInData = false;
-bool UuTearlineSwitch = true;
 
 uint16_t SumR(uint16_t sum, const void* data, size_t len) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -99,14 +97,14 @@ void StartPart(UuDecodeCheck& check) {
 }  // namespace
 
 void DecodeSectionFile(const std::string& fileName, platform::BufStream& output,
-                       UuDecodeCheck& check) {
+                       UuDecodeCheck& check, const UuDecodeOptions& options) {
   platform::TextReader reader;
   if (reader.Open(fileName) != platform::kDosOk) {
     // Reported through the record, so the caller sees a failed decode.
     check.FileOk = false;
     return;
   }
-  bool inData = UuStartInData;
+  bool inData = options.StartInData;
   bool partDone = false, gotBackquote = false, gotSum = false;
   std::string raw;
   uint8_t bytes[kMaxLineBytes];
@@ -116,7 +114,7 @@ void DecodeSectionFile(const std::string& fileName, platform::BufStream& output,
     std::string_view line = Trim(raw);
     if (line.empty()) continue;
 
-    if (!inData && UuTearlineSwitch && line.size() == 61 && line.front() == 'M') {
+    if (!inData && options.TearlineSwitch && line.size() == 61 && line.front() == 'M') {
       // A part posted without its begin line.
       StartPart(check);
       inData = true;
@@ -132,7 +130,7 @@ void DecodeSectionFile(const std::string& fileName, platform::BufStream& output,
     } else if (!inData && StartsWith(line, "section ")) {
       if (partDone) break;
       inData = true;
-    } else if (inData && UuTearlineSwitch && StartsWith(line, "--- ")) {
+    } else if (inData && options.TearlineSwitch && StartsWith(line, "--- ")) {
       inData = false;
       partDone = true;
     } else if (inData && line == "table") {

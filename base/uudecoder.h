@@ -27,11 +27,14 @@ struct UuDecodeCheck {
                              // line was seen and no sum line
 };
 
-// When on, every file starts inside a data part (bare uu lines decode).
-extern bool UuStartInData;
-// When on, "--- " ends a data part and a 61-character "M" line outside a
-// part starts one.
-extern bool UuTearlineSwitch;
+// How the decoder finds the data parts of a section file.
+struct UuDecodeOptions {
+  // When on, every file starts inside a data part (bare uu lines decode).
+  bool StartInData = false;
+  // When on, "--- " ends a data part and a 61-character "M" line outside a
+  // part starts one.
+  bool TearlineSwitch = true;
+};
 
 // BSD "sum -r" over len bytes, continuing from sum: per byte, rotate right
 // by one bit, then add the byte.
@@ -40,4 +43,4 @@ uint16_t SumR(uint16_t sum, const void* data, size_t len);
 // Decodes fileName into output, updating check. A file that can't be opened
 // (or fails while read) leaves FileOk false and writes nothing more.
 void DecodeSectionFile(const std::string& fileName, platform::BufStream& output,
-                       UuDecodeCheck& check);
+                       UuDecodeCheck& check, const UuDecodeOptions& options = {});

@@ -44,11 +44,11 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 
 // Decodes the given section files in order into one output, as callers do.
 std::string DecodeFiles(const testkit::TempDir& dir, const std::vector<std::string>& names,
-                        UuDecodeCheck& check) {
+                        UuDecodeCheck& check, const UuDecodeOptions& options = {}) {
   std::string outPath = dir / "decoded.out";
   {
     platform::BufStream out(outPath, platform::OpenMode::kCreate, 49152);
-    for (const auto& name : names) DecodeSectionFile(dir / name, out, check);
+    for (const auto& name : names) DecodeSectionFile(dir / name, out, check, options);
     EXPECT_TRUE(out.Close());
   }
   return testkit::ReadFile(outPath);
@@ -56,11 +56,6 @@ std::string DecodeFiles(const testkit::TempDir& dir, const std::vector<std::stri
 
 class UuDecoderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    UuStartInData = false;
-    UuTearlineSwitch = true;
-  }
-  void TearDown() override { SetUp(); }
   testkit::TempDir dir_;
 };
 
@@ -145,11 +140,10 @@ TEST_F(UuDecoderTest, EdgeCases) {
 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    UuStartInData = c.startInData;
-    UuTearlineSwitch = c.tearline;
+    UuDecodeOptions options{c.startInData, c.tearline};
     testkit::WriteFile(dir_ / "s.uue", JoinLines(c.lines));
     UuDecodeCheck check;
-    std::string out = DecodeFiles(dir_, {"s.uue"}, check);
+    std::string out = DecodeFiles(dir_, {"s.uue"}, check, options);
     EXPECT_EQ(out, c.output);
     EXPECT_EQ(check.FileSize, static_cast<int32_t>(c.output.size()));
     EXPECT_EQ(check.PartSize, c.partSize);
@@ -216,9 +210,10 @@ TEST_F(UuDecoderTest, HostileBytesNeverBreakTheDecoder) {
     size_t n = rng() % 3000;
     for (size_t i = 0; i < n; ++i) text += alphabet[rng() % alphabet.size()];
     testkit::WriteFile(dir_ / "s.uue", text);
-    UuStartInData = round % 2 == 0;
+    UuDecodeOptions options;
+    options.StartInData = round % 2 == 0;
     UuDecodeCheck check;
-    std::string out = DecodeFiles(dir_, {"s.uue"}, check);
+    std::string out = DecodeFiles(dir_, {"s.uue"}, check, options);
     ASSERT_EQ(check.FileSize, static_cast<int32_t>(out.size()));
   }
 }

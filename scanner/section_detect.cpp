@@ -155,7 +155,7 @@ void CheckSectionFile(const TSectionScan& scan, uint16_t stretchStart, uint16_t 
   CurSection.TextSize = scan.StretchEnd - stretchStart;
   CurSection.IsBad = false;
   CurSection.IsLast = scan.IsLast;
-  WriteSection();
+  WriteSection(CurSection, MsgTextView());
 }
 
 bool FindSections(uint16_t textLen) {
@@ -197,7 +197,7 @@ bool FindSections(uint16_t textLen) {
       CurSection.TextSize = textLen;
       CurSection.IsBad = true;
       CurSection.IsLast = isLast;
-      WriteSection();
+      WriteSection(CurSection, MsgTextView());
       result = true;
     }
   }
