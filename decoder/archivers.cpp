@@ -48,8 +48,8 @@ std::string TemplateOf(const std::string& line) {
 
 // The program and template of an UNPACK, PACK or REPACK line; an unpacker's
 // program also ends at a comma.
-void ReadCommand(const std::string& line, bool commaEnds, const char* what,
-                 std::string& program, std::string& args) {
+void ReadCommand(const std::string& line, bool commaEnds, const char* what, std::string& program,
+                 std::string& args) {
   program = GetWord(2, line, " ");
   if (commaEnds) program = program.substr(0, program.find(','));
   args = TemplateOf(line);
@@ -123,11 +123,23 @@ std::string ExpandWord(const std::string& word, const Macros& m, const std::stri
     }
     if (++i == word.size()) break;
     switch (word[i]) {
-      case 'S': case 's': out += m.s; break;
-      case 'D': case 'd': out += d; break;
-      case 'Z': case 'z': out += m.z; break;
-      case '%': out += '%'; break;
-      default: break;  // unknown macros are dropped with their letter
+      case 'S':
+      case 's':
+        out += m.s;
+        break;
+      case 'D':
+      case 'd':
+        out += d;
+        break;
+      case 'Z':
+      case 'z':
+        out += m.z;
+        break;
+      case '%':
+        out += '%';
+        break;
+      default:
+        break;  // unknown macros are dropped with their letter
     }
   }
   return out;
@@ -301,8 +313,10 @@ void GetFileIdDiz(const std::string& path, const std::string& fileName, TLineLis
   // must not pass for this archive's FILE_ID.DIZ.
   std::string diz = Settings.TempPath + kDizName;
   RemoveAllSpellings(diz);
-  platform::RunResult run = RunViaComspec(program, BuildArchiverCommand(templ, path, {Settings.TempPath}));
-  if (!run.Ok() && IsLogFull()) LogLine(program + " = " + LongToText(run.exitCode), kLogError);
+  platform::RunResult run =
+      RunViaComspec(program, BuildArchiverCommand(templ, path, {Settings.TempPath}));
+  if (run.exitCode != 0 && IsLogFull())
+    LogLine(program + " = " + LongToText(run.exitCode), kLogError);
   SetColor(kColorNormal);
 
   // Only a regular file is read: an archive can hold a link to any file
@@ -386,7 +400,9 @@ std::string AddDescriptorToArchive(const std::string& path, const std::string& d
     platform::RunResult run = RunViaComspec(program, BuildArchiverCommand(templ, target, items));
     uint32_t crc2 = FileCrc32(target);
     ran = true;
-    ok = newArchive ? run.Ok() && crc2 != 0 && HasData(target) : crc2 != crc1;
+    // A new archive must come from a packer that says it worked; an old one
+    // counts as updated when its bytes changed.
+    ok = newArchive ? run.Ok() && HasData(target) : crc2 != crc1;
   }
 
   std::string result = start;

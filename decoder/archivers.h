@@ -12,10 +12,10 @@
 
 // One ARCHIVER block.
 struct TArchiver {
-  std::string Ext;            // upper case, at most 3 characters
-  std::string PackProgram;    // full host paths, found along PATH
+  std::string Ext;          // upper case, at most 3 characters
+  std::string PackProgram;  // full host paths, found along PATH
   std::string UnpackProgram;
-  std::string UnpackArgs;     // templates
+  std::string UnpackArgs;  // templates
   std::string PackArgs;
 };
 

@@ -31,9 +31,10 @@ void Progress(const std::string& screen, const std::string& log) {
 bool AppendEntry(const std::string& listPath, const std::string& entry) {
   Env* env = platform::GetEnv();
   std::vector<platform::FindEntry> found;
-  bool exists = env->FindFiles(listPath, platform::kAttrArchive | platform::kAttrReadOnly |
-                                             platform::kAttrHidden,
-                               &found) == platform::kDosOk;
+  bool exists =
+      env->FindFiles(listPath,
+                     platform::kAttrArchive | platform::kAttrReadOnly | platform::kAttrHidden,
+                     &found) == platform::kDosOk;
   std::unique_ptr<File> file;
   if (env->Open(listPath, exists ? OpenMode::kReadWrite : OpenMode::kCreateNew, &file) !=
       platform::kDosOk) {
@@ -58,8 +59,8 @@ bool AppendEntry(const std::string& listPath, const std::string& entry) {
 }
 
 // The common frame of both list writers.
-void UpdateList(const std::string& listPath, const std::string& progress,
-                const std::string& entry, bool hide) {
+void UpdateList(const std::string& listPath, const std::string& progress, const std::string& entry,
+                bool hide) {
   Progress(progress, progress);
   if (!AppendEntry(listPath, entry)) {
     WriteColored("Error!\r\n", kColorError);
@@ -109,8 +110,7 @@ void UpdateDescriptIon(const std::string& listPath, const std::string& fileName,
 }
 
 void WriteDescriptorFile(const std::string& sectionPath, const std::string& descriptorPath,
-                         const std::string& destPath, const std::string& fileName,
-                         bool append) {
+                         const std::string& destPath, const std::string& fileName, bool append) {
   Progress("Creating descriptor...", "Creating description...");
   platform::TextReader in;
   in.Open(sectionPath);

@@ -28,8 +28,7 @@ void UpdateDescriptIon(const std::string& listPath, const std::string& fileName,
 // RESULTEXIST is RENAME) adds to an existing descriptor instead of starting
 // it anew.
 void WriteDescriptorFile(const std::string& sectionPath, const std::string& descriptorPath,
-                         const std::string& destPath, const std::string& fileName,
-                         bool append);
+                         const std::string& destPath, const std::string& fileName, bool append);
 
 // True when line holds five letters in a row, or ends in three or four
 // (Latin and code page 866 Cyrillic letters).
