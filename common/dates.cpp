@@ -4,6 +4,7 @@
 
 #include "common/console.h"
 #include "common/strings.h"
+#include "platform/env.h"
 
 const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -164,3 +165,14 @@ int32_t DateTimeToUnix(const DosDateTime& dt) {
   return static_cast<int32_t>(static_cast<uint32_t>(s));
 }
 
+DosDateTime DateTimeNow() {
+  platform::DateTime now = platform::GetEnv()->Now();
+  DosDateTime dt;
+  dt.Year = static_cast<uint16_t>(now.year);
+  dt.Month = static_cast<uint16_t>(now.month);
+  dt.Day = static_cast<uint16_t>(now.day);
+  dt.Hour = static_cast<uint16_t>(now.hour);
+  dt.Min = static_cast<uint16_t>(now.minute);
+  dt.Sec = static_cast<uint16_t>(now.second);
+  return dt;
+}

@@ -46,3 +46,6 @@ DosDateTime UnixToDateTime(uint32_t seconds);
 // 32-bit signed arithmetic.
 int32_t DateTimeToUnix(const DosDateTime& dt);
 
+// The current local date and time from the Env's clock.
+DosDateTime DateTimeNow();
+

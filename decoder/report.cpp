@@ -30,6 +30,7 @@ void TReport::WriteLine(const std::string& text) {
 
 void TReport::AddFile(const std::string& /*path*/, const std::vector<std::string>& lines,
                       int32_t size, const TIndexRecord& index) {
+  if (finished_) return;  // a finished report opens no new file
   ++Count;
   if (index.Area != LastArea) {
     int fill = static_cast<int>(kAreaWidth) - static_cast<int>(index.Area.size());

@@ -18,18 +18,6 @@ void PutWord(std::string& out, uint16_t v) {
   out += static_cast<char>(v >> 8);
 }
 
-DosDateTime Now() {
-  platform::DateTime now = platform::GetEnv()->Now();
-  DosDateTime dt;
-  dt.Year = static_cast<uint16_t>(now.year);
-  dt.Month = static_cast<uint16_t>(now.month);
-  dt.Day = static_cast<uint16_t>(now.day);
-  dt.Hour = static_cast<uint16_t>(now.hour);
-  dt.Min = static_cast<uint16_t>(now.minute);
-  dt.Sec = static_cast<uint16_t>(now.second);
-  return dt;
-}
-
 }  // namespace
 
 void TMsgHeader::Clear() {
@@ -70,7 +58,7 @@ std::string MonthName(int month) {
 }
 
 std::string MsgDateNow() {
-  DosDateTime now = Now();
+  DosDateTime now = DateTimeNow();
   return platform::Format("%02d %-3s %02d  %02d:%02d:%02d",
                           {now.Day, MonthName(now.Month), now.Year, now.Hour, now.Min, now.Sec});
 }
@@ -111,7 +99,7 @@ std::unique_ptr<TTextStream> CreateNextMsg(const std::string& dir, size_t bufSiz
 }
 
 std::string MsgIdSerial() {
-  uint32_t now = static_cast<uint32_t>(DateTimeToUnix(Now()));
+  uint32_t now = static_cast<uint32_t>(DateTimeToUnix(DateTimeNow()));
   // Two messages in one second would share a MSGID, and a dupe checker
   // would kill the second.
   uint32_t serial = anySerial && now <= lastSerial ? lastSerial + 1 : now;

@@ -16,7 +16,6 @@
 #include "decoder/file_crc.h"
 #include "decoder/msg_text.h"
 #include "platform/env.h"
-#include "platform/find.h"
 #include "platform/format.h"
 #include "platform/path.h"
 #include "platform/stream.h"
@@ -114,13 +113,14 @@ std::vector<std::string> ExpandTemplateLine(const std::string& templateLine, Tic
     return out;
   }
   ReplaceToken(line, "@PASSWORD@", v.password);
-  if (std::optional<Spot> at = FindToken(line, "@DESC@")) {
+  static constexpr std::string_view kDesc = "@DESC@";
+  if (std::optional<Spot> at = FindToken(line, kDesc)) {
     if (v.desc.empty()) {
-      ReplaceAt(line, *at, 6, "No description");
+      ReplaceAt(line, *at, kDesc.size(), "No description");
     } else {
       std::string all;
       for (const std::string& d : v.desc) all += d + " ";
-      line.resize(ReplaceAt(line, *at, 6, all) + 1);  // nothing after the token is kept
+      line.resize(ReplaceAt(line, *at, kDesc.size(), all) + 1);  // nothing after the token is kept
     }
   }
   if (FindToken(line, "@LDESC@")) {

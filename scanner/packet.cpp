@@ -21,17 +21,7 @@ namespace {
 
 constexpr uint16_t kMaxToFrom = 36;
 
-uint32_t UnixNow() {
-  platform::DateTime now = platform::GetEnv()->Now();
-  DosDateTime dt;
-  dt.Year = static_cast<uint16_t>(now.year);
-  dt.Month = static_cast<uint16_t>(now.month);
-  dt.Day = static_cast<uint16_t>(now.day);
-  dt.Hour = static_cast<uint16_t>(now.hour);
-  dt.Min = static_cast<uint16_t>(now.minute);
-  dt.Sec = static_cast<uint16_t>(now.second);
-  return static_cast<uint32_t>(DateTimeToUnix(dt));
-}
+uint32_t UnixNow() { return static_cast<uint32_t>(DateTimeToUnix(DateTimeNow())); }
 
 // Section files and index files are not synced one by one: before a packet
 // loses messages (replaced by its repacked copy, or erased), what the base

@@ -1,0 +1,253 @@
+#include "decoder/process_list.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/log.h"
+#include "common/program.h"
+#include "common/settings.h"
+#include "platform/console.h"
+#include "tests/testkit/capture_env.h"
+#include "tests/testkit/testkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+// The argument recorder built beside the test binaries.
+std::string RecorderPath() {
+  return (fs::read_symlink("/proc/self/exe").parent_path() / "tools/record_args").string();
+}
+
+// bin/ on PATH holds the recorder under the names the process files run;
+// work/ is the current directory; files/ holds the decoded files.
+class ProcessListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Settings = TSettings{};
+    Settings.NoColor = 1;
+    for (const char* d : {"bin", "work", "files"}) fs::create_directories(dir_ / d);
+    for (const char* name : {"tool", "Other"}) AddProgram(name);
+    oldPath_ = getenv("PATH");
+    setenv("PATH", (dir_.path() + "bin").c_str(), 1);
+    setenv("RECORD_ARGS_FILE", (dir_ / "args.txt").c_str(), 1);
+    unsetenv("RECORD_ARGS_EXIT");
+    oldCwd_ = fs::current_path();
+    fs::current_path(dir_ / "work");
+    previous_ = platform::SetEnv(&env_);
+    Log = new TLogFile(dir_ / "VELDRIM.LOG", "test");
+  }
+  void TearDown() override {
+    CloseLog();
+    DoneProcessList();
+    platform::SetEnv(previous_);
+    fs::current_path(oldCwd_);
+    setenv("PATH", oldPath_.c_str(), 1);
+    unsetenv("RECORD_ARGS_FILE");
+    unsetenv("RECORD_ARGS_EXIT");
+    Settings = TSettings{};
+  }
+
+  void AddProgram(const std::string& name) {
+    fs::copy_file(RecorderPath(), dir_ / ("bin/" + name));
+  }
+  void Read(const std::string& text) {
+    testkit::WriteFile(dir_ / "PROCESS.LST", text);
+    ReadProcessFile(dir_ / "PROCESS.LST");
+  }
+  // A decoded file in files/; its path.
+  std::string Decoded(const std::string& name) {
+    testkit::WriteFile(dir_ / ("files/" + name), "data");
+    return dir_ / ("files/" + name);
+  }
+  // Each recorded run: the program it started as, then its arguments.
+  std::vector<Args> Runs() {
+    std::string text = testkit::Exists(dir_ / "args.txt") ? testkit::ReadFile(dir_ / "args.txt") : "";
+    std::vector<Args> runs;
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t eol = text.find('\n', pos);
+      int argc = std::stoi(text.substr(pos + 4, eol - pos - 4));
+      pos = eol + 1;
+      Args run;
+      for (int i = 0; i < argc; ++i) {
+        size_t colon = text.find(':', pos);
+        size_t len = std::stoul(text.substr(pos, colon - pos));
+        run.push_back(text.substr(colon + 1, len));
+        pos = colon + 1 + len + 1;
+      }
+      runs.push_back(run);
+    }
+    return runs;
+  }
+  std::string Bin(const std::string& name) { return dir_ / ("bin/" + name); }
+  std::string LogText() {
+    CloseLog();
+    return testkit::ReadFile(dir_ / "VELDRIM.LOG");
+  }
+  // Reads a process file that must end in Fatal; what it printed.
+  std::string ReadFatal(const std::string& text) {
+    env_.out.clear();
+    try {
+      Read(text);
+    } catch (const FatalExit& e) {
+      EXPECT_EQ(e.code, 255);
+      return env_.out;
+    }
+    ADD_FAILURE() << "no fatal error for:\n" << text;
+    return env_.out;
+  }
+
+  testkit::TempDir dir_;
+  testkit::CaptureEnv env_;
+  platform::Env* previous_ = nullptr;
+  std::string oldPath_;
+  fs::path oldCwd_;
+};
+
+TEST_F(ProcessListTest, ReaderKeepsCaseWhereItMatters) {
+  Read("; the sysop's programs\r\n"
+       "RUN tool outside a block is ignored\r\n"
+       "\tProcess\tunpack \r\n"
+       "  run TOOL.EXE\r\n"
+       "  opt -Out=%s trailing words\r\n"
+       "  file *.zip,!x*.*\r\n"
+       "  %DOS% break\r\n"
+       "  %OS2% opt ignored\r\n"
+       "end\r\n"
+       "process second\r\nrun other\r\nfile *\r\nend\r\n");
+  ASSERT_NE(ProcessList, nullptr);
+  ASSERT_EQ(ProcessList->size(), 2u);
+  const TProcessItem& a = (*ProcessList)[0];
+  EXPECT_EQ(a.Name, "UNPACK");
+  EXPECT_EQ(a.Program, Bin("tool"));
+  EXPECT_EQ(a.Options, "-Out=%s");
+  EXPECT_EQ(a.Wildcard, "*.ZIP,!X*.*");
+  EXPECT_EQ(a.Break, 1);
+  const TProcessItem& b = (*ProcessList)[1];
+  EXPECT_EQ(b.Name, "SECOND");
+  EXPECT_EQ(b.Program, Bin("Other"));
+  EXPECT_EQ(b.Options, "%s");
+  EXPECT_EQ(b.Break, 0);
+  EXPECT_EQ(env_.out, "Process list '" + (dir_ / "PROCESS.LST") + "'...\r\n");
+}
+
+TEST_F(ProcessListTest, ReaderFatalTexts) {
+  testkit::WriteFile(dir_ / "work/planted", "#!/bin/sh\nexit 0\n");
+  chmod((dir_ / "work/planted").c_str(), 0755);
+  struct Case {
+    std::string text, message;
+  } cases[] = {
+      {"PROCESS A\nRUN tool\nFILE *.ZIP\nPROCESS B\n", "Previous block is not closed: A"},
+      {"PROCESS A\nRUN tool\nFILE *.ZIP\nEND\nPROCESS B\nRUN tool\nEND\n",
+       "Wildcard not defined for process B"},
+      {"PROCESS A\nRUN nosuch\nFILE *.*\nEND\n", "Process to run not found: nosuch"},
+      {"PROCESS A\nFILE *.*\nEND\n", "Process to run not found: \r\n"},
+      {"PROCESS A\nRUN planted\nFILE *.*\nEND\n", "Process to run not found: planted"},
+      {"PROCESS A\nRUN tool\nFOO bar\nEND\n", "Unknown parameter: FOO at block 'A'"},
+      {"PROCESS A\nRUN tool\nFILE *.*\n", "\"End\" expected for process block A"},
+      {"PROCESS\n", "Process name not defined!"},
+  };
+  for (const Case& c : cases) {
+    std::string out = ReadFatal(c.text);
+    EXPECT_NE(out.find("! Error: " + c.message), std::string::npos) << c.text << "\n" << out;
+    DoneProcessList();
+  }
+  std::string out;
+  try {
+    ReadProcessFile(dir_ / "ABSENT.LST");
+  } catch (const FatalExit&) {
+    out = env_.out;
+  }
+  EXPECT_NE(out.find("Not found: " + (dir_ / "ABSENT.LST")), std::string::npos) << out;
+}
+
+TEST_F(ProcessListTest, OptionTemplateExpansion) {
+  const std::string longPath = "/" + std::string(300, 'p') + "/F.ZIP";
+  struct Case {
+    std::string options, want;
+  } cases[] = {
+      {"%s", "/x/F.ZIP"},       {"-i%S", "-i/x/F.ZIP"}, {"100%%", "100%"},
+      {"%q%s%", "/x/F.ZIP"},    {"a%", "a"},            {"%%s", "%s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExpandProcessOptions(c.options, "/x/F.ZIP"), c.want);
+  EXPECT_EQ(ExpandProcessOptions("-f=%s", longPath), "-f=" + longPath);
+}
+
+TEST_F(ProcessListTest, MatchingBlocksRunInFileOrderUntilBreak) {
+  const std::string block2 = "PROCESS TWO\nRUN Other\nOPT -x%s\nFILE *.ZIP\nEND\n";
+  const std::string zip = Decoded("GAME.ZIP");
+  Read("PROCESS ONE\nRUN tool\nFILE *.ZIP\nEND\n"
+       "PROCESS SKIP\nRUN tool\nFILE *.TXT\nEND\n" + block2);
+  RunProcessList(zip, "GAME.ZIP");
+  EXPECT_EQ(Runs(), (std::vector<Args>{{Bin("tool"), zip}, {Bin("Other"), "-x" + zip}}));
+  EXPECT_EQ(env_.out,
+            platform::Cp866ToUtf8("Process list '" + (dir_ / "PROCESS.LST") + "'...\r\n"
+                                  "\xFE Starting process ONE\r\nOk\r\n"
+                                  "\xFE Starting process TWO\r\nOk\r\n"));
+  std::string log = LogText();
+  EXPECT_NE(log.find("Start process: ONE"), std::string::npos);
+  EXPECT_EQ(log.find("Start process: SKIP"), std::string::npos);
+  EXPECT_NE(log.find("E/L: 0"), std::string::npos);
+
+  fs::remove(dir_ / "args.txt");
+  DoneProcessList();
+  Read("PROCESS ONE\nRUN tool\nFILE *.ZIP\nBREAK\nEND\n" + block2);
+  RunProcessList(zip, "GAME.ZIP");
+  EXPECT_EQ(Runs(), (std::vector<Args>{{Bin("tool"), zip}}));
+  RunProcessList(Decoded("README.TXT"), "README.TXT");
+  EXPECT_EQ(Runs().size(), 1u);  // no block matches
+}
+
+TEST_F(ProcessListTest, HostileNameArrivesAsOneArgument) {
+  const std::string name = "a$(touch X)&'b'!.zip";
+  const std::string path = Decoded(name);
+  Read("PROCESS P\nRUN tool\nOPT --file=%s\nFILE *.ZIP\nEND\n");
+  // The decoder hands over the DOS path; the program gets its host form.
+  RunProcessList(dir_ / "FILES/" + name, "A$(TOUCH X)&'B'!.ZIP");
+  EXPECT_EQ(Runs(), (std::vector<Args>{{Bin("tool"), "--file=" + path}}));
+  for (const char* d : {"work", "files", "bin", ""})
+    for (const std::string& f : testkit::ListDir(dir_ / d)) EXPECT_NE(f, "X") << d;
+}
+
+TEST_F(ProcessListTest, ExitCodesAndFailedStartsAreLogged) {
+  const std::string zip = Decoded("GAME.ZIP");
+  Read("PROCESS P\nRUN tool\nFILE *.*\nEND\n");
+  setenv("RECORD_ARGS_EXIT", "3", 1);
+  RunProcessList(zip, "GAME.ZIP");
+  fs::remove(dir_ / "bin/tool");  // gone after start-up
+  RunProcessList(zip, "GAME.ZIP");
+  std::string log = LogText();
+  EXPECT_NE(log.find("E/L: 3"), std::string::npos) << log;
+  EXPECT_NE(log.find("Err: 2"), std::string::npos) << log;
+  EXPECT_EQ(Runs().size(), 1u);
+}
+
+TEST_F(ProcessListTest, ProgramPlantedInCurrentDirectoryIsNotRun) {
+  const std::string planted = dir_ / "work/tool";
+  testkit::WriteFile(planted, "#!/bin/sh\ntouch \"$0.ran\"\n");
+  chmod(planted.c_str(), 0755);
+  setenv("PATH", (".::work:" + dir_.path() + "bin").c_str(), 1);
+  const std::string zip = Decoded("GAME.ZIP");
+  Read("PROCESS P\nRUN tool\nFILE *.*\nEND\n");
+  RunProcessList(zip, "GAME.ZIP");
+  EXPECT_EQ(Runs(), (std::vector<Args>{{Bin("tool"), zip}}));
+  EXPECT_FALSE(testkit::Exists(planted + ".ran"));
+}
+
+TEST_F(ProcessListTest, NothingRunsWithDizInfoOff) {
+  Settings.DizInfo = 0;
+  Read("PROCESS P\nRUN tool\nFILE *.*\nEND\n");
+  ReadProcessFile(dir_ / "ABSENT.LST");  // not even looked at
+  EXPECT_EQ(ProcessList, nullptr);
+  RunProcessList(Decoded("GAME.ZIP"), "GAME.ZIP");
+  EXPECT_EQ(Runs(), std::vector<Args>{});
+  EXPECT_EQ(env_.out, "");
+}
+
+}  // namespace
