@@ -9,6 +9,7 @@
 #include "common/text_stream.h"
 #include "platform/env.h"
 #include "platform/format.h"
+#include "platform/path.h"
 #include "platform/stream.h"
 
 namespace {
@@ -30,11 +31,7 @@ void Progress(const std::string& screen, const std::string& log) {
 // call created).
 bool AppendEntry(const std::string& listPath, const std::string& entry) {
   Env* env = platform::GetEnv();
-  std::vector<platform::FindEntry> found;
-  bool exists =
-      env->FindFiles(listPath,
-                     platform::kAttrArchive | platform::kAttrReadOnly | platform::kAttrHidden,
-                     &found) == platform::kDosOk;
+  bool exists = platform::FileExists(listPath);
   std::unique_ptr<File> file;
   if (env->Open(listPath, exists ? OpenMode::kReadWrite : OpenMode::kCreateNew, &file) !=
       platform::kDosOk) {
@@ -114,10 +111,8 @@ void WriteDescriptorFile(const std::string& sectionPath, const std::string& desc
   Progress("Creating descriptor...", "Creating description...");
   platform::TextReader in;
   in.Open(sectionPath);
-  std::vector<platform::FindEntry> found;
-  bool exists = platform::GetEnv()->FindFiles(descriptorPath, platform::kAttrArchive, &found) ==
-                platform::kDosOk;
-  TTextStream out(descriptorPath, append && exists ? OpenMode::kAppend : OpenMode::kCreate,
+  bool appending = append && platform::FileExists(descriptorPath);
+  TTextStream out(descriptorPath, appending ? OpenMode::kAppend : OpenMode::kCreate,
                   Settings.ListBufSize);
   out.WriteLine("* Description of file " + destPath + " (" + fileName + ")");
   out.WriteLine("");

@@ -120,6 +120,17 @@ TEST_F(HostEnvTest, CreateNewNeverFollowsALink) {
   EXPECT_EQ(testkit::ReadFile(dir_ / "target"), "t");
 }
 
+TEST_F(HostEnvTest, ReadPlainOpensOnlyARegularFileItself) {
+  testkit::WriteFile(dir_ / "target", "t");
+  std::filesystem::create_symlink(dir_ / "target", dir_ / "link");
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir_ / "sub");
+  std::unique_ptr<File> f;
+  EXPECT_EQ(env_->Open(dir_ / "TARGET", OpenMode::kReadPlain, &f), kDosOk);
+  for (const char* name : {"link", "fifo", "sub"})
+    EXPECT_NE(env_->Open(dir_ / name, OpenMode::kReadPlain, &f), kDosOk) << name;
+}
+
 TEST_F(HostEnvTest, FileTimesAreDosLocalTimes) {
   setenv("TZ", "EST5", 1);
   tzset();
