@@ -176,19 +176,19 @@ void EraseReplacedFile(const std::string& dest, const std::string& name,
                        const std::string& keep) {
   WriteMsg("Replacing files: " + name + "\r\n");
   const std::string path = dest + name;
-  const std::string upper = UpperStr(name);
-  platform::Env* env = platform::GetEnv();
+  // Only a plain name in dest: a wildcard or a path from mail never selects
+  // what is erased.
+  const bool plainName = !name.empty() && name != "." && name != ".." &&
+                         name == FileNamePart(name) &&
+                         name.find_first_of("*?") == std::string::npos;
   uint8_t attr = 0;
-  // Only a literal name in dest: a wildcard from mail never selects files.
-  const bool literal = !name.empty() && name.find_first_of("*?") == std::string::npos &&
-                       name == FileNamePart(name) && name != "." && name != "..";
-  if (literal && env->GetAttr(path, &attr) != platform::kDosOk) return;  // nothing to replace
-  const bool protectedName = upper == "FILES.BBS" || upper == "DESCRIPT.ION" ||
-                             upper == UpperStr(FileNamePart(keep));
-  bool erased = false;
-  if (literal && !protectedName && !(attr & (platform::kAttrDirectory | platform::kAttrVolume)) &&
-      platform::FileExists(path))
-    erased = env->Erase(path) == platform::kDosOk;
+  if (plainName && platform::GetEnv()->GetAttr(path, &attr) != platform::kDosOk) return;
+  const std::string upper = UpperStr(name);
+  const bool mayErase =
+      plainName &&
+      !(attr & (platform::kAttrDirectory | platform::kAttrVolume | platform::kAttrSystem)) &&
+      upper != "FILES.BBS" && upper != "DESCRIPT.ION" && upper != UpperStr(FileNamePart(keep));
+  const bool erased = mayErase && platform::GetEnv()->Erase(path) == platform::kDosOk;
   LogLine((erased ? "Replaced: " : "Can't erase: ") + path, kLogPlus);
 }
 

@@ -149,13 +149,10 @@ TExternalDecodeResult DecodeWithExternal(const TIndexRecord& index, const std::s
 }
 
 int64_t FileSizeOf(const std::string& path) {
-  platform::Env* env = platform::GetEnv();
-  uint8_t attr = 0;
-  if (env->GetAttr(path, &attr) != platform::kDosOk ||
-      (attr & (platform::kAttrDirectory | platform::kAttrVolume)))
-    return -1;
   std::unique_ptr<platform::File> file;
-  if (env->Open(path, platform::OpenMode::kRead, &file) != platform::kDosOk) return -1;
+  if (!platform::FileExists(path) ||
+      platform::GetEnv()->Open(path, platform::OpenMode::kRead, &file) != platform::kDosOk)
+    return -1;
   const int64_t size = file->Size();
   file->Close();
   return size;

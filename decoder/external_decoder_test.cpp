@@ -31,9 +31,8 @@ class ExternalDecoderTest : public DecodeTest {
 
   // The argument recorder, installed as a program of this name.
   std::string Recorder(const std::string& name) {
-    const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path() / "tools/record_args";
     const std::string path = dir_ / ("bin/" + name);
-    fs::copy_file(tool, path, fs::copy_options::overwrite_existing);
+    fs::copy_file(testkit::RecorderPath(), path, fs::copy_options::overwrite_existing);
     return path;
   }
   // A program of this name that runs the shell script body.
@@ -49,26 +48,11 @@ class ExternalDecoderTest : public DecodeTest {
     return path;
   }
 
-  // The arguments of each recorded run, without the program name.
+  // The arguments of each recorded run, without the program name; the
+  // record starts afresh.
   std::vector<Lines> Runs() {
-    std::vector<Lines> runs;
-    if (!testkit::Exists(record_)) return runs;
-    const std::string rec = testkit::ReadFile(record_);
-    size_t p = 0;
-    while (p < rec.size()) {
-      EXPECT_EQ(rec.compare(p, 4, "run "), 0);
-      size_t nl = rec.find('\n', p);
-      int argc = std::stoi(rec.substr(p + 4, nl - p - 4));
-      p = nl + 1;
-      Lines args;
-      for (int i = 0; i < argc; ++i) {
-        size_t colon = rec.find(':', p);
-        size_t len = std::stoul(rec.substr(p, colon - p));
-        if (i > 0) args.push_back(rec.substr(colon + 1, len));
-        p = colon + 1 + len + 1;
-      }
-      runs.push_back(args);
-    }
+    std::vector<Lines> runs = testkit::RecordedRuns(record_);
+    for (Lines& run : runs) run.erase(run.begin());
     fs::remove(record_);
     return runs;
   }
@@ -87,7 +71,7 @@ TEST_F(ExternalDecoderTest, BuildDecoderCommandTable) {
   const std::string uue = Settings.UuePath;
   const std::string longDir = dir_ / (std::string(140, 'd') + "/");
   fs::create_directories(longDir);
-  const std::string hostile = "a$(touch X)&'b'.ZIP";
+  const std::string hostile = "a$(touch X)&'b'\"c\"%S.ZIP";
   const std::string f = TempOut("FOO.BIN");
   struct Case {
     std::string tmpl, s, d, r;

@@ -7,11 +7,6 @@
 #include <cstdint>
 #include <string>
 
-// Values of ResultExist (the RESULTEXIST keyword).
-enum : uint8_t { kResultOverwrite = 0, kResultRename = 1, kResultSkip = 2 };
-// Values of DescriptorMode (the DESCRIPTORMODE keyword).
-enum : uint8_t { kDescriptorNo = 1, kDescriptorNorm = 2, kDescriptorCopy = 3, kDescriptorMove = 4 };
-
 struct TFileChoices {
   std::string Dest;             // destination directory, ending in a separator
   uint8_t NoFilesBbs = 0;       // FILES.BBS is not updated for this file
@@ -19,8 +14,8 @@ struct TFileChoices {
   // Which index fields make description lines, indexed by UseField
   // (common/settings.h): From, To, Subj, Area, Info.
   uint8_t UseFields[5] = {0, 0, 1, 0, 0};
-  uint8_t ResultExist = kResultRename;
-  uint8_t DescriptorMode = kDescriptorNo;
+  uint8_t ResultExist = 1;      // as RESULTEXIST: OVERWRITE 0, RENAME 1, SKIP 2
+  uint8_t DescriptorMode = 1;   // as DESCRIPTORMODE: NO 1, NORM 2, COPY 3, MOVE 4
   std::string DescriptorName;   // the descriptor's name inside an archive
   uint8_t TicFlag = 0;          // the matching rule had $T
   std::string TicArea;          // the word after $T, empty when none
