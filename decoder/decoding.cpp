@@ -144,12 +144,11 @@ TPreparedSections PrepareSections(const std::string& sectionPath, const TIndexRe
       }
 
       if (!inBlock && upper.starts_with("COMMENT ")) {
-        std::string text = TrimBlanks(line.size() > 8 ? line.substr(8, 120) : "");
-        std::vector<std::string> pieces;
+        // The first piece leaves room for the counter put before it.
         const size_t zero = Settings.ZeroCounter.size();
-        AppendPieces(text, zero < kPieceWidth ? kPieceWidth - zero : 1, pieces);
         if (choices.UseFields[kFieldSubj])
-          description.insert(description.end(), pieces.begin(), pieces.end());
+          AppendPieces(TrimBlanks(line.size() > 8 ? line.substr(8, 120) : ""),
+                       zero < kPieceWidth ? kPieceWidth - zero : 1, description);
       } else if (upper.starts_with("{$UUE_DESCR}")) {
         inBlock = true;
       } else if (upper.starts_with("{$END}")) {
@@ -186,7 +185,8 @@ void EraseReplacedFile(const std::string& dest, const std::string& name,
   const std::string upper = UpperStr(name);
   const bool mayErase =
       plainName &&
-      !(attr & (platform::kAttrDirectory | platform::kAttrVolume | platform::kAttrSystem)) &&
+      !(attr & (platform::kAttrDirectory | platform::kAttrVolume | platform::kAttrSystem |
+                platform::kAttrHidden)) &&
       upper != "FILES.BBS" && upper != "DESCRIPT.ION" && upper != UpperStr(FileNamePart(keep));
   const bool erased = mayErase && platform::GetEnv()->Erase(path) == platform::kDosOk;
   LogLine((erased ? "Replaced: " : "Can't erase: ") + path, kLogPlus);

@@ -282,10 +282,11 @@ TEST_F(DecodeTest, EraseReplacedFileTable) {
       {"descript.ion", "Can't erase: ", false},
       {"NEW.ZIP", "Can't erase: ", false},  // the file just placed
       {"SUBDIR", "Can't erase: ", false},
+      {".hidden", "Can't erase: ", false},
       {"NONE.ZIP", "", false},
   };
   for (const char* name : {"OLD.ZIP", "OLD2.ZIP", "OLD1.ZIP", "FILES.BBS", "DESCRIPT.ION",
-                           "NEW.ZIP"})
+                           "NEW.ZIP", ".hidden"})
     testkit::WriteFile(dest_ + name, name);
   std::filesystem::create_directory(dest_ + "SUBDIR");
   testkit::WriteFile(dir_ / "outside", "outside");
@@ -306,7 +307,7 @@ TEST_F(DecodeTest, EraseReplacedFileTable) {
     EXPECT_EQ(testkit::ListDir(dest_).size(), before.size() - (c.erased ? 1 : 0));
   }
   EXPECT_EQ(testkit::ListDir(dest_),
-            (Lines{"DESCRIPT.ION", "FILES.BBS", "NEW.ZIP", "OLD1.ZIP", "SUBDIR"}));
+            (Lines{".hidden", "DESCRIPT.ION", "FILES.BBS", "NEW.ZIP", "OLD1.ZIP", "SUBDIR"}));
   EXPECT_TRUE(testkit::Exists(dir_ / "outside"));
 }
 

@@ -37,7 +37,8 @@ std::vector<std::string> ExpandWildcardWord(const std::string& word) {
   platform::GetEnv()->FindFiles((dir.empty() ? Settings.TempPath : dir) + word.substr(dir.size()),
                                 platform::kAttrArchive | platform::kAttrReadOnly, &entries);
   std::vector<std::string> files;
-  for (const platform::FindEntry& e : entries) files.push_back(dir + e.realName);
+  for (const platform::FindEntry& e : entries)
+    files.push_back(dir.empty() ? e.realName : HostForm(dir + e.realName));
   return files;
 }
 
@@ -51,7 +52,7 @@ std::vector<std::string> BuildDecoderCommand(const std::string& tmpl, const std:
   std::vector<std::string> args;
   for (const std::string& word : platform::SplitCommandLine(tmpl)) {
     std::string out;
-    bool wildcard = false;     // the word's own text holds a wildcard
+    bool wildcard = false;       // the word's own text holds a wildcard
     bool valueWildcard = false;  // a value put in does
     for (size_t i = 0; i < word.size(); ++i) {
       if (word[i] != '%') {
@@ -110,7 +111,7 @@ bool RunExternalDecoder(const std::string& programPath, const std::vector<std::s
 
   LastDosError = static_cast<uint16_t>(run.dosError);
   LastExitCode = static_cast<uint16_t>(run.exitCode);
-  if (run.signaled && LastExitCode == 0) LastExitCode = 0xFF;
+  if (run.signaled && LastExitCode == 0) LastExitCode = 0xFF;  // a signal is never success
   if (LastExitCode != 0)
     LogLine("External '" + name + "', ErrorLevel: " + std::to_string(LastExitCode), kLogError);
   if (LastDosError != 0) LogLine("Exec error #" + std::to_string(LastDosError), kLogError);
