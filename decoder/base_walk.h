@@ -28,11 +28,11 @@ enum : uint8_t { kSwitchNotGiven = 0, kSwitchPlus = 1, kSwitchMinus = 2 };
 // What the command line asks of the walk and of each decode; the decoder
 // program fills it before the first SearchBase.
 struct TDecoderOptions {
-  std::string FileMask;      // -F, upper case; empty when not given
-  std::string AreaMask;      // -A, upper case; forces the walk in directory order
-  std::string DestOverride;  // -D, a checked directory ending in a separator
-  bool NoDupeCheck = false;  // -C
-  bool Sorted = false;       // -Sort
+  std::string FileMask;               // -F, upper case; empty when not given
+  std::string AreaMask;               // -A, upper case; forces the walk in directory order
+  std::string DestOverride;           // -D, a checked directory ending in a separator
+  bool NoDupeCheck = false;           // -C
+  bool Sorted = false;                // -Sort
   uint8_t SwitchE = kSwitchNotGiven;  // the program applies it to ERASEAFTERDECODING
   uint8_t SwitchF = kSwitchNotGiven;  // FILES.BBS, over every rule
   uint8_t SwitchU = kSwitchNotGiven;  // DESCRIPT.ION, over every rule

@@ -59,8 +59,8 @@ TEST(BaseWalkTest, SortedWalkGoesByAreaAndSkipsWhatItsFilterRejects) {
   const std::string out = node.Decode();
   EXPECT_NE(out.find(decodetest::Screen("\xFE Sorting indexes...\r\n")), std::string::npos);
   // Equal areas keep the order of the directory.
-  EXPECT_EQ(DecodedOrder(out), (std::vector<std::string>{"ALPHA1.BIN", "ALPHA2.BIN", "MIKE.BIN",
-                                                          "ZULU.BIN"}));
+  EXPECT_EQ(DecodedOrder(out),
+            (std::vector<std::string>{"ALPHA1.BIN", "ALPHA2.BIN", "MIKE.BIN", "ZULU.BIN"}));
   EXPECT_EQ(DecoderCounters.Scanned, 4u);
   EXPECT_EQ(DecoderCounters.Decoded, 4u);
   EXPECT_EQ(DecoderCounters.Incomplete + DecoderCounters.Invalid, 0u);
@@ -114,9 +114,19 @@ TEST(BaseWalkTest, OneIndexByName) {
   for (const std::string& name : node.Indexes())
     if (node.LoadIndex(name)->FileName == "TWO.BIN") two = name;
   const std::string out = node.Decode(two);
-  EXPECT_NE(out.find(decodetest::Screen("\xFE Searching base at '" + Settings.UuePath + "'...\r\n")),
-            std::string::npos);
+  EXPECT_NE(
+      out.find(decodetest::Screen("\xFE Searching base at '" + Settings.UuePath + "'...\r\n")),
+      std::string::npos);
   EXPECT_EQ(DecodedOrder(out), std::vector<std::string>{"TWO.BIN"});
+}
+
+// The host keyboard is only polled: without a key waiting (or without a
+// terminal, as under ctest) the answer comes at once.
+TEST(BaseWalkTest, CheckUserAbortNeverWaits) {
+  platform::FaultEnv env(platform::HostEnv());
+  platform::Env* previous = platform::SetEnv(&env);
+  EXPECT_FALSE(CheckUserAbort());
+  platform::SetEnv(previous);
 }
 
 }  // namespace

@@ -33,9 +33,14 @@
 
 namespace {
 
+// The values of the settings' choice fields this flow tests.
+namespace cfg {
 enum : uint8_t { kDupeCheckNo = 0, kDupeCheckIgnore = 1 };
-enum : uint8_t { kCopyDescriptionYes = 1, kCopyDescriptionIndex = 2 };
-enum : uint8_t { kTicModeNo = 0, kTicModeHatch = 2 };
+enum : uint8_t { kCopyDescYes = 1, kCopyDescIndex = 2 };
+enum : uint8_t { kTicNo = 0, kTicHatch = 2 };
+enum : uint8_t { kResultOverwrite = 0, kResultRename = 1, kResultSkip = 2 };
+enum : uint8_t { kDescriptorNorm = 2, kDescriptorCopy = 3, kDescriptorMove = 4 };
+}  // namespace cfg
 constexpr size_t kCompareBlock = 8192;
 
 // A name from mail that stays inside its directory.
@@ -192,7 +197,7 @@ void IndexDecode::DecodeFailed() {
 
 // Only asks: the dupe base learns of the file once it is in place.
 void IndexDecode::CheckDupeBase() {
-  if (Settings.DupeCheck == kDupeCheckNo || DecoderOptions.NoDupeCheck || !DupeBase) return;
+  if (Settings.DupeCheck == cfg::kDupeCheckNo || DecoderOptions.NoDupeCheck || !DupeBase) return;
   TDupeBase::FileCrc(tempOut_, dupeSize_, dupeCrc_);
   if (dupeSize_ < 0) return;  // unreadable: never judged, never recorded
   nameCrc_ = TDupeBase::NameCrc(index_.FileName);
@@ -212,22 +217,22 @@ void IndexDecode::PrepareResult() {
   descriptorPath_ = Settings.TempPath + SetExtension(index_.FileName, Settings.UdExtension);
   descriptorDest_ = dest_ + FileNamePart(descriptorPath_);
   WriteDescriptorFile(firstPath_, descriptorPath_, destPath_, index_.FileName,
-                      FileChoices.ResultExist == kResultRename);
+                      FileChoices.ResultExist == cfg::kResultRename);
 
   const uint8_t mode = Settings.DescriptorMode;
-  if (!isDupe_ && (mode == kDescriptorNorm || mode == kDescriptorCopy)) {
+  if (!isDupe_ && (mode == cfg::kDescriptorNorm || mode == cfg::kDescriptorCopy)) {
     const bool exists = platform::FileExists(descriptorDest_);
     if (!exists)
       descriptorCopied_ = CopyMoveFile(descriptorPath_, descriptorDest_, false);
-    else if (FileChoices.ResultExist != kResultSkip)
+    else if (FileChoices.ResultExist != cfg::kResultSkip)
       descriptorDeferred_ = true;
   }
-  if (Settings.CopyDescription == kCopyDescriptionYes)
+  if (Settings.CopyDescription == cfg::kCopyDescYes)
     CopyMoveFile(descriptorPath_,
                  EnsureBackslash(Settings.CopyDescriptionPath) + FileNamePart(descriptorPath_),
                  false);
-  if (FileChoices.DescriptorMode == kDescriptorCopy ||
-      FileChoices.DescriptorMode == kDescriptorMove) {
+  if (FileChoices.DescriptorMode == cfg::kDescriptorCopy ||
+      FileChoices.DescriptorMode == cfg::kDescriptorMove) {
     TArchiveChoice choice;
     choice.ArchiveType = FileChoices.ArchiveType;
     choice.ArchivePlus = FileChoices.ArchivePlus != 0;
@@ -240,7 +245,7 @@ void IndexDecode::PrepareResult() {
 
 bool IndexDecode::DupeFound() {
   WriteColored("CRC Dupecheck: ", kColorNormal);
-  if (Settings.DupeCheck == kDupeCheckIgnore) {
+  if (Settings.DupeCheck == cfg::kDupeCheckIgnore) {
     WriteColored("Dupe ignored.\r\n", kColorNotice);
     LogLine("Dupe ignored.", kLogDollar);
     index_.Dupe = 1;
@@ -273,14 +278,14 @@ bool IndexDecode::DestinationExists(bool* overwrite) {
   WriteColored("Comparing dupe...", kColorNormal);
   // An update posted under the same name replaces the old file, never
   // leaves it beside a renamed copy only to erase it.
-  const uint8_t mode = ReplacesItself() ? uint8_t{kResultOverwrite} : FileChoices.ResultExist;
-  if (mode == kResultSkip) {
+  const uint8_t mode = ReplacesItself() ? uint8_t{cfg::kResultOverwrite} : FileChoices.ResultExist;
+  if (mode == cfg::kResultSkip) {
     WriteColored("dupe skipped.\r\n", kColorNotice);
     LogLine("Dupe skipped", kLogDollar);
     CleanUp();
     return false;
   }
-  if (mode == kResultOverwrite) {
+  if (mode == cfg::kResultOverwrite) {
     WriteColored("overwriting...\r\n", kColorNotice);
     LogLine("dupe, previous erased", kLogDollar);
     *overwrite = true;
@@ -375,19 +380,18 @@ void IndexDecode::Followers() {
 
   const bool autoCreate = !Settings.AutoCreateResult.empty();
   if ((c.Redirected && c.TicFlag) ||
-      (Settings.TicMode != kTicModeNo && (!c.Redirected || autoCreate))) {
+      (Settings.TicMode != cfg::kTicNo && (!c.Redirected || autoCreate))) {
     const std::string area =
         c.Redirected && !c.TicArea.empty() ? c.TicArea : FindTicArea(index_.Area);
     if (!area.empty() && MakeTic(area, placedName, dest_, description, dizLines_,
-                                 Settings.TicMode == kTicModeHatch))
+                                 Settings.TicMode == cfg::kTicHatch))
       ++DecoderCounters.Tics;
   }
   if (c.Redirected) ++DecoderCounters.Redirected;
   if (Settings.PostStat != 0 && lines && Report)
     Report->AddFile(destPath_, *lines, static_cast<int32_t>(size_), index_);
 
-  if (DecoderOptions.SwitchI != kSwitchMinus &&
-      Settings.CopyDescription == kCopyDescriptionIndex)
+  if (DecoderOptions.SwitchI != kSwitchMinus && Settings.CopyDescription == cfg::kCopyDescIndex)
     WriteQueueFile(index_, destPath_, descriptorPath_, destExt_, static_cast<int32_t>(size_));
   EraseIfExists(descriptorPath_);
 

@@ -7,10 +7,10 @@
 
 #include "common/strings.h"
 #include "decoder/archivers.h"
+#include "decoder/decode_node_fixture.h"
 #include "decoder/process_list.h"
 #include "decoder/queue_file.h"
 #include "decoder/report.h"
-#include "decoder/decode_node_fixture.h"
 #include "platform/fault_env.h"
 
 namespace {
@@ -175,7 +175,8 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
        {"+ ", "\xFE Decode ", " (FOO.BIN)", "= ", "INT: 2000b, Ok!", "+ ", "Move: "},
        {1, 1, 0, 0, 0},
        [](Node& n, const std::string&) {
-         EXPECT_TRUE(n.Files("result") == (std::map<std::string, std::string>{{"FOO.BIN", kContent}}));
+         EXPECT_TRUE(n.Files("result") ==
+                     (std::map<std::string, std::string>{{"FOO.BIN", kContent}}));
          EXPECT_EQ(FileTime(n.Path("result/FOO.BIN")), kMsgTime);
          EXPECT_EQ(LastDecodedList, std::vector<std::string>{n.Path("result/FOO.BIN")});
          EXPECT_EQ(n.Indexes().size(), 1u);  // kept without ERASEAFTERDECODING
@@ -274,8 +275,8 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
          n.Post("FOO.BIN", kContent);
          testkit::WriteFile(n.Path("result/FOO.BIN"), "old");
        },
-       {"Comparing dupe...different, renamed to 'FOO.000'\r\n", "Move to destination: ",
-        "result/FOO.000...Ok\r\n"},
+       {"Comparing dupe...different, renamed to 'FOO.000'\r\n",
+        "Move to destination: ", "result/FOO.000...Ok\r\n"},
        {"Dupe, renamed: FOO.000", "Move: "},
        {1, 1, 0, 0, 0},
        [](Node& n, const std::string&) {
@@ -353,14 +354,13 @@ TEST(DecodeIndexTest, AFaultAnywhereLeavesTheFileOrTheBase) {
   struct Sweep {
     const char* name;
     std::string config;
-    bool decodedBefore;  // a known dupe: the dupe move
+    bool decodedBefore;    // a known dupe: the dupe move
     std::string existing;  // already in the result directory
     const char* area;
     const char* placedName;
   };
   const std::vector<Sweep> sweeps = {
-      {"placement", "UPDATEFILESBBS YES\nERASEAFTERDECODING YES\n", false, "", "result",
-       "FOO.BIN"},
+      {"placement", "UPDATEFILESBBS YES\nERASEAFTERDECODING YES\n", false, "", "result", "FOO.BIN"},
       {"overwrite", "UPDATEFILESBBS YES\nRESULTEXIST OVERWRITE\nERASEAFTERDECODING YES\n", false,
        "old", "result", "FOO.BIN"},
       {"rename", "UPDATEFILESBBS YES\nRESULTEXIST RENAME\nERASEAFTERDECODING YES\n", false, "old",
@@ -368,12 +368,12 @@ TEST(DecodeIndexTest, AFaultAnywhereLeavesTheFileOrTheBase) {
       {"dupe move", "DUPECHECK MOVE\nERASEAFTERDECODING YES\n", true, "", "dupe", "FOO.BIN"},
   };
   for (const Sweep& s : sweeps) {
-    for (platform::FaultOp op : {platform::FaultOp::kRename, platform::FaultOp::kReplace,
-                                 platform::FaultOp::kWrite, platform::FaultOp::kCreate,
-                                 platform::FaultOp::kSync}) {
+    for (platform::FaultOp op :
+         {platform::FaultOp::kRename, platform::FaultOp::kReplace, platform::FaultOp::kWrite,
+          platform::FaultOp::kCreate, platform::FaultOp::kSync}) {
       for (int n = 1;; ++n) {
-        SCOPED_TRACE(std::string(s.name) + " op " + std::to_string(static_cast<int>(op)) +
-                     " #" + std::to_string(n));
+        SCOPED_TRACE(std::string(s.name) + " op " + std::to_string(static_cast<int>(op)) + " #" +
+                     std::to_string(n));
         Node node(s.config);
         if (s.decodedBefore) {
           node.Post("FOO.BIN", kContent);
@@ -482,9 +482,8 @@ TEST(DecodeIndexTest, CompareFilesAtBlockEdges) {
 }
 
 TEST(DecodeIndexTest, AFailedStatusUpdateLeavesTheOldIndex) {
-  for (platform::FaultOp op :
-       {platform::FaultOp::kWrite, platform::FaultOp::kSync, platform::FaultOp::kReplace,
-        platform::FaultOp::kCreate}) {
+  for (platform::FaultOp op : {platform::FaultOp::kWrite, platform::FaultOp::kSync,
+                               platform::FaultOp::kReplace, platform::FaultOp::kCreate}) {
     SCOPED_TRACE(static_cast<int>(op));
     Node node;
     node.Post("FOO.BIN", kContent);
@@ -507,8 +506,9 @@ TEST(DecodeIndexTest, AFailedStatusUpdateLeavesTheOldIndex) {
 TEST(DecodeIndexTest, FileIdDizFromARealZip) {
   if (!testkit::HaveTool("zip") || !testkit::HaveTool("unzip")) GTEST_SKIP() << "no zip";
   Node node("UPDATEFILESBBS YES\nUPDATEDESCRIPTION YES\n");
-  testkit::WriteFile(node.Path("COMPRESS.LST"),
-                     "ARCHIVER ZIP\nUNPACK unzip -o -j -qq %S %Z -d %D\nPACK zip -j -q %S %D\nEND\n");
+  testkit::WriteFile(
+      node.Path("COMPRESS.LST"),
+      "ARCHIVER ZIP\nUNPACK unzip -o -j -qq %S %Z -d %D\nPACK zip -j -q %S %D\nEND\n");
   Settings.CompressFile = node.Path("COMPRESS.LST");
   ReadCompressList();
   testkit::WriteFile(node.Path("pack/FILE_ID.DIZ"), "Useful tools for sysops\r\nsecond line\r\n");

@@ -24,6 +24,7 @@
 #include "decoder/external_decoder.h"
 #include "decoder/file_choices.h"
 #include "decoder/last_decoded.h"
+#include "decoder/queue_file.h"
 #include "decoder/tic.h"
 #include "platform/console.h"
 #include "platform/env.h"
@@ -48,12 +49,12 @@ class NodeEnv : public testkit::CaptureEnv {
 };
 
 struct PostOptions {
-  int sections = 1;            // the uu-code cut into this many sections
-  int posted = -1;             // sections that arrive (-1: all)
-  std::string before;          // message text in front of the code in section 1
+  int sections = 1;    // the uu-code cut into this many sections
+  int posted = -1;     // sections that arrive (-1: all)
+  std::string before;  // message text in front of the code in section 1
   std::string area = "FIDO.UUE";
   std::string msgDate = "01 Jan 97  12:34:56";
-  bool noEnd = false;          // the code stops short of its "end" line
+  bool noEnd = false;  // the code stops short of its "end" line
 };
 
 class Node {
@@ -97,14 +98,15 @@ class Node {
     ResetSectionWriter();
     ResetDecoderRun();
     LastDecodedList.clear();
+    SetQueueDir("");
   }
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
 
   std::string BaseConfig() const {
     const std::string& d = dir_.path();
-    return "UUE_PATH " + d + "uue\nBAD_PATH " + d + "bad\nTEMP_PATH " + d +
-           "temp\nRESULT_PATH " + d + "result\nDUPE_PATH " + d +
+    return "UUE_PATH " + d + "uue\nBAD_PATH " + d + "bad\nTEMP_PATH " + d + "temp\nRESULT_PATH " +
+           d + "result\nDUPE_PATH " + d +
            "dupe\nLOGGING FULL\nDECODERNAME uudecode\nDECODERPARAMS -o %F %S\n";
   }
 
@@ -206,8 +208,8 @@ class Node {
   }
   int64_t DupeRecords() {
     dupes_.Done();
-    int64_t n = static_cast<int64_t>(testkit::ReadFile(dir_ / "veldrim.dup").size()) /
-                kDupeRecordSize;
+    int64_t n =
+        static_cast<int64_t>(testkit::ReadFile(dir_ / "veldrim.dup").size()) / kDupeRecordSize;
     dupes_.Init();
     return n;
   }

@@ -1,5 +1,6 @@
 #include "decoder/destination.h"
 
+#include <cstring>
 #include <vector>
 
 #include "common/config.h"
@@ -19,12 +20,7 @@ constexpr const char* kNetmailArea = "NetMail";
 
 // A byte an area tag may not bring into a directory name.
 bool UnsafeInDirName(unsigned char c) {
-  switch (c) {
-    case '/': case '\\': case ':': case '*': case '?': case '<': case '>': case '|': case '"':
-      return true;
-    default:
-      return c < 0x21 || c == 0x7F;
-  }
+  return c < 0x21 || c == 0x7F || std::strchr("/\\:*?<>|\"", c) != nullptr;
 }
 
 bool SameDirectory(const std::string& a, const std::string& b) {
@@ -115,7 +111,8 @@ std::string ChooseDestination(const std::string& area, const std::string& fileNa
   bool wild = false;
 
   // A RESULTDIR match is applied over a RESULTRULES match.
-  if (const TResultRule* rule = FirstMatch(ResultRulesList, area, name, ext)) ApplyRule(*rule, &wild);
+  if (const TResultRule* rule = FirstMatch(ResultRulesList, area, name, ext))
+    ApplyRule(*rule, &wild);
   if (const TResultRule* rule = FirstMatch(ResultDirList, area, name, ext)) ApplyRule(*rule, &wild);
 
   if (!Settings.AutoCreateResult.empty() && SameDirectory(c.Dest, Settings.ResultPath) &&

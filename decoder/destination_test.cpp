@@ -31,7 +31,8 @@ TEST(DestinationTest, AutoCreatedAreaKeepsTheRootsCase) {
   node.env().out.clear();
   EXPECT_EQ(AutoCreateAreaDir("FIDO.SOFT.UTIL"), node.Path("Areas/FIDSOFUT.I/"));
   EXPECT_TRUE(std::filesystem::is_directory(node.Path("Areas/FIDSOFUT.I")));
-  EXPECT_NE(node.env().out.find(decodetest::Screen("\xFE Autocreated area: FIDO.SOFT.UTIL\r\n")), std::string::npos);
+  EXPECT_NE(node.env().out.find(decodetest::Screen("\xFE Autocreated area: FIDO.SOFT.UTIL\r\n")),
+            std::string::npos);
   EXPECT_NE(node.LogText().find("A/C: 'FIDO.SOFT.UTIL', " + node.Path("Areas/FIDSOFUT.I")),
             std::string::npos);
   // Once there, it is only used.
@@ -72,11 +73,11 @@ TEST(DestinationTest, RulesThenResultDirThenOverride) {
   EXPECT_EQ(FileChoices.TicFlag, 1);
   EXPECT_EQ(FileChoices.TicArea, "FIDOFILES");
   EXPECT_EQ(FileChoices.ArchiveType, "ZIP");
-  EXPECT_EQ(FileChoices.ResultExist, kResultOverwrite);
+  EXPECT_EQ(FileChoices.ResultExist, 0);  // OVERWRITE
   // Both lists match: the RESULTDIR line wins field by field, what it
   // leaves unset keeps the RESULTRULES value.
   ExpectChoice(n, {"FIDO.SOFT", "foo.zip", "soft/", true, true, false, true});
-  EXPECT_EQ(FileChoices.ResultExist, kResultSkip);
+  EXPECT_EQ(FileChoices.ResultExist, 2);  // SKIP
   EXPECT_EQ(FileChoices.TicArea, "FIDOFILES");
   // File masks see the name upper-cased.
   ExpectChoice(n, {"PICS", "cat.jpg", "pics/", true, true, true, false});
