@@ -33,14 +33,6 @@
 
 namespace {
 
-// The values of the settings' choice fields this flow tests.
-namespace cfg {
-enum : uint8_t { kDupeCheckNo = 0, kDupeCheckIgnore = 1 };
-enum : uint8_t { kCopyDescYes = 1, kCopyDescIndex = 2 };
-enum : uint8_t { kTicNo = 0, kTicHatch = 2 };
-enum : uint8_t { kResultOverwrite = 0, kResultRename = 1, kResultSkip = 2 };
-enum : uint8_t { kDescriptorNorm = 2, kDescriptorCopy = 3, kDescriptorMove = 4 };
-}  // namespace cfg
 constexpr size_t kCompareBlock = 8192;
 
 // A name from mail that stays inside its directory.
@@ -89,7 +81,7 @@ class IndexDecode {
   void DecodeFailed();
   void CheckDupeBase();
   void PrepareResult();
-  bool DupeFound();
+  void DupeFound();
   bool DestinationExists(bool* overwrite);
   bool Place(bool overwrite);
   bool MoveOver();
@@ -197,7 +189,7 @@ void IndexDecode::DecodeFailed() {
 
 // Only asks: the dupe base learns of the file once it is in place.
 void IndexDecode::CheckDupeBase() {
-  if (Settings.DupeCheck == cfg::kDupeCheckNo || DecoderOptions.NoDupeCheck || !DupeBase) return;
+  if (Settings.DupeCheck == kDupeCheckNo || DecoderOptions.NoDupeCheck || !DupeBase) return;
   TDupeBase::FileCrc(tempOut_, dupeSize_, dupeCrc_);
   if (dupeSize_ < 0) return;  // unreadable: never judged, never recorded
   nameCrc_ = TDupeBase::NameCrc(index_.FileName);
@@ -217,22 +209,22 @@ void IndexDecode::PrepareResult() {
   descriptorPath_ = Settings.TempPath + SetExtension(index_.FileName, Settings.UdExtension);
   descriptorDest_ = dest_ + FileNamePart(descriptorPath_);
   WriteDescriptorFile(firstPath_, descriptorPath_, destPath_, index_.FileName,
-                      FileChoices.ResultExist == cfg::kResultRename);
+                      FileChoices.ResultExist == kResultRename);
 
   const uint8_t mode = Settings.DescriptorMode;
-  if (!isDupe_ && (mode == cfg::kDescriptorNorm || mode == cfg::kDescriptorCopy)) {
+  if (!isDupe_ && (mode == kDescriptorNorm || mode == kDescriptorCopy)) {
     const bool exists = platform::FileExists(descriptorDest_);
     if (!exists)
       descriptorCopied_ = CopyMoveFile(descriptorPath_, descriptorDest_, false);
-    else if (FileChoices.ResultExist != cfg::kResultSkip)
+    else if (FileChoices.ResultExist != kResultSkip)
       descriptorDeferred_ = true;
   }
-  if (Settings.CopyDescription == cfg::kCopyDescYes)
+  if (Settings.CopyDescription == kCopyDescYes)
     CopyMoveFile(descriptorPath_,
                  EnsureBackslash(Settings.CopyDescriptionPath) + FileNamePart(descriptorPath_),
                  false);
-  if (FileChoices.DescriptorMode == cfg::kDescriptorCopy ||
-      FileChoices.DescriptorMode == cfg::kDescriptorMove) {
+  if (FileChoices.DescriptorMode == kDescriptorCopy ||
+      FileChoices.DescriptorMode == kDescriptorMove) {
     TArchiveChoice choice;
     choice.ArchiveType = FileChoices.ArchiveType;
     choice.ArchivePlus = FileChoices.ArchivePlus != 0;
@@ -243,33 +235,32 @@ void IndexDecode::PrepareResult() {
   destExt_ = WholeExtension(destPath_);
 }
 
-bool IndexDecode::DupeFound() {
+void IndexDecode::DupeFound() {
   WriteColored("CRC Dupecheck: ", kColorNormal);
-  if (Settings.DupeCheck == cfg::kDupeCheckIgnore) {
+  if (Settings.DupeCheck == kDupeCheckIgnore) {
     WriteColored("Dupe ignored.\r\n", kColorNotice);
     LogLine("Dupe ignored.", kLogDollar);
     index_.Dupe = 1;
     EraseOrUpdate();
     CleanUp();
-    return true;
+    return;
   }
   WriteColored("Dupe moved.\r\n", kColorNotice);
   const std::string name = UniqueFileName(Settings.DupePath + FileNamePart(destPath_));
   if (name.empty()) {
     PlacementFailed();
-    return false;
+    return;
   }
   destPath_ = Settings.DupePath + name;
   LogLine("Dupe moved: " + name, kLogDollar);
   if (!CopyMoveFile(tempOut_, destPath_, true)) {
     PlacementFailed();
-    return false;
+    return;
   }
   index_.Dupe = 1;
   index_.DupeMoved = 1;
   if (!Settings.EraseAfterDecoding || OnDisk({Settings.DupePath})) EraseOrUpdate();
   CleanUp();
-  return true;
 }
 
 // False when the flow ends here (skipped, identical, no free name).
@@ -278,14 +269,14 @@ bool IndexDecode::DestinationExists(bool* overwrite) {
   WriteColored("Comparing dupe...", kColorNormal);
   // An update posted under the same name replaces the old file, never
   // leaves it beside a renamed copy only to erase it.
-  const uint8_t mode = ReplacesItself() ? uint8_t{cfg::kResultOverwrite} : FileChoices.ResultExist;
-  if (mode == cfg::kResultSkip) {
+  const uint8_t mode = ReplacesItself() ? uint8_t{kResultOverwrite} : FileChoices.ResultExist;
+  if (mode == kResultSkip) {
     WriteColored("dupe skipped.\r\n", kColorNotice);
     LogLine("Dupe skipped", kLogDollar);
     CleanUp();
     return false;
   }
-  if (mode == cfg::kResultOverwrite) {
+  if (mode == kResultOverwrite) {
     WriteColored("overwriting...\r\n", kColorNotice);
     LogLine("dupe, previous erased", kLogDollar);
     *overwrite = true;
@@ -323,6 +314,11 @@ bool IndexDecode::Place(bool overwrite) {
 // The new file goes beside the old one and is renamed over it, so a
 // failure leaves the old file where it was.
 bool IndexDecode::MoveOver() {
+  // A read-only file is the sysop's to keep, as DOS would not erase it.
+  uint8_t old = 0;
+  if (platform::GetEnv()->GetAttr(destPath_, &old) == platform::kDosOk &&
+      (old & platform::kAttrReadOnly))
+    return false;
   for (int i = 0; i < 256; ++i) {
     std::string temp = destPath_ + platform::Format(".~%02x", {i});
     uint8_t attr;
@@ -380,18 +376,18 @@ void IndexDecode::Followers() {
 
   const bool autoCreate = !Settings.AutoCreateResult.empty();
   if ((c.Redirected && c.TicFlag) ||
-      (Settings.TicMode != cfg::kTicNo && (!c.Redirected || autoCreate))) {
+      (Settings.TicMode != kTicNo && (!c.Redirected || autoCreate))) {
     const std::string area =
         c.Redirected && !c.TicArea.empty() ? c.TicArea : FindTicArea(index_.Area);
-    if (!area.empty() && MakeTic(area, placedName, dest_, description, dizLines_,
-                                 Settings.TicMode == cfg::kTicHatch))
+    if (!area.empty() &&
+        MakeTic(area, placedName, dest_, description, dizLines_, Settings.TicMode == kTicHatch))
       ++DecoderCounters.Tics;
   }
   if (c.Redirected) ++DecoderCounters.Redirected;
   if (Settings.PostStat != 0 && lines && Report)
     Report->AddFile(destPath_, *lines, static_cast<int32_t>(size_), index_);
 
-  if (DecoderOptions.SwitchI != kSwitchMinus && Settings.CopyDescription == cfg::kCopyDescIndex)
+  if (DecoderOptions.SwitchI != kSwitchMinus && Settings.CopyDescription == kCopyDescIndex)
     WriteQueueFile(index_, destPath_, descriptorPath_, destExt_, static_cast<int32_t>(size_));
   EraseIfExists(descriptorPath_);
 

@@ -254,6 +254,21 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
        [](Node& n, const std::string&) {
          EXPECT_EQ(n.Files("result"), (std::map<std::string, std::string>{{"FOO.BIN", kContent}}));
        }},
+      {"destination exists and is read-only, OVERWRITE",
+       "RESULTEXIST OVERWRITE\n",
+       [](Node& n) {
+         n.Post("FOO.BIN", kContent);
+         testkit::WriteFile(n.Path("result/FOO.BIN"), "old");
+         std::filesystem::permissions(n.Path("result/FOO.BIN"), std::filesystem::perms::owner_read);
+       },
+       {"overwriting...\r\n", "Move to destination: ", "...Error!\r\n"},
+       {"! ", "Error moving to destination!"},
+       {1, 0, 1, 0, 0},
+       [](Node& n, const std::string&) {
+         EXPECT_EQ(n.Files("result"), (std::map<std::string, std::string>{{"FOO.BIN", "old"}}));
+         EXPECT_TRUE(n.Files("temp").empty());
+         EXPECT_EQ(n.Indexes().size(), 1u);
+       }},
       {"destination exists, RENAME, identical",
        "RESULTEXIST RENAME\n",
        [](Node& n) {

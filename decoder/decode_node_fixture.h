@@ -31,6 +31,7 @@
 #include "platform/process.h"
 #include "platform/stream.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
 
 namespace decodetest {
@@ -63,7 +64,7 @@ class Node {
   explicit Node(const std::string& config = "") : env_(dir_.path()) {
     for (const char* d : {"uue", "bad", "temp", "result", "dupe"})
       std::filesystem::create_directories(dir_ / d);
-    Settings = TSettings{};
+    testkit::ResetProgramState();
     Settings.NoColor = 1;
     platform::DateTime now;
     now.year = 1998, now.month = 3, now.day = 5, now.hour = 13, now.minute = 4, now.second = 5;
@@ -76,8 +77,6 @@ class Node {
     testkit::WriteFile(dir_ / "VELDRIM.CFG", text);
     ReadConfig(dir_ / "VELDRIM.CFG");
     Log = new TLogFile(dir_ / "VELDRIM.LOG", "test");
-    ResetSectionWriter();
-    ReceivedList.clear();
     ResetDecoderRun();
     ResetTicState();
     LastDecodedList.clear();
@@ -91,11 +90,8 @@ class Node {
   ~Node() {
     DupeBase = nullptr;
     dupes_.Done();
-    CloseLog();
-    DisposeConfigLists();
     platform::SetEnv(previous_);
-    Settings = TSettings{};
-    ResetSectionWriter();
+    testkit::ResetProgramState();
     ResetDecoderRun();
     LastDecodedList.clear();
     SetQueueDir("");

@@ -31,8 +31,8 @@ void ApplyRule(const TResultRule& rule, bool* wild) {
   TFileChoices& c = FileChoices;
   *wild = rule.AreaMask.find('*') != std::string::npos;
   c.Dest = rule.Dir;
-  if (rule.UpdateFilesBbs) c.NoFilesBbs = rule.UpdateFilesBbs == kSwitchMinus;
-  if (rule.UpdateDescription) c.NoDescriptIon = rule.UpdateDescription == kSwitchMinus;
+  if (rule.UpdateFilesBbs) c.NoFilesBbs = rule.UpdateFilesBbs == kRuleOff;
+  if (rule.UpdateDescription) c.NoDescriptIon = rule.UpdateDescription == kRuleOff;
   if (rule.DescriptorMode) c.DescriptorMode = rule.DescriptorMode;
   for (int i = 0; i < 5; ++i) c.UseFields[i] = rule.UseFields[i];
   c.ResultExist = rule.ResultExist;

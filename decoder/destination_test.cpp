@@ -73,11 +73,11 @@ TEST(DestinationTest, RulesThenResultDirThenOverride) {
   EXPECT_EQ(FileChoices.TicFlag, 1);
   EXPECT_EQ(FileChoices.TicArea, "FIDOFILES");
   EXPECT_EQ(FileChoices.ArchiveType, "ZIP");
-  EXPECT_EQ(FileChoices.ResultExist, 0);  // OVERWRITE
+  EXPECT_EQ(FileChoices.ResultExist, kResultOverwrite);
   // Both lists match: the RESULTDIR line wins field by field, what it
   // leaves unset keeps the RESULTRULES value.
   ExpectChoice(n, {"FIDO.SOFT", "foo.zip", "soft/", true, true, false, true});
-  EXPECT_EQ(FileChoices.ResultExist, 2);  // SKIP
+  EXPECT_EQ(FileChoices.ResultExist, kResultSkip);
   EXPECT_EQ(FileChoices.TicArea, "FIDOFILES");
   // File masks see the name upper-cased.
   ExpectChoice(n, {"PICS", "cat.jpg", "pics/", true, true, true, false});

@@ -3,6 +3,9 @@
 // after the scan, then decoded into the download areas.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+
 #include "tests/e2e/decode_node.h"
 #include "tests/e2e/node.h"
 #include "tests/testkit/testkit.h"
@@ -43,6 +46,34 @@ TEST(Demo, ScansAndDecodesTheExampleNode) {
   EXPECT_EQ(testkit::ListDir(demo / "netmail").size(), 1u);
   EXPECT_NE(r.out.find("Scnd: 4, Ok: 4, Bad: 0"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("...end of report."), std::string::npos) << r.out;
+}
+
+// The demo's transcript with what changes from run to run taken out: the
+// node's directory, and the owners, permissions and times of `ls -l`.
+std::string Normalised(std::string out, std::string demoDir) {
+  if (!demoDir.empty() && demoDir.back() == '/') demoDir.pop_back();
+  for (size_t at; (at = out.find(demoDir)) != std::string::npos;)
+    out.replace(at, demoDir.size(), "<DEMO>");
+  static const std::regex kLsLine(
+      "^[-dl][rwxsStT-]{9}\\S*[ ]+\\d+[ ]+\\S+[ ]+\\S+[ ]+(\\d+)[ ]+\\w{3}[ ]+\\d+[ ]+[\\d:]+[ ]+(.*)$",
+      std::regex::multiline);
+  static const std::regex kTotal("^total \\d+$", std::regex::multiline);
+  out = std::regex_replace(out, kLsLine, "$2 $1");
+  return std::regex_replace(out, kTotal, "total");
+}
+
+// Under a fixed clock the demo prints the same transcript every time; the
+// expected one is kept beside the demo, so a change in what the scanner
+// prints shows here.
+TEST(Demo, PrintsTheKnownTranscriptUnderAFixedClock) {
+  testkit::TempDir demo;
+  auto r = testkit::RunProcess(
+      "/bin/bash", {std::string(VELDRIM_SOURCE_DIR) + "/tests/demo/run-demo.sh", VELDRIM_BUILD_DIR},
+      {"VELDRIM_DEMO_DIR=" + demo.path(), "VELDRIM_TEST_CLOCK=2026-12-31 12:00:00"});
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  const std::string expected =
+      testkit::ReadFile(std::string(VELDRIM_SOURCE_DIR) + "/tests/demo/expected-output.txt");
+  EXPECT_EQ(Normalised(r.out, demo.path()), expected);
 }
 
 }  // namespace

@@ -189,4 +189,10 @@ std::vector<std::vector<std::string>> RecordedRuns(const std::string& hostPath) 
   return runs;
 }
 
+int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
 }  // namespace testkit

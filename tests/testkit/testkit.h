@@ -44,5 +44,7 @@ bool HaveTool(const std::string& name);
 // No runs when the file does not exist.
 std::string RecorderPath();
 std::vector<std::vector<std::string>> RecordedRuns(const std::string& hostPath);
+// How often what occurs in text (overlapping occurrences count).
+int CountOf(const std::string& text, const std::string& what);
 
 }  // namespace testkit
