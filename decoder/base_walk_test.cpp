@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/strings.h"
-#include "decoder/decode_node_fixture.h"
+#include "decoder/flow_test_node.h"
 
 namespace {
 

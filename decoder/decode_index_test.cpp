@@ -7,7 +7,7 @@
 
 #include "common/strings.h"
 #include "decoder/archivers.h"
-#include "decoder/decode_node_fixture.h"
+#include "decoder/flow_test_node.h"
 #include "decoder/process_list.h"
 #include "decoder/queue_file.h"
 #include "decoder/report.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "decoder/decode_node_fixture.h"
+#include "decoder/flow_test_node.h"
 
 namespace {
 

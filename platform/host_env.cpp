@@ -46,7 +46,9 @@ uint8_t AttrOf(const struct stat& st, const std::string& name) {
   } else {
     attr |= kAttrSystem;  // devices, pipes, sockets: nothing a DOS program expects
   }
-  if (IsReadOnly(st)) attr |= kAttrReadOnly;
+  // A directory without write bits is listed read-only too, as DOS listed
+  // one with the attribute set (it protects nothing there either).
+  if (IsReadOnly(st) || (S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0)) attr |= kAttrReadOnly;
   if (!name.empty() && name[0] == '.') attr |= kAttrHidden;
   return attr;
 }
@@ -501,11 +503,11 @@ int PosixEnv::PollKey() {
   if (isatty(0) != 1 || tcgetpgrp(0) != getpgrp()) return -1;
   struct termios saved;
   if (tcgetattr(0, &saved) != 0) return -1;
-  struct termios poll = saved;
-  poll.c_lflag &= ~(ICANON | ECHO);
-  poll.c_cc[VMIN] = 0;
-  poll.c_cc[VTIME] = 0;
-  if (tcsetattr(0, TCSANOW, &poll) != 0) return -1;
+  struct termios raw = saved;
+  raw.c_lflag &= ~(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(0, TCSANOW, &raw) != 0) return -1;
   unsigned char key = 0;
   int result = ::read(0, &key, 1) == 1 ? key : -1;
   if (result == 27) {
