@@ -192,6 +192,7 @@ TEST(DecodeRoad, CrashmailToDownloadAreasWithHatchTics) {
     if (fields["File"] != uue + "GAME.ZIP") continue;
     sawGame = true;
     EXPECT_EQ(fields["Crc"], Crc32Hex(f.files.at("GAME.ZIP")));
+    EXPECT_EQ(fields["Desc"], noComment + " ");
     EXPECT_EQ(fields["Ldesc"], "Space game of the year");
     EXPECT_EQ(fields["Ldesc#2"], "For two players");
   }
@@ -226,7 +227,17 @@ TEST(DecodeRoad, CrashmailToDownloadAreasWithHatchTics) {
   EXPECT_TRUE(Contains(text, "\r\n...end of report.\r\n--- VELDRIM v1.5/DPMI\r\n"));
 
   // Queue files, the last-decoded list and the process list's runs.
-  EXPECT_EQ(testkit::ListDir(node.Path("desc/")).size(), 5u);
+  auto queue = testkit::ListDir(node.Path("desc/"));
+  EXPECT_EQ(queue.size(), 5u);
+  int gameQueued = 0;
+  for (const std::string& name : queue) {
+    EXPECT_TRUE(e2e::Upper(name).find(".Q00") != std::string::npos) << name;
+    const std::string record = ReadFile(node.Path("desc/") + name);
+    // The record with the final path, then the descriptor's lines.
+    gameQueued += Contains(record, uue + "GAME.ZIP") &&
+                  Contains(record, "* Description of file " + uue + "GAME.ZIP (GAME.ZIP)");
+  }
+  EXPECT_EQ(gameQueued, 1);
   auto last = FileLines(node.Path("last.lst"));
   EXPECT_EQ(last.size(), 5u);
   EXPECT_NE(std::find(last.begin(), last.end(), uue + "GAME.ZIP"), last.end());
