@@ -10,6 +10,7 @@
 #include "common/settings.h"
 #include "decoder/base_walk.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -39,8 +40,8 @@ class DecoderTest : public ::testing::Test {
     SetRuntimeErrorText(nullptr);
   }
   static void Reset() {
-    Settings = TSettings{};
-    DecoderOptions = TDecoderOptions{};
+    testkit::ResetProgramState();
+    ResetDecoderRun();
     DecoderCommandLine = TDecoderCommandLine{};
   }
   // Runs ParseDecoderOptions; the exit code it ended with, or -1.
