@@ -246,3 +246,32 @@ TEST(ColorsTest, NcPaletteChangesOnlyTheDesktopAndListColours) {
 
 }  // namespace
 }  // namespace tui
+
+namespace tui {
+namespace {
+
+// A view on the top line that turns a double click into a command.
+struct Banner : TView {
+  explicit Banner(const TRect& r) : TView(r) { eventMask = evMouse; }
+  void HandleEvent(TEvent& e) override {
+    if (e.what == evMouseDown && e.mouse.doubleClick) {
+      PutEvent(TEvent::Command(cmYes));
+      ClearEvent(e);
+    }
+  }
+};
+
+TEST(ViewsTest, ClicksOnTheProgramsOwnLinesReachThemDuringAModalDialog) {
+  TestProgram p({{0, 0xFFFF, {{"~F9~ No", kbF9, cmNo}}}});
+  p.app->Insert(new Banner(TRect(0, 0, 80, 1)));
+  auto* d = new TDialog(TRect(0, 0, 40, 10), "Modal");
+  p.backend.Click(5, 0);  // a single click does nothing
+  p.backend.Click(5, 0, true);
+  EXPECT_EQ(p.Exec(d), cmYes);
+  p.backend.Click(2, 24);  // the status line item
+  EXPECT_EQ(p.Exec(d), cmNo);
+  delete d;
+}
+
+}  // namespace
+}  // namespace tui
