@@ -15,6 +15,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/console.h"
 #include "platform/process.h"
 #include "platform/tui/keys.h"
 
@@ -72,10 +73,6 @@ void RestoreAtExit() {
   }
 }
 
-// PC colour numbers in ANSI order.
-const short kAnsiOfPc[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-                            COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
 uint64_t Millis() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::steady_clock::now().time_since_epoch())
@@ -119,9 +116,10 @@ struct TTerminalBackend::State {
     int index = (bg << 4) | fg;
     short pair = static_cast<short>(index + 1);
     if (!pairsMade[index]) {
-      short f = kAnsiOfPc[fg & 7];
+      // curses numbers colours as ANSI does.
+      short f = static_cast<short>(platform::AnsiOfPcColor(fg));
       if (manyColors && (fg & 8)) f = static_cast<short>(f + 8);
-      init_pair(pair, f, kAnsiOfPc[bg]);
+      init_pair(pair, f, static_cast<short>(platform::AnsiOfPcColor(bg)));
       pairsMade[index] = true;
     }
     return pair;

@@ -112,7 +112,11 @@ TEST_F(TuiTmuxTest, ControlsMessageBoxProgressHelpAndAChild) {
   EXPECT_NE(s.find("Glyphs: \xE2\x98\xBA smile, \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 box, "
                    "\xD0\xB0\xD0\xB1\xD0\xB2 cyrillic"), std::string::npos) << s;
   EXPECT_NE(s.find("centred line"), std::string::npos);
-  EXPECT_NE(t.Screen(true).find("\x1b["), std::string::npos);
+  // PC attributes by the ANSI table: the blue dialog's frame is bright
+  // white on blue (1Fh), the status line's hot keys red on grey (74h).
+  std::string colours = t.Screen(true);
+  EXPECT_NE(colours.find("\x1b[97m\x1b[44m\xE2\x95\x94"), std::string::npos) << colours;
+  EXPECT_NE(colours.find("\x1b[31mF1\x1b[30m Help"), std::string::npos) << colours;
 
   // The controls, each by its keys.
   t.Text("Hi \xD0\x96");  // a Cyrillic letter becomes its code page byte
