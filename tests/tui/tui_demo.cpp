@@ -68,6 +68,10 @@ class ControlsDialog : public TDialog {
     Insert(new TStaticText(TRect(3, 14, 75, 16),
                            "Glyphs: \x01 smile, \xC9\xCD\xBB box, \xA0\xA1\xA2 cyrillic\r"
                            "\x03" "centred line"));
+    auto* files = new TParamText(TRect(3, 17, 45, 18), "Selected %d files, %d Kb", 2);
+    int32_t counts[2] = {3, 1234};
+    files->SetData(counts);
+    Insert(files);
     Insert(new TButton(TRect(50, 17, 60, 19), "~O~K", cmOK, bfDefault));
     Insert(new TButton(TRect(62, 17, 74, 19), "Cancel", cmCancel, bfNormal));
     name->Select();

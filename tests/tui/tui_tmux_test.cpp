@@ -112,6 +112,7 @@ TEST_F(TuiTmuxTest, ControlsMessageBoxProgressHelpAndAChild) {
   EXPECT_NE(s.find("Glyphs: \xE2\x98\xBA smile, \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 box, "
                    "\xD0\xB0\xD0\xB1\xD0\xB2 cyrillic"), std::string::npos) << s;
   EXPECT_NE(s.find("centred line"), std::string::npos);
+  EXPECT_NE(s.find("Selected 3 files, 1234 Kb"), std::string::npos);
   // PC attributes by the ANSI table: the blue dialog's frame is bright
   // white on blue (1Fh), the status line's hot keys red on grey (74h).
   std::string colours = t.Screen(true);
