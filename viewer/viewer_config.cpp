@@ -13,6 +13,10 @@ namespace {
 // Long Linux paths must not be cut, so lines are read longer than DOS read them.
 constexpr size_t kMaxLine = 1024;
 constexpr int kMaxIncludeDepth = 16;
+// Several INCLUDE lines of the file itself would otherwise multiply at each
+// level; past this many included files the rest are passed over too.
+constexpr int kMaxIncludedFiles = 1000;
+int includedFiles = 0;
 constexpr std::string_view kWordDelims = " \t,=";
 
 bool StartsWith(std::string_view s, std::string_view head) {
@@ -48,8 +52,11 @@ void HandleLine(const Line& line, int depth) {
   }
   if (StartsWith(key, "INCLUDE")) {
     std::string name = line.From(7);
-    if (depth + 1 <= kMaxIncludeDepth && !name.empty() && platform::FileExists(name))
+    if (depth + 1 <= kMaxIncludeDepth && includedFiles < kMaxIncludedFiles && !name.empty() &&
+        platform::FileExists(name)) {
+      ++includedFiles;
       ReadConfigFile(name, depth + 1);
+    }
   } else if (StartsWith(key, "DECODERPARAMS")) {
     c.DecoderParams = line.From(14);
     c.MergeFirst = UpperStr(c.DecoderParams).find("%M ") != std::string::npos;
@@ -84,4 +91,7 @@ void ReadConfigFile(const std::string& path, int depth) {
 
 }  // namespace
 
-void ReadViewerConfig(const std::string& path) { ReadConfigFile(path, 0); }
+void ReadViewerConfig(const std::string& path) {
+  includedFiles = 0;
+  ReadConfigFile(path, 0);
+}

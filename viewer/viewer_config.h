@@ -24,7 +24,8 @@ inline constexpr uint8_t kPaletteTV = 0;
 inline constexpr uint8_t kPaletteNC = 1;
 
 // Reads the configuration file and, as they come, its included files (at
-// most 16 levels deep, so a file that includes itself ends). Keywords are
+// most 16 levels deep, so a file that includes itself ends, and at most 1000
+// included files in all). Keywords are
 // matched upper-cased; values naming files, directories or programs and the
 // decoder's arguments keep the case they were written in.
 void ReadViewerConfig(const std::string& path);

@@ -94,6 +94,13 @@ TEST_F(ViewerConfigTest, IncludesAreReadInPlaceAndASelfIncludeEnds) {
                                          "INCLUDE " + self + "\n"));
   EXPECT_EQ(ViewerConfig.UuePath, "/inner/");
   EXPECT_EQ(ViewerConfig.Days2Keep, 50);
+  // Many includes of itself per file end too.
+  std::string many = dir_ / "many.cfg";
+  std::string text;
+  for (int i = 0; i < 8; ++i) text += "INCLUDE " + many + "\n";
+  Write("many.cfg", text + "DAYS2KEEP 60\n");
+  ReadViewerConfig(many);
+  EXPECT_EQ(ViewerConfig.Days2Keep, 60);
   // A missing file is passed over silently.
   ViewerConfig = TViewerConfig();
   ReadViewerConfig(dir_ / "nothing.cfg");

@@ -121,6 +121,19 @@ TEST_F(WidgetsTest, EraseFileWithStatus) {
   EraseFileWithStatus(dir / "gone");  // nothing to do, nothing goes wrong
 }
 
+TEST_F(WidgetsTest, TheUserScreenShowsUntilTheNextRedraw) {
+  TTextScreenCopy copy;
+  RestoreTextScreen(copy);
+  EXPECT_FALSE(p_.backend.userScreen) << "nothing captured, nothing shown";
+  CaptureTextScreen(copy);
+  SaveTextScreen(copy);
+  RestoreTextScreen(copy);
+  EXPECT_TRUE(p_.backend.userScreen);
+  Application->Redraw();
+  Application->Flush();
+  EXPECT_FALSE(p_.backend.userScreen);
+}
+
 TEST_F(WidgetsTest, WaitBoxIsAsWideAsItsText) {
   auto* box = new TWaitBox("Wait", "Searching absent sections...");
   EXPECT_EQ(box->size, (TPoint{34, 7}));

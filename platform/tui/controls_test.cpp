@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+
+#include "platform/env.h"
+#include "tests/testkit/testkit.h"
 
 #include "platform/tui/lists.h"
 #include "platform/tui/msgbox.h"
@@ -297,6 +301,86 @@ TEST(ControlsTest, ParamTextShowsItsNumbers) {
   t->SetData(v);
   EXPECT_EQ(t->DataSize(), 8u);
   EXPECT_EQ(p.Row(3).substr(2, 20), "Files: 3, 1234 Kb   ");
+}
+
+}  // namespace
+}  // namespace tui
+
+namespace tui {
+namespace {
+
+TEST(FileDialogTest, ListsTheDirectoryEntersSubdirectoriesAndEndsOnAName) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir / "Alpha.txt", "a");
+  testkit::WriteFile(dir / "beta.zip", "b");
+  std::filesystem::create_directory(dir / "Sub");
+  testkit::WriteFile(dir / "Sub/inner.dat", "c");
+  std::string old = platform::GetEnv()->CurrentDir();
+  platform::GetEnv()->ChangeDir(dir.path());
+  {
+    TestProgram p;
+    auto* d = new TFileDialog("*.*", "Write sections to file", "~E~nter filename:", fdOKButton, 101);
+    DeskTop->Insert(d);
+    EXPECT_EQ(d->fileList->items,
+              (std::vector<std::string>{"../", "Sub/", "Alpha.txt", "beta.zip"}));
+    p.app->Flush();
+    EXPECT_TRUE(p.backend.Shows(" Write sections to file "));
+    EXPECT_TRUE(p.backend.Shows(" Enter filename:"));
+    DeskTop->Remove(d);
+    // Into the subdirectory by its name, then a new file name there.
+    p.backend.Keys({GetCtrlCode('Y')});
+    p.backend.Type("Sub");
+    p.backend.Key(kbEnter);
+    p.backend.Keys({GetCtrlCode('Y')});
+    p.backend.Type("out.uue");
+    p.backend.Key(kbEnter);
+    EXPECT_EQ(p.Exec(d), cmOK);
+    EXPECT_EQ(d->fileList->items, (std::vector<std::string>{"../", "inner.dat"}));
+    EXPECT_EQ(d->GetFileName(), dir.path() + "Sub/out.uue");
+    delete d;
+  }
+  platform::GetEnv()->ChangeDir(old);
+}
+
+}  // namespace
+}  // namespace tui
+
+namespace tui {
+namespace {
+
+// A scroller that shows its position.
+struct PosScroller : TScroller {
+  using TScroller::TScroller;
+  void Draw() override {
+    WriteStr(0, 0, std::to_string(delta.x) + "," + std::to_string(delta.y) + "   ", Colors().scrollerNormal);
+  }
+};
+
+TEST(ScrollerTest, ScrollBarsThatTakeTheKeyboardMoveTheView) {
+  TestProgram p;
+  auto* w = new TWindow(TRect(0, 0, 40, 12), "S", 1);
+  auto* v = new TScrollBar(TRect(39, 1, 40, 11), true);
+  auto* h = new TScrollBar(TRect(1, 11, 39, 12), true);
+  w->Insert(v);
+  w->Insert(h);
+  auto* s = new PosScroller(TRect(1, 1, 39, 11), h, v);
+  w->Insert(s);
+  DeskTop->Insert(w);
+  s->SetLimit(100, 50);
+  EXPECT_EQ(v->maxVal, 40);
+  EXPECT_EQ(h->maxVal, 62);
+  for (uint16_t k : {kbDown, kbDown, kbPgDn, kbRight, kbCtrlPgDn}) {
+    TEvent e = TEvent::Key(k);
+    w->HandleEvent(e);
+  }
+  EXPECT_EQ(s->delta, (TPoint{1, 40}));
+  EXPECT_EQ(p.Row(2).substr(1, 5), "1,40 ");
+  TEvent e = TEvent::Key(kbPgUp);
+  w->HandleEvent(e);
+  EXPECT_EQ(s->delta.y, 31);
+  s->ScrollTo(0, 0);
+  EXPECT_EQ(v->value, 0);
+  EXPECT_EQ(p.Row(2).substr(1, 4), "0,0 ");
 }
 
 }  // namespace

@@ -100,9 +100,18 @@ void TProgram::GetEvent(TEvent& event) {
     if (backend->GetEvent(&event, true)) break;
   }
   // The status line turns its keys into commands before the views see them.
-  if (StatusLine && (event.what == evKeyDown ||
-                     (event.what == evMouseDown && StatusLine->MouseInView(event.mouse.where))))
-    StatusLine->HandleEvent(event);
+  if (StatusLine && event.what == evKeyDown) StatusLine->HandleEvent(event);
+  // A click on the program's own lines (status line, top line and what sits
+  // on it) reaches them even while a modal view runs on the desktop.
+  if (event.what == evMouseDown) {
+    const auto& subs = Subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+      TView* v = *it;
+      if (v == DeskTop || v == topView || !(v->state & sfVisible) || !v->MouseInView(event.mouse.where)) continue;
+      if (v->eventMask & evMouseDown) v->HandleEvent(event);
+      break;
+    }
+  }
 }
 
 void TProgram::Redraw() {

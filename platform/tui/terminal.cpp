@@ -9,12 +9,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
+#include "platform/console.h"
 #include "platform/process.h"
 #include "platform/tui/keys.h"
 
@@ -23,6 +25,10 @@ namespace tui {
 namespace {
 
 constexpr int kEscWaitMs = 100;
+// Signals that end the program: each gives the terminal back first. The
+// keyboard sends no SIGINT or SIGQUIT in raw mode, but another process may.
+constexpr std::array<int, 8> kFatalSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT,
+                                              SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
 const char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 const char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
@@ -72,10 +78,6 @@ void RestoreAtExit() {
   }
 }
 
-// PC colour numbers in ANSI order.
-const short kAnsiOfPc[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-                            COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
 uint64_t Millis() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::steady_clock::now().time_since_epoch())
@@ -103,7 +105,7 @@ struct TTerminalBackend::State {
   bool userScreen = false;
   std::string input;
   TKeyDecoder decoder;
-  struct sigaction oldTerm, oldHup;
+  struct sigaction old[8];
 
   void TerminalModesOn() {
     WriteStr(Cap("smkx"));  // the keypad in application mode: Gray + - * have forms of their own
@@ -119,9 +121,10 @@ struct TTerminalBackend::State {
     int index = (bg << 4) | fg;
     short pair = static_cast<short>(index + 1);
     if (!pairsMade[index]) {
-      short f = kAnsiOfPc[fg & 7];
+      // curses numbers colours as ANSI does.
+      short f = static_cast<short>(platform::AnsiOfPcColor(fg));
       if (manyColors && (fg & 8)) f = static_cast<short>(f + 8);
-      init_pair(pair, f, kAnsiOfPc[bg]);
+      init_pair(pair, f, static_cast<short>(platform::AnsiOfPcColor(bg)));
       pairsMade[index] = true;
     }
     return pair;
@@ -161,8 +164,7 @@ TTerminalBackend::TTerminalBackend() : s_(std::make_unique<State>()) {
   struct sigaction sa {};
   sa.sa_handler = RestoreFromSignal;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGTERM, &sa, &s_->oldTerm);
-  sigaction(SIGHUP, &sa, &s_->oldHup);
+  for (size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &sa, &s_->old[i]);
 
   refresh();
   s_->TerminalModesOn();
@@ -175,8 +177,7 @@ TTerminalBackend::~TTerminalBackend() {
   delscreen(s_->screen);
   terminalTaken = 0;
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
-  sigaction(SIGTERM, &s_->oldTerm, nullptr);
-  sigaction(SIGHUP, &s_->oldHup, nullptr);
+  for (size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &s_->old[i], nullptr);
 }
 
 int TTerminalBackend::Width() const { return s_->width; }

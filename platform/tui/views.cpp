@@ -340,6 +340,11 @@ void TGroup::HandleEvent(TEvent& event) {
     for (TView* p : std::vector<TView*>(subviews_)) DoHandleEvent(p, event);
     phase = phFocused;
   } else if (event.what & evMouse) {
+    // Mouse events and broadcasts may arrive while a key is being passed
+    // round this group (a scroll bar reporting its change): they reach every
+    // view, whatever phase that key was in.
+    Phase saved = phase;
+    phase = phFocused;
     TPoint where = event.mouse.where;
     TView* hit = nullptr;
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it)
@@ -348,8 +353,12 @@ void TGroup::HandleEvent(TEvent& event) {
         break;
       }
     DoHandleEvent(hit, event);
+    phase = saved;
   } else if (event.what != evNothing) {
+    Phase saved = phase;
+    phase = phFocused;
     for (TView* p : std::vector<TView*>(subviews_)) DoHandleEvent(p, event);
+    phase = saved;
   }
 }
 

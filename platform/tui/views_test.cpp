@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/tui/program.h"
 #include "platform/tui/tui_test_support.h"
 
@@ -210,6 +212,65 @@ TEST(ViewsTest, WindowsDrawFramesAndTheFrontWindowCovers) {
   TEvent close = TEvent::Command(cmClose);
   back->HandleEvent(close);
   EXPECT_EQ(DeskTop->current, front);
+}
+
+}  // namespace
+}  // namespace tui
+
+namespace tui {
+namespace {
+
+TEST(ColorsTest, NcPaletteChangesOnlyTheDesktopAndListColours) {
+  TColorScheme standard = Scheme();
+  SetNcPalette(true);
+  const TColorScheme& nc = Scheme();
+  EXPECT_EQ(nc.desktop, 0x17);
+  const TWindowColors& blue = nc.Of(WindowKind::kBlue);
+  EXPECT_EQ(blue.listNormal, 0x1B);
+  EXPECT_EQ(blue.listFocused, 0x3B);
+  EXPECT_EQ(blue.listSelected, 0x1E);
+  EXPECT_EQ(blue.listDivider, 0x1F);
+  EXPECT_EQ(nc.Of(WindowKind::kCyan).listNormal, 0x3E);
+  // Everything else as before.
+  TColorScheme back = nc;
+  back.desktop = standard.desktop;
+  back.window[0].listNormal = standard.window[0].listNormal;
+  back.window[0].listFocused = standard.window[0].listFocused;
+  back.window[0].listSelected = standard.window[0].listSelected;
+  back.window[0].listDivider = standard.window[0].listDivider;
+  back.window[1].listNormal = standard.window[1].listNormal;
+  EXPECT_EQ(std::memcmp(&back, &standard, sizeof back), 0);
+  EXPECT_EQ(nc.menuNormal, 0x70);  // the top line
+  SetNcPalette(false);
+}
+
+}  // namespace
+}  // namespace tui
+
+namespace tui {
+namespace {
+
+// A view on the top line that turns a double click into a command.
+struct Banner : TView {
+  explicit Banner(const TRect& r) : TView(r) { eventMask = evMouse; }
+  void HandleEvent(TEvent& e) override {
+    if (e.what == evMouseDown && e.mouse.doubleClick) {
+      PutEvent(TEvent::Command(cmYes));
+      ClearEvent(e);
+    }
+  }
+};
+
+TEST(ViewsTest, ClicksOnTheProgramsOwnLinesReachThemDuringAModalDialog) {
+  TestProgram p({{0, 0xFFFF, {{"~F9~ No", kbF9, cmNo}}}});
+  p.app->Insert(new Banner(TRect(0, 0, 80, 1)));
+  auto* d = new TDialog(TRect(0, 0, 40, 10), "Modal");
+  p.backend.Click(5, 0);  // a single click does nothing
+  p.backend.Click(5, 0, true);
+  EXPECT_EQ(p.Exec(d), cmYes);
+  p.backend.Click(2, 24);  // the status line item
+  EXPECT_EQ(p.Exec(d), cmNo);
+  delete d;
 }
 
 }  // namespace
