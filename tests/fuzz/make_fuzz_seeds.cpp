@@ -113,6 +113,12 @@ int main(int argc, char** argv) {
   Put(root + "/msgdate_fuzz", {std::string("31 Dec 26  07:43:08"), std::string("Thu 31 Dec 26 07:43"),
                                std::string("xx Foo 99  99:99:99\0" "5a9f3c21", 28)});
   Put(root + "/address_fuzz", {"2:5020/1.0@fidonet", "2:*/*", "5020/1", ".3", "-1:-1/-1.-1"});
+  // A queue file's record (status block, nine empty texts, the date) with a
+  // description line, the same in the cache form, and a base cache.
+  const std::string queueRecord(61 + 9 + 12, '\0');
+  Put(root + "/queue_fuzz", {std::string(1, '\0') + queueRecord + "\x04line",
+                             "\x01" + queueRecord + std::string(4, '\0'),
+                             "\x02" + IndexSeed(root, 1, false)});
   Put(root + "/viewer_fuzz",
       {std::string("\0\0\0\0\x15\x01\xFF", 8) + std::string(300, '\0') + "\x05SysOp",
        "\x01UUE_PATH base\nINCLUDE VELDRIM.CFG\nDECODERPARAMS -y %M -l %s %f\nDAYS2KEEP 30\n",
