@@ -4,6 +4,8 @@
 // decoder, PURGE keeps what it must, and the command line ends with the
 // right texts and exit codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -346,6 +348,52 @@ TEST_F(FettleRepair, ReindexRebuildsEveryCompleteFile) {
   ASSERT_TRUE(big);
   EXPECT_EQ(static_cast<uintmax_t>(big->Sections[0]->Size),
             std::filesystem::file_size(node_.Base() + big->Sections[0]->FileName));
+}
+
+// Every rename, create, write and replace of a CHECK failing in turn, with
+// the bad folder on another file system (moves there are copies): no file's
+// content is lost and no index names a missing file, whatever the run's end.
+TEST(FettleFaults, NoFileLostAndNoIndexNamesAMissingFile) {
+  struct stat shm {};
+  if (stat("/dev/shm", &shm) != 0) GTEST_SKIP() << "no /dev/shm";
+  int stopped = 0;
+  for (const char* op : {"rename", "create", "write", "replace"}) {
+    for (int n = 1; n <= 5; ++n) {
+      SCOPED_TRACE(std::string(op) + ":" + std::to_string(n));
+      FettleNode node;
+      const std::string badDir = "/dev/shm/veldrim-fettle-" + std::to_string(getpid()) + "/";
+      std::filesystem::remove_all(badDir);
+      std::filesystem::create_directories(badDir);
+      node.Configure({"BAD_PATH " + badDir});
+      ScanFiles(node);
+      const Damage damage = DamageBase(node);
+      auto contents = [&] {
+        std::multiset<std::string> all;
+        for (const auto& [name, data] : node.Take())
+          if (!IsIndexFileName(name)) all.insert(data);
+        for (const std::string& name : testkit::ListDir(badDir)) all.insert(ReadFile(badDir + name));
+        return all;
+      };
+      const auto before = contents();
+      auto r = node.Fettle({"CHECK", "-NoColor"},
+                           {"VELDRIM_TEST_FAULT=" + std::string(op) + ":" + std::to_string(n)});
+      if (r.exitCode != 0) ++stopped;
+      EXPECT_EQ(contents(), before) << r.out;
+      for (const std::string& name : node.List("base")) {
+        if (!IsIndexFileName(name)) continue;
+        auto index = LoadIndex(node.Base() + name);
+        ASSERT_TRUE(index) << name;
+        for (const auto& s : index->Sections) {
+          if (s->FileName == damage.plainLost) continue;  // erased before the run
+          EXPECT_TRUE(testkit::Exists(node.Base() + s->FileName)) << name << " " << s->FileName;
+          for (const auto& d : s->Dupes)
+            EXPECT_TRUE(testkit::Exists(node.Base() + d->FileName)) << name << " " << d->FileName;
+        }
+      }
+      std::filesystem::remove_all(badDir);
+    }
+  }
+  EXPECT_GT(stopped, 0);  // some failures are index writes, which stop the run
 }
 
 // PURGE on a base of single-section posts whose index times are set by touch.
