@@ -21,8 +21,6 @@ const char kDupeBaseError[] = "Can't work with dupebase!";
 
 platform::Env* Env() { return platform::GetEnv(); }
 
-bool Exists(const std::string& path) { return platform::FileExists(path); }
-
 // The size the directory shows for path, -1 when it isn't there.
 int64_t ListedSize(const std::string& path) {
   std::vector<platform::FindEntry> found;
@@ -96,8 +94,8 @@ void TDupeBase::Init() {
   // emptying it would throw away the whole records it holds.
   bool restored = false;
   for (int round = 0; round < 4 && !file_; ++round) {
-    if (!Exists(base)) {
-      if (Exists(backup)) {
+    if (!platform::FileExists(base)) {
+      if (platform::FileExists(backup)) {
         // Losing a race here only means the base is there.
         restored = Env()->Rename(backup, base) == platform::kDosOk;
       } else {
@@ -110,7 +108,7 @@ void TDupeBase::Init() {
     OpenLocked(base, platform::OpenMode::kReadWrite);
     int64_t size = file_->Size();
     if (restored || (size > 0 && size % kDupeRecordSize == 0)) break;
-    if (Exists(backup)) {
+    if (platform::FileExists(backup)) {
       // Damaged: the backup takes its place atomically, and the next round
       // opens it.
       int rc = Env()->Replace(backup, base);
@@ -152,7 +150,7 @@ void TDupeBase::Done() { Close(); }
 void TDupeBase::DoneTemp() {
   std::string path = path_;
   Close();
-  if (!path.empty() && Exists(path)) Env()->Erase(path);
+  if (!path.empty() && platform::FileExists(path)) Env()->Erase(path);
   path_.clear();
 }
 

@@ -13,6 +13,7 @@
 #include "common/console.h"
 #include "common/program.h"
 #include "platform/fault_env.h"
+#include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -33,14 +34,21 @@ std::string Le32(uint32_t v) {
   return s;
 }
 
+// One stored record as docs/uue-base.md gives it.
 std::string Record(int32_t size, uint32_t nameCrc, uint32_t dataCrc) {
   return Le32(static_cast<uint32_t>(size)) + Le32(nameCrc) + Le32(dataCrc);
 }
 
 class DupeBaseTest : public ::testing::Test {
  protected:
-  void SetUp() override { previous_ = platform::SetEnv(&env_); }
-  void TearDown() override { platform::SetEnv(previous_); }
+  void SetUp() override {
+    testkit::ResetProgramState();
+    previous_ = platform::SetEnv(&env_);
+  }
+  void TearDown() override {
+    platform::SetEnv(previous_);
+    testkit::ResetProgramState();
+  }
 
   std::string Base() const { return dir_ / "veldrim.dup"; }
   std::string Backup() const { return dir_ / "veldrim.dbk"; }

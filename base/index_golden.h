@@ -1,5 +1,6 @@
 // Test helper: lays out stored index bytes item by item, as an independent
-// statement of the stream form for golden comparisons.
+// statement of the stream form for golden comparisons. The form is
+// described for other tools in docs/uue-base.md.
 #pragma once
 
 #include <cstdint>

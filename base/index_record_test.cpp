@@ -76,6 +76,7 @@ class IndexRecordTest : public ::testing::Test {
   bool cacheTail_ = false;  // the stream form Stored and LoadBytes use
 };
 
+// The stored forms of docs/uue-base.md, byte by byte.
 struct GoldenCase {
   const char* name;
   bool cacheTail;

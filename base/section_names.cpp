@@ -6,13 +6,14 @@
 #include <map>
 #include <vector>
 
-#include "base/section_writer.h"
+#include "base/index_record.h"
 #include "common/console.h"
 #include "common/log.h"
 #include "common/settings.h"
 #include "common/strings.h"
 #include "platform/env.h"
 #include "platform/format.h"
+#include "platform/path.h"
 
 uint32_t BadNameCounter = 0;
 uint32_t GroupCounter = 0;
@@ -48,11 +49,6 @@ void AddIndex(const std::string& realName) {
   auto at = std::find_if(names.begin(), names.end(),
                          [&](const std::string& n) { return UpperStr(n) >= upper; });
   if (at == names.end() || UpperStr(*at) != upper) names.insert(at, realName);
-}
-
-bool Exists(const std::string& path) {
-  uint8_t attr;
-  return platform::GetEnv()->GetAttr(path, &attr) == platform::kDosOk;
 }
 
 int HexValue(char c) {
@@ -163,7 +159,7 @@ std::string NewIndexName(const std::string& name) {
   std::string base = FileNamePart(name);
   for (int i = 0; i < kIndexNames; ++i) {
     std::string candidate = SetExtension(base, platform::Format("j%02x", {i}));
-    if (!Exists(Settings.UuePath + candidate)) return candidate;
+    if (!platform::PathExists(Settings.UuePath + candidate)) return candidate;
   }
   ReportNoFreeName("index name for " + base);
   return "";
@@ -172,12 +168,12 @@ std::string NewIndexName(const std::string& name) {
 std::string SectionFileName(int32_t group, uint16_t sectionNo) {
   std::string part = platform::Format("%04x_%-d.UUE", {group, sectionNo});
   std::string name = Settings.UuePath + part;
-  if (Settings.SectionExist != 2 || !Exists(name)) return name;
+  if (Settings.SectionExist != kSectionRename || !platform::PathExists(name)) return name;
   WriteColored(name + " already exist, \r\n", kColorInfo);
   if (IsLogFull()) LogLine(part + " already exist, ", kLogDollar);
   for (int i = 0; i < kDupeNames; ++i) {
     std::string candidate = Settings.UuePath + SetExtension(part, "D" + ByteToHex(i));
-    if (!Exists(candidate)) return candidate;
+    if (!platform::PathExists(candidate)) return candidate;
   }
   ReportNoFreeName("dupe name for " + part);
   return "";
@@ -187,11 +183,11 @@ std::string BadSectionName(const std::string& name) {
   std::string safe = SafeBadName(name);
   if (!safe.empty()) {
     std::string candidate = Settings.BadPath + SetExtension(safe, "UUE");
-    if (!Exists(candidate)) return NoteBadFile(candidate);
+    if (!platform::PathExists(candidate)) return NoteBadFile(candidate);
     while (BadNameCounter < kBadExtensions) {
       candidate = Settings.BadPath +
                   SetExtension(safe, platform::Format("U%02d", {BadNameCounter++}));
-      if (!Exists(candidate)) return NoteBadFile(candidate);
+      if (!platform::PathExists(candidate)) return NoteBadFile(candidate);
     }
     ReportNoFreeName("bad file name for " + safe);
     return "";
@@ -199,7 +195,7 @@ std::string BadSectionName(const std::string& name) {
   while (BadNameCounter < UINT32_MAX) {
     std::string candidate =
         Settings.BadPath + platform::Format("BAD_%-d.UUE", {BadNameCounter++});
-    if (!Exists(candidate)) return candidate;
+    if (!platform::PathExists(candidate)) return candidate;
   }
   ReportNoFreeName("bad file name");
   return "";

@@ -1,3 +1,5 @@
+#include "base/section_names.h"
+
 #include "base/section_test_fixture.h"
 #include "platform/format.h"
 

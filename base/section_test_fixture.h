@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <map>
 
+#include "base/section_names.h"
 #include "base/section_writer.h"
 #include "common/console.h"
 #include "common/log.h"
 #include "common/settings.h"
 #include "platform/fault_env.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
 
 using SectionTestEnv = testkit::CaptureEnv;
@@ -22,7 +24,7 @@ using SectionTestEnv = testkit::CaptureEnv;
 class SectionWriterTest : public ::testing::Test {
  public:
   void SetUp() override {
-    Settings = TSettings{};
+    testkit::ResetProgramState();
     Settings.NoColor = 1;
     UseBase("base");
     platform::DateTime now;
@@ -30,16 +32,11 @@ class SectionWriterTest : public ::testing::Test {
     env_.SetClock(now);
     previous_ = platform::SetEnv(&env_);
     Log = new TLogFile(dir_ / "VELDRIM.LOG", "test");
-    ReceivedList.clear();
     text_ = std::make_unique<TMsgText>(kMsgTextSize);
   }
   void TearDown() override {
-    CloseLog();
+    testkit::ResetProgramState();
     platform::SetEnv(previous_);
-    Settings = TSettings{};
-    ResetSectionWriter();
-    ReceivedList.clear();
-    CurSection = TCurSection{};
   }
 
   // A fresh base and bad folder under dir_/name; a new run of the writer.
@@ -89,14 +86,9 @@ class SectionWriterTest : public ::testing::Test {
         files[dir + name] = testkit::ReadFile(dir + name);
     return files;
   }
-  std::string LogText() {
-    CloseLog();
-    return testkit::ReadFile(dir_ / "VELDRIM.LOG");
-  }
+  std::string LogText() { return testkit::ClosedLogText(dir_ / "VELDRIM.LOG"); }
   static int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
+    return testkit::CountOf(text, what);
   }
 
   testkit::TempDir dir_;

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "base/section_writer.h"
-
 namespace {
 
 constexpr size_t kMaxLine = 255;

@@ -14,6 +14,7 @@
 #include "common/subject.h"
 #include "platform/env.h"
 #include "platform/format.h"
+#include "platform/path.h"
 
 TCurSection CurSection;
 TSortedStrings ReceivedList;
@@ -22,19 +23,12 @@ namespace {
 
 const std::string kRule(79, '\xC4');
 
-enum : uint8_t { kOverwrite = 0, kAppend = 1, kRename = 2, kSkip = 3 };
-
 std::unique_ptr<char[]> TextBuffer;
 uint16_t TextCapacity = 0;
 
 std::string DirOf(const std::string& name) {
   std::string dir = DirPart(name);
   return dir.empty() ? dir : EnsureBackslash(dir);
-}
-
-bool Exists(const std::string& path) {
-  uint8_t attr;
-  return platform::GetEnv()->GetAttr(path, &attr) == platform::kDosOk;
 }
 
 // The one way a failed write of the base ends: reported, logged, fatal.
@@ -182,7 +176,7 @@ void WriteSectionBody(TCurSection& c, std::string_view text, TSectionTemp& temp,
   static const char kNoText[1] = {0};
   WriteSectionText(out, text.data() ? text.data() + start : kNoText, size, keepKludges,
                    keepSeenBy);
-  SetColor(10);
+  SetColor(kColorBanner);
   if (!temp.Finish()) WriteFailed(temp.ErrorCode());
   WriteMsg("Ok.\r\n");
 }
@@ -261,7 +255,7 @@ std::string SubjToComment(const TCurSection& section) { return CleanSubject(sect
 
 std::unique_ptr<TSectionTemp> CreateSectionFile(const TCurSection& section,
                                                 const std::string& name) {
-  return CreateSection(section, name, Exists(name));
+  return CreateSection(section, name, platform::PathExists(name));
 }
 
 std::unique_ptr<TIndexRecord> FindOrCreateIndex(const TCurSection& section,
@@ -271,7 +265,8 @@ std::unique_ptr<TIndexRecord> FindOrCreateIndex(const TCurSection& section,
 }
 
 void WriteIndexFile(const TIndexRecord& index) {
-  std::unique_ptr<TSectionTemp> file = StoreIndexFile(index, Exists(IndexPath(index)));
+  std::unique_ptr<TSectionTemp> file =
+      StoreIndexFile(index, platform::PathExists(IndexPath(index)));
   if (!file->Commit(IndexPath(index))) WriteFailed(file->ErrorCode());
   NoteIndexFile(FileNamePart(index.IndexName));
 }
@@ -312,14 +307,15 @@ void WriteSection(TCurSection& c, std::string_view text) {
   std::string name = SectionFileName(index->Group, c.SectionNo);
   if (name.empty()) return;
   // A name picked for SECTIONEXIST RENAME was just found free.
-  const bool existed = Settings.SectionExist != kRename && Exists(name);
-  if (existed && Settings.SectionExist == kSkip) {
+  const bool existed =
+      Settings.SectionExist != kSectionRename && platform::PathExists(name);
+  if (existed && Settings.SectionExist == kSectionSkip) {
     WriteMsg("Skipped section: " + name + "\r\n");
     LogLine("Skipped section: " + FileNamePart(name), kLogPlain);
     return;
   }
   std::unique_ptr<TSectionTemp> file;
-  if (existed && Settings.SectionExist == kAppend) {
+  if (existed && Settings.SectionExist == kSectionAppend) {
     WriteColored("Appending to " + name + "...", kColorInfo);
     LogLine("App: " + FileNamePart(name) + "...", kLogPlus);
     // The old content and the new block go to a new file that replaces it.

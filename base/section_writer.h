@@ -60,21 +60,6 @@ extern TSortedStrings ReceivedList;
 // an empty or bad section's FileName becomes "???".
 void WriteSection(TCurSection& section, std::string_view text);
 
-// The run's counters: the bad-name counter (shared by the FOO.Unn and
-// BAD_n.UUE names) and the group counter.
-extern uint32_t BadNameCounter;
-extern uint32_t GroupCounter;
-// Clears the run's counters and caches (a new run; tests).
-void ResetSectionWriter();
-
-// Base file names. Each returns an empty string (-1 for the group) after
-// reporting it when its counter has run out.
-int32_t NextGroupNumber();
-std::string NewIndexName(const std::string& name);              // name part, such as FOO.j00
-std::string SectionFileName(int32_t group, uint16_t sectionNo);  // full path in UUE_PATH
-std::string BadSectionName(const std::string& name);            // full path in BAD_PATH
-
-int32_t FromChecksum(const std::string& name);
 std::string SubjToComment(const TCurSection& section);  // CleanSubject of its Subj
 
 // The index of fileName the section belongs to, loaded or new; nullptr when
@@ -89,10 +74,6 @@ std::unique_ptr<TSectionTemp> CreateSectionFile(const TCurSection& section,
 // Rewrites UUE_PATH + IndexName through a temporary file; a failure is
 // reported as a failed write and stops the program (the old index stays).
 void WriteIndexFile(const TIndexRecord& index);
-// One line of at most 255 characters from text[0..size), wrapped at a word
-// boundary past about 78 columns. Returns how far to advance: the line and
-// the one character (CR, LF or blank) behind it, if any.
-size_t CutLine(const char* text, size_t size, std::string* line);
 // Erases every section and dupe section file the index names; true when all
 // erases succeeded. The index file is left to the caller.
 bool EraseSectionFiles(const TIndexRecord& index);

@@ -83,6 +83,7 @@ TEST_F(SectionWriterTest, ThreeSectionsInAnyOrder) {
     Log = new TLogFile(dir_ / "VELDRIM.LOG", "test");
     const std::string logBefore = testkit::ReadFile(dir_ / "VELDRIM.LOG");
 
+    // The index file as docs/uue-base.md describes it.
     GoldenBytes golden;
     golden.L(0x14000000).S("FOO.BIN").S("FIDO.UUE").S("FOO.j00").S("Ann Smith").S("All");
     golden.S("01 Jan 97  12:34:56").S("foo files").L(3);

@@ -215,21 +215,21 @@ void ReadResultRule(const ConfigLine& line, std::vector<std::unique_ptr<TResultR
     std::string area = GetWord(1, std::string_view(up).substr(t + 2), " ");
     if (!area.empty() && area[0] != '$') rule->TicArea = Cut(area);
   }
-  if (find("$D+") != npos) rule->UpdateDescription = 1;
-  if (find("$D-") != npos) rule->UpdateDescription = 2;
-  if (find("$F+") != npos) rule->UpdateFilesBbs = 1;
-  if (find("$F-") != npos) rule->UpdateFilesBbs = 2;
+  if (find("$D+") != npos) rule->UpdateDescription = kRuleOn;
+  if (find("$D-") != npos) rule->UpdateDescription = kRuleOff;
+  if (find("$F+") != npos) rule->UpdateFilesBbs = kRuleOn;
+  if (find("$F-") != npos) rule->UpdateFilesBbs = kRuleOff;
 
   size_t md = find("$MD");
   if (md != npos) {
     Settings.FieldsGiven = 1;
     char c = md + 3 < up.size() ? up[md + 3] : '\0';
     switch (c) {
-      case '+': rule->DescriptorMode = 2; break;
-      case '-': rule->DescriptorMode = 1; break;
-      case 'C': rule->DescriptorMode = 3; break;
-      case 'M': rule->DescriptorMode = 4; break;
-      default: rule->DescriptorMode = 0; break;
+      case '+': rule->DescriptorMode = kDescriptorNorm; break;
+      case '-': rule->DescriptorMode = kDescriptorNo; break;
+      case 'C': rule->DescriptorMode = kDescriptorCopy; break;
+      case 'M': rule->DescriptorMode = kDescriptorMove; break;
+      default: rule->DescriptorMode = kDescriptorUnset; break;
     }
     if (c != '-') rule->DescriptorName = Cut(OptionText(orig, md + 4, kMaxStr));
   }
@@ -258,9 +258,9 @@ void ReadResultRule(const ConfigLine& line, std::vector<std::unique_ptr<TResultR
   size_t e = find("$E");
   if (e != npos) {
     std::string mode = OptionText(up, e + 2, 6);
-    if (mode.find('R') != npos) rule->ResultExist = 1;
-    else if (mode.find('S') != npos) rule->ResultExist = 2;
-    else if (mode.find('O') != npos) rule->ResultExist = 0;
+    if (mode.find('R') != npos) rule->ResultExist = kResultRename;
+    else if (mode.find('S') != npos) rule->ResultExist = kResultSkip;
+    else if (mode.find('O') != npos) rule->ResultExist = kResultOverwrite;
   }
 
   size_t mf = find("$MF");
@@ -282,9 +282,9 @@ void ReadTicMode(const ConfigLine& line) {
   const char* delims = " ,=";
   std::string mode = line.Word(2, delims);
   if (mode.empty()) Fatal("'TicMode' keyword needs more parameters!");
-  SetChoice(line, Settings.TicMode, {{"FAKE", 1}, {"HATCH", 2}, {"NO", 0}},
+  SetChoice(line, Settings.TicMode, {{"FAKE", kTicFake}, {"HATCH", kTicHatch}, {"NO", kTicNo}},
             "Incorrect parameter: ", delims);
-  if (Settings.TicMode == 0) return;
+  if (Settings.TicMode == kTicNo) return;
   std::string address = Cut(line.Word(3, delims));
   CheckAddress(address);
   Settings.TicAddress = address;
@@ -311,13 +311,13 @@ void ReadTicAreaName(const ConfigLine& line) {
 void ReadDescriptorMode(const ConfigLine& line) {
   std::string rest = line.Rest();
   uint8_t mode;
-  if (rest.find("NORM") != std::string::npos) mode = 2;
-  else if (rest.find("COPY") != std::string::npos) mode = 3;
-  else if (rest.find("MOVE") != std::string::npos) mode = 4;
-  else if (rest.find("NO") != std::string::npos) mode = 1;
+  if (rest.find("NORM") != std::string::npos) mode = kDescriptorNorm;
+  else if (rest.find("COPY") != std::string::npos) mode = kDescriptorCopy;
+  else if (rest.find("MOVE") != std::string::npos) mode = kDescriptorMove;
+  else if (rest.find("NO") != std::string::npos) mode = kDescriptorNo;
   else return;
   Settings.DescriptorMode = mode;
-  if (mode == 3 || mode == 4) {
+  if (mode == kDescriptorCopy || mode == kDescriptorMove) {
     std::string name = GetWord(2, line.OrigRest(), " =");
     if (name.size() >= 13) Fatal("Filename too long: " + name);
     Settings.DescriptorName = name;
@@ -415,51 +415,54 @@ const std::map<std::string, Handler>& Handlers() {
     };
     h["LOGGING"] = [](const ConfigLine& l) {
       std::string v = l.Word(2);
-      Settings.Logging = v == "NORM" ? 1 : v == "FULL" ? 2 : 0;
+      Settings.Logging = v == "NORM" ? kLoggingNorm : v == "FULL" ? kLoggingFull : kLoggingNone;
     };
     h["SECTIONEXIST"] = [](const ConfigLine& l) {
       SetChoice(l, Settings.SectionExist,
-                {{"OVERWRITE", 0}, {"APPEND", 1}, {"RENAME", 2}, {"SKIP", 3}},
+                {{"OVERWRITE", kSectionOverwrite},
+                 {"APPEND", kSectionAppend},
+                 {"RENAME", kSectionRename},
+                 {"SKIP", kSectionSkip}},
                 "Incorrect parameter: ");
     };
     h["DUPECHECK"] = [](const ConfigLine& l) {
-      SetChoice(l, Settings.DupeCheck, {{"NO", 0}, {"IGNORE", 1}, {"MOVE", 2}},
+      SetChoice(l, Settings.DupeCheck, {{"NO", kDupeCheckNo}, {"IGNORE", kDupeCheckIgnore}, {"MOVE", kDupeCheckMove}},
                 "Incorrect parameter: ");
     };
     h["BADSCANMODE"] = [](const ConfigLine& l) {
-      SetChoice(l, Settings.BadScanMode, {{"MODE1", 0}, {"MODE2", 1}}, "Incorrect mode: ");
+      SetChoice(l, Settings.BadScanMode, {{"MODE1", kBadScanMode1}, {"MODE2", kBadScanMode2}}, "Incorrect mode: ");
     };
     h["TWITCHECKMODE"] = [](const ConfigLine& l) {
-      SetChoice(l, Settings.TwitCheckMode, {{"NO", 0}, {"FULL", 1}, {"NORM", 0}},
+      SetChoice(l, Settings.TwitCheckMode, {{"NO", kTwitCheckNorm}, {"FULL", kTwitCheckFull}, {"NORM", kTwitCheckNorm}},
                 "Incorrect mode: ");
     };
     h["RESULTEXIST"] = [](const ConfigLine& l) {
-      SetChoice(l, Settings.ResultExist, {{"OVERWRITE", 0}, {"RENAME", 1}, {"SKIP", 2}},
+      SetChoice(l, Settings.ResultExist, {{"OVERWRITE", kResultOverwrite}, {"RENAME", kResultRename}, {"SKIP", kResultSkip}},
                 "Incorrect parameter: ");
     };
     h["COPYDESCRIPTION"] = [](const ConfigLine& l) {
-      SetChoice(l, Settings.CopyDescription, {{"NO", 0}, {"YES", 1}, {"INDEX", 2}},
+      SetChoice(l, Settings.CopyDescription, {{"NO", kCopyDescNo}, {"YES", kCopyDescYes}, {"INDEX", kCopyDescIndex}},
                 "Incorrect parameter: ");
-      if (Settings.CopyDescription != 0) {
+      if (Settings.CopyDescription != kCopyDescNo) {
         std::string dir = l.OrigWord(3);
         Settings.CopyDescriptionPath = dir.empty() ? dir : PathValue(dir);
       }
     };
     h["POSTSTAT"] = [](const ConfigLine& l) {
       std::string v = l.Word(2);
-      if (v == "FILE") Settings.PostStat = 1;
-      else if (v == "MSG") Settings.PostStat = 2;
-      else if (v == "NO") Settings.PostStat = 0;
+      if (v == "FILE") Settings.PostStat = kPostStatFile;
+      else if (v == "MSG") Settings.PostStat = kPostStatMsg;
+      else if (v == "NO") Settings.PostStat = kPostStatNo;
       else Fatal("Unknown parameter in keyword: " + l.Up());
-      if (Settings.PostStat == 0) return;
+      if (Settings.PostStat == kPostStatNo) return;
       Settings.PostStatAddress = Cut(l.Word(3));
       std::string dir = l.OrigWord(4);
       Settings.PostStatPath = dir.empty() ? dir : PathValue(dir);
     };
     h["FAKEUUEMODE"] = [](const ConfigLine& l) {
       std::string v = l.Word(2);
-      if (v == "YES") Settings.FakeUueMode = 1;
-      else if (v == "SINGLE") Settings.FakeUueMode = 2;
+      if (v == "YES") Settings.FakeUueMode = kFakeUueYes;
+      else if (v == "SINGLE") Settings.FakeUueMode = kFakeUueSingle;
     };
     h["DESCRIPTORMODE"] = ReadDescriptorMode;
     h["USEFIELDS"] = ReadUseFields;

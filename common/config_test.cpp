@@ -15,6 +15,7 @@
 #include "platform/env.h"
 #include "platform/fault_env.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -36,7 +37,7 @@ std::vector<std::string> Items(const TSortedStrings& list) {
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Settings = TSettings{};
+    testkit::ResetProgramState();
     Settings.NoColor = 1;
     platform::ConsoleEnableColor(false);
     CreateConfigLists();
@@ -48,8 +49,7 @@ class ConfigTest : public ::testing::Test {
   void TearDown() override {
     env_.ChangeDir(oldDir_);
     platform::SetEnv(previous_);
-    DisposeConfigLists();
-    Settings = TSettings{};
+    testkit::ResetProgramState();
   }
 
   void Write(const std::string& name, const std::string& text) {

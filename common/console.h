@@ -6,10 +6,11 @@
 
 // PC text colours used by the programs.
 enum : int {
-  kColorStatistics = 2,   // the decoder's statistics block
+  kColorStatistics = 2,   // the statistics blocks at the end of a run
   kColorNormal = 3,
   kColorAlternative = 4,  // the note that the alternative decoder runs
   kColorChild = 7,        // while a child program runs
+  kColorDefault = 7,      // the console's own grey, set back after a block
   kColorBanner = 10,      // banners and success
   kColorInfo = 11,
   kColorError = 12,

@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/fault_env.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -30,7 +31,7 @@ const std::string kMark = platform::Cp866ToUtf8("\xFE");
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Settings = TSettings{};
+    testkit::ResetProgramState();
     previous_ = platform::SetEnv(&env_);
     platform::ConsoleEnableColor(true);
     platform::ConsoleSetAttr(kColorNormal);
@@ -38,11 +39,10 @@ class ConsoleTest : public ::testing::Test {
     env_.out.clear();
   }
   void TearDown() override {
-    CloseLog();
+    testkit::ResetProgramState();
     SetRuntimeErrorText(nullptr);
     platform::SetEnv(previous_);
     platform::ConsoleEnableColor(true);
-    Settings = TSettings{};
   }
   testkit::TempDir dir_;
   ConsoleEnv env_{dir_.path()};

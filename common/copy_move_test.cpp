@@ -7,6 +7,7 @@
 
 #include "common/strings.h"
 #include "platform/env.h"
+#include "platform/env_wrapper.h"
 #include "platform/fault_env.h"
 #include "tests/testkit/testkit.h"
 
@@ -21,11 +22,11 @@ using testkit::WriteFile;
 constexpr uint32_t kOldTime = (19u << 25) | (6u << 21) | (15u << 16) | (10u << 11) | (20u << 5) | 15u;
 
 // Renames always report another file system, as across mounts.
-class OtherDeviceEnv : public platform::FaultEnv {
+class OtherDeviceEnv : public platform::EnvWrapper {
  public:
-  OtherDeviceEnv() : FaultEnv(platform::HostEnv()) {}
+  OtherDeviceEnv() : EnvWrapper(platform::HostEnv()) {}
   int Rename(const std::string& from, const std::string& to) override {
-    if (from.find(".~") != std::string::npos) return FaultEnv::Rename(from, to);
+    if (from.find(".~") != std::string::npos) return EnvWrapper::Rename(from, to);
     return platform::kDosNotSameDevice;
   }
 };

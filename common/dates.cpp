@@ -17,13 +17,14 @@ uint32_t PackDosDateTime(const DosDateTime& dt) {
 }
 
 DosDateTime UnpackDosDateTime(uint32_t packed) {
+  const platform::DateTime t = platform::UnpackDosTime(packed);
   DosDateTime dt;
-  dt.Year = uint16_t(1980 + (packed >> 25));
-  dt.Month = uint16_t((packed >> 21) & 0x0F);
-  dt.Day = uint16_t((packed >> 16) & 0x1F);
-  dt.Hour = uint16_t((packed >> 11) & 0x1F);
-  dt.Min = uint16_t((packed >> 5) & 0x3F);
-  dt.Sec = uint16_t((packed & 0x1F) * 2);
+  dt.Year = uint16_t(t.year);
+  dt.Month = uint16_t(t.month);
+  dt.Day = uint16_t(t.day);
+  dt.Hour = uint16_t(t.hour);
+  dt.Min = uint16_t(t.minute);
+  dt.Sec = uint16_t(t.second);
   return dt;
 }
 

@@ -19,7 +19,11 @@ extern const char* const kMonthNames[12];
 
 // bits 25-31 year-1980, 21-24 month, 16-20 day, 11-15 hour, 5-10 minute,
 // 0-4 second/2.
-// A year outside 1980-2107, which the packed form can't hold, packs to 0.
+// The packer of message times, as the records of the base store them: a
+// year outside 1980-2107, which the packed form can't hold, packs to 0 (no
+// time), and each other field keeps only its own bits. File times use
+// platform::PackDosTime instead, which clamps every field so that a file
+// always gets a valid stamp; the two differ only on values out of range.
 uint32_t PackDosDateTime(const DosDateTime& dt);
 DosDateTime UnpackDosDateTime(uint32_t packed);
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "common/settings.h"
+#include "common/strings.h"
 #include "platform/console.h"
 #include "platform/env.h"
 #include "platform/fault_env.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/program_state.h"
 
 namespace {
 
@@ -15,12 +17,15 @@ using testkit::CaptureEnv;
 class DatesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Settings = TSettings{};
+    testkit::ResetProgramState();
     Settings.NoColor = 1;
     platform::ConsoleEnableColor(false);
     previous_ = platform::SetEnv(&env_);
   }
-  void TearDown() override { platform::SetEnv(previous_); }
+  void TearDown() override {
+    platform::SetEnv(previous_);
+    testkit::ResetProgramState();
+  }
   CaptureEnv env_;
   platform::Env* previous_ = nullptr;
 };
@@ -154,6 +159,21 @@ TEST(Dates, NextDigitRun) {
   EXPECT_EQ(NextDigitRun("no digits", &digits), kNoDigitRun);
   EXPECT_EQ(digits, "");
   EXPECT_EQ(NextDigitRun("", nullptr), kNoDigitRun);
+}
+
+TEST(DateTimeToUnix, Table) {
+  struct {
+    DosDateTime dt;
+    int32_t expected;
+  } cases[] = {
+      {{1970, 1, 1, 0, 0, 0}, 0},
+      {{1970, 1, 2, 0, 0, 1}, 86401},
+      {{2000, 2, 29, 12, 30, 15}, 951827415},
+      // Past 2038 the figure wraps as 32-bit arithmetic does.
+      {{2040, 1, 1, 0, 0, 0}, static_cast<int32_t>(2208988800u)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DateTimeToUnix(c.dt), c.expected) << c.dt.Year;
+  EXPECT_EQ(LongToHex(static_cast<uint32_t>(DateTimeToUnix({2040, 1, 1, 0, 0, 0}))), "83AA7E80");
 }
 
 }  // namespace

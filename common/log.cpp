@@ -37,7 +37,7 @@ std::string DateLine(const std::string& text) {
 }  // namespace
 
 TLogFile::TLogFile(const std::string& fileName, const std::string& title) {
-  if (Settings.Logging == 0) return;
+  if (Settings.Logging == kLoggingNone) return;
   // Appending also creates a missing file; a file that can't be opened
   // leaves the stream in its error state and every write is dropped.
   stream_ = std::make_unique<TTextStream>(fileName, platform::OpenMode::kAppend, kLogBufSize);
@@ -53,7 +53,7 @@ TLogFile::~TLogFile() {
 }
 
 void TLogFile::WriteLine(const std::string& text, int kind) {
-  if (Settings.Logging == 0 || !stream_ || !stream_->Ok()) return;
+  if (Settings.Logging == kLoggingNone || !stream_ || !stream_->Ok()) return;
   platform::DateTime now = platform::GetEnv()->Now();
   std::string line = platform::Format(
       "%c %02d:%02d:%02d  ", {platform::FmtArg::Char(KindMark(kind)), now.hour, now.minute,
@@ -71,7 +71,7 @@ void LogLine(const std::string& text, int kind) {
 void OpenLog(const std::string& modeTitle) {
   if (DirPart(Settings.LogFile).empty())
     Settings.LogFile = EnsureBackslash(platform::GetEnv()->ProgramDir()) + Settings.LogFile;
-  if (Settings.Logging == 0) {
+  if (Settings.Logging == kLoggingNone) {
     WriteMsg("\xFE Log disabled.");
   } else {
     WriteMsg("Logging to: " + Settings.LogFile + kLineEnd);
@@ -86,4 +86,4 @@ void CloseLog() {
   Log = nullptr;
 }
 
-bool IsLogFull() { return Settings.Logging == 2; }
+bool IsLogFull() { return Settings.Logging == kLoggingFull; }

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/fault_env.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -27,16 +28,15 @@ platform::DateTime At(int year, int month, int day, int h, int m, int s) {
 class LogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Settings = TSettings{};
+    testkit::ResetProgramState();
     Settings.NoColor = 1;
     env_.SetClock(At(1998, 3, 5, 13, 4, 5));
     previous_ = platform::SetEnv(&env_);
     ProgramBanner = "* VELDRIM test banner";
   }
   void TearDown() override {
-    CloseLog();
+    testkit::ResetProgramState();
     platform::SetEnv(previous_);
-    Settings = TSettings{};
   }
   std::string LogText() { return testkit::ReadFile(dir_ / "VELDRIM.LOG"); }
 

@@ -1,9 +1,11 @@
 #include "common/masks.h"
-#include "common/strings.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+
+#include "common/settings.h"
 
 namespace {
 
@@ -132,48 +134,6 @@ TEST(AddressInList, FirstMatchingItemDecides) {
   EXPECT_TRUE(AddressInList(list, FidoAddress{2, 5020, 1, 7}));
 }
 
-TEST(DateTimeToUnix, Table) {
-  struct {
-    DosDateTime dt;
-    int32_t expected;
-  } cases[] = {
-      {{1970, 1, 1, 0, 0, 0}, 0},
-      {{1970, 1, 2, 0, 0, 1}, 86401},
-      {{2000, 2, 29, 12, 30, 15}, 951827415},
-      // Past 2038 the figure wraps as 32-bit arithmetic does.
-      {{2040, 1, 1, 0, 0, 0}, static_cast<int32_t>(2208988800u)},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DateTimeToUnix(c.dt), c.expected) << c.dt.Year;
-  EXPECT_EQ(LongToHex(static_cast<uint32_t>(DateTimeToUnix({2040, 1, 1, 0, 0, 0}))), "83AA7E80");
-}
-
-TEST(Hex, WordAndLong) {
-  EXPECT_EQ(WordToHex(0), "0000");
-  EXPECT_EQ(WordToHex(0xBEEF), "BEEF");
-  EXPECT_EQ(LongToHex(305419896), "12345678");
-  EXPECT_EQ(LongToHex(4294967295u), "FFFFFFFF");
-  EXPECT_EQ(LongToHex(0xA), "0000000A");
-}
-
-TEST(RealToText, RoundsHalvesAwayFromZeroAndPads) {
-  struct {
-    double value;
-    int width, decimals;
-    const char* expected;
-  } cases[] = {
-      {2.5, 1, 0, "3"},          // printf would give "2"
-      {-2.5, 1, 0, "-3"},
-      {0.125, 1, 2, "0.13"},     // printf would give "0.12"
-      {1.25, 6, 1, "   1.3"},
-      {123.456, 1, 1, "123.5"},
-      {0.04, 1, 1, "0.0"},
-      {12345.6, 3, 0, "12346"},  // never cut to the width
-      {-0.75, 6, 1, "  -0.8"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(RealToText(c.value, c.width, c.decimals), c.expected) << c.value;
-}
-
 TEST(BufferPos, Table) {
   EXPECT_EQ(BufferPos("abc", 3, "abc"), 0);
   EXPECT_EQ(BufferPos("abc", 2, "abc"), kNoPos);  // must lie wholly within BufLen
@@ -190,6 +150,32 @@ TEST(BufferPos, Table) {
   // CP866: a0h a1h are the lower case of 80h 81h.
   EXPECT_EQ(BufferPosUpper("x\xA0\xA1", 3, "\x80\x81"), 1);
   EXPECT_EQ(BufferPosUpper("abc", 2, "ABC"), kNoPos);
+}
+
+TEST(ListLookups, SubstringExactAndResultRules) {
+  TSortedStrings list;
+  list.Insert("");  // an empty item occurs nowhere
+  EXPECT_FALSE(ListHasSubstring(list, "ANY"));
+  list.Insert("WAREZ");
+  EXPECT_TRUE(ListHasSubstring(list, "FREE WAREZ HERE"));
+  EXPECT_FALSE(ListHasSubstring(list, "free warez"));
+  EXPECT_TRUE(ListHasExact(list, "WAREZ"));
+  EXPECT_FALSE(ListHasExact(list, "WAREZ!"));
+
+  ResultDirList.clear();
+  auto rule = [](const char* mask, uint8_t remove) {
+    auto r = std::make_unique<TResultRule>();
+    r->AreaMask = mask;
+    r->RemoveMsg = remove;
+    ResultDirList.push_back(std::move(r));
+  };
+  rule("PICS.*", 0);
+  rule("*.UUE,PICS.BIN", 1);
+  EXPECT_FALSE(AreaHasResultR("OTHER"));
+  EXPECT_TRUE(AreaHasResultR("A.UUE"));
+  EXPECT_FALSE(AreaHasResultR("PICS.UUE"));  // the first matching rule decides
+  EXPECT_FALSE(AreaHasResultR("PICS.BIN"));
+  ResultDirList.clear();
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "platform/console.h"
 #include "platform/crash.h"
 #include "platform/env.h"
-#include "platform/fault_env.h"
+#include "platform/env_wrapper.h"
 #include "platform/format.h"
 
 std::string ProgramBanner;
@@ -36,9 +36,9 @@ std::string ErrorLogPath() {
 
 // Collects what the console routines would send to standard output, as if
 // it were a terminal or not.
-class CaptureEnv : public platform::FaultEnv {
+class CaptureEnv : public platform::EnvWrapper {
  public:
-  CaptureEnv(platform::Env* target, bool terminal) : FaultEnv(target), terminal_(terminal) {}
+  CaptureEnv(platform::Env* target, bool terminal) : EnvWrapper(target), terminal_(terminal) {}
   void WriteStdout(const std::string& bytes) override { out += bytes; }
   bool StdoutIsTerminal() override { return terminal_; }
   std::string out;
@@ -52,7 +52,7 @@ std::string ConsoleReportBytes(const std::string& line, bool color) {
   platform::Env* previous = platform::SetEnv(&capture);
   int attr = platform::ConsoleGetAttr();
   // Leave colour 12 first, so the report's own change is not skipped.
-  platform::ConsoleSetAttr((attr & 0xF0) | 0x07);
+  platform::ConsoleSetAttr((attr & 0xF0) | kColorDefault);
   capture.out.clear();
   platform::ConsoleSetAttr((attr & 0xF0) | kColorError);
   platform::ConsoleWrite("\r\n\xFE " + line + "\r\n");
@@ -173,4 +173,12 @@ int RunMain(int argc, char** argv, const std::function<void()>& body) {
   }
   CloseLog();
   return code;
+}
+
+int RunUtilityMain(int argc, char** argv, const std::function<int()>& body) {
+  Settings.NoColor = 1;
+  Settings.Debug = 0;
+  int code = 0;
+  int rc = RunMain(argc, argv, [&] { code = body(); });
+  return rc != 0 ? rc : code;
 }

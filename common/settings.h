@@ -9,6 +9,35 @@
 
 #include "common/sorted_list.h"
 
+// The values of the choice fields below. The fields stay bytes (they are
+// compared and stored as such), so these are plain constants.
+enum TLogging : uint8_t { kLoggingNone = 0, kLoggingNorm = 1, kLoggingFull = 2 };
+enum TSectionExist : uint8_t {
+  kSectionOverwrite = 0,
+  kSectionAppend = 1,
+  kSectionRename = 2,
+  kSectionSkip = 3
+};
+enum TDupeCheck : uint8_t { kDupeCheckNo = 0, kDupeCheckIgnore = 1, kDupeCheckMove = 2 };
+enum TBadScanMode : uint8_t { kBadScanMode1 = 0, kBadScanMode2 = 1 };
+enum TTwitCheckMode : uint8_t { kTwitCheckNorm = 0, kTwitCheckFull = 1 };
+enum TResultExist : uint8_t { kResultOverwrite = 0, kResultRename = 1, kResultSkip = 2 };
+enum TCopyDescription : uint8_t { kCopyDescNo = 0, kCopyDescYes = 1, kCopyDescIndex = 2 };
+enum TPostStat : uint8_t { kPostStatNo = 0, kPostStatFile = 1, kPostStatMsg = 2 };
+enum TFakeUueMode : uint8_t { kFakeUueNo = 0, kFakeUueYes = 1, kFakeUueSingle = 2 };
+// DESCRIPTORMODE, and a rule's $MD option ('-', '+', 'C', 'M'); 0 in a rule
+// when the option names none of them.
+enum TDescriptorMode : uint8_t {
+  kDescriptorUnset = 0,
+  kDescriptorNo = 1,
+  kDescriptorNorm = 2,
+  kDescriptorCopy = 3,
+  kDescriptorMove = 4
+};
+enum TTicMode : uint8_t { kTicNo = 0, kTicFake = 1, kTicHatch = 2 };
+// A rule's $D+/$D- and $F+/$F- options.
+enum TRuleSwitch : uint8_t { kRuleDefault = 0, kRuleOn = 1, kRuleOff = 2 };
+
 // One RESULTDIR or RESULTRULES line: where files of matching areas go and
 // what is done with them there.
 struct TResultRule {
@@ -17,11 +46,11 @@ struct TResultRule {
   std::string Dir;
   std::string TicArea;
   std::string DescriptorName;
-  uint8_t UpdateDescription = 0;  // $D+ 1, $D- 2
-  uint8_t UpdateFilesBbs = 0;     // $F+ 1, $F- 2
+  uint8_t UpdateDescription = kRuleDefault;  // TRuleSwitch
+  uint8_t UpdateFilesBbs = kRuleDefault;     // TRuleSwitch
   uint8_t UseFields[5] = {0, 0, 1, 0, 0};  // From, To, Subj, Area, Info
-  uint8_t ResultExist = 1;
-  uint8_t DescriptorMode = 0;  // '-' 1, '+' 2, 'C' 3, 'M' 4
+  uint8_t ResultExist = kResultRename;  // TResultExist
+  uint8_t DescriptorMode = kDescriptorUnset;  // TDescriptorMode
   uint8_t APlus = 0;
   uint8_t TicFlag = 0;
   uint8_t RemoveMsg = 0;
@@ -57,21 +86,21 @@ struct TSettings {
   std::string UuePath, DupePath, TempPath, ResultPath, BadPath, FlagsPath, TemporaryBadPath;
   std::string ReadyList, LogFile, LastDecodedList;
 
-  uint8_t Logging = 2;        // 0 none, 1 NORM, 2 FULL
-  uint8_t SectionExist = 2;   // OVERWRITE 0, APPEND 1, RENAME 2, SKIP 3
-  uint8_t DupeCheck = 2;      // NO 0, IGNORE 1, MOVE 2
-  uint8_t BadScanMode = 1;    // MODE1 0, MODE2 1
-  uint8_t TwitCheckMode = 0;  // NO/NORM 0, FULL 1
-  uint8_t ResultExist = 1;    // OVERWRITE 0, RENAME 1, SKIP 2
-  uint8_t CopyDescription = 0;  // NO 0, YES 1, INDEX 2
+  uint8_t Logging = kLoggingFull;            // TLogging
+  uint8_t SectionExist = kSectionRename;     // TSectionExist
+  uint8_t DupeCheck = kDupeCheckMove;        // TDupeCheck
+  uint8_t BadScanMode = kBadScanMode2;       // TBadScanMode
+  uint8_t TwitCheckMode = kTwitCheckNorm;    // TTwitCheckMode (NO is NORM)
+  uint8_t ResultExist = kResultRename;       // TResultExist
+  uint8_t CopyDescription = kCopyDescNo;     // TCopyDescription
   std::string CopyDescriptionPath;
-  uint8_t PostStat = 0;  // NO 0, FILE 1, MSG 2
+  uint8_t PostStat = kPostStatNo;  // TPostStat
   std::string PostStatAddress, PostStatPath;
-  uint8_t FakeUueMode = 0;  // YES 1, SINGLE 2
-  uint8_t DescriptorMode = 1;  // NO 1, NORM 2, COPY 3, MOVE 4
+  uint8_t FakeUueMode = kFakeUueNo;  // TFakeUueMode
+  uint8_t DescriptorMode = kDescriptorNo;  // TDescriptorMode
   std::string DescriptorName;
   uint8_t UseFields[5] = {0, 0, 1, 0, 0};  // Subj only
-  uint8_t TicMode = 0;  // NO 0, FAKE 1, HATCH 2
+  uint8_t TicMode = kTicNo;  // TTicMode
   std::string TicAddress, TicPath;
   std::string TicPassword;
   std::string TicTemplate = "TIC.TPL";

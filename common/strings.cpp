@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/cp866.h"
 #include "platform/env.h"
 #include "platform/find.h"
 
@@ -127,13 +128,7 @@ std::string EnsureBackslash(const std::string& path) {
 
 bool IsPathSeparator(char c) { return c == '\0' || c == '/' || c == ':' || c == '\\'; }
 
-char UpCharCP866(char c) {
-  auto u = static_cast<uint8_t>(c);
-  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 0x20);
-  if (u >= 0xA0 && u <= 0xAF) return static_cast<char>(u - 0x20);
-  if (u >= 0xE0 && u <= 0xEF) return static_cast<char>(u - 0x50);
-  return c;
-}
+char UpCharCP866(char c) { return platform::Cp866Upper(c, platform::Cp866Fold::kText); }
 
 std::string UpperStr(std::string_view s) {
   std::string out(s);

@@ -35,6 +35,7 @@ std::string DirPart(std::string_view path);
 std::string EnsureBackslash(const std::string& path);
 bool IsPathSeparator(char c);  // 00h, '/', ':', '\'
 
+// The kText folding of platform/cp866.h: what the programs compare words by.
 char UpCharCP866(char c);
 std::string UpperStr(std::string_view s);
 std::string LowerStr(std::string_view s);

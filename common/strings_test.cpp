@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fault_env.h"
+#include "platform/env_wrapper.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -141,9 +141,9 @@ TEST(Text, TabsToSpaces) {
 }
 
 // Every name is taken: the search reports a match for any mask.
-class FullDirEnv : public platform::FaultEnv {
+class FullDirEnv : public platform::EnvWrapper {
  public:
-  FullDirEnv() : FaultEnv(platform::HostEnv()) {}
+  FullDirEnv() : EnvWrapper(platform::HostEnv()) {}
   int FindFiles(const std::string& mask, uint8_t, std::vector<platform::FindEntry>* out) override {
     out->clear();
     out->push_back({UpperStr(FileNamePart(mask)), FileNamePart(mask), platform::kAttrArchive});
@@ -184,6 +184,33 @@ TEST(UniqueFileName, FailsWhenEveryCounterIsTaken) {
   platform::Env* previous = platform::SetEnv(&env);
   EXPECT_EQ(UniqueFileName("/srv/NAME.ZIP"), "");
   platform::SetEnv(previous);
+}
+
+TEST(Hex, WordAndLong) {
+  EXPECT_EQ(WordToHex(0), "0000");
+  EXPECT_EQ(WordToHex(0xBEEF), "BEEF");
+  EXPECT_EQ(LongToHex(305419896), "12345678");
+  EXPECT_EQ(LongToHex(4294967295u), "FFFFFFFF");
+  EXPECT_EQ(LongToHex(0xA), "0000000A");
+}
+
+TEST(RealToText, RoundsHalvesAwayFromZeroAndPads) {
+  struct {
+    double value;
+    int width, decimals;
+    const char* expected;
+  } cases[] = {
+      {2.5, 1, 0, "3"},          // printf would give "2"
+      {-2.5, 1, 0, "-3"},
+      {0.125, 1, 2, "0.13"},     // printf would give "0.12"
+      {1.25, 6, 1, "   1.3"},
+      {123.456, 1, 1, "123.5"},
+      {0.04, 1, 1, "0.0"},
+      {12345.6, 3, 0, "12346"},  // never cut to the width
+      {-0.75, 6, 1, "  -0.8"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RealToText(c.value, c.width, c.decimals), c.expected) << c.value;
 }
 
 }  // namespace

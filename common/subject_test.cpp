@@ -3,16 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "common/settings.h"
+#include "tests/testkit/program_state.h"
 
 namespace {
 
 class CleanSubjectTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Settings = TSettings{};
-    CutWordList.clear();
-  }
-  void TearDown() override { CutWordList.clear(); }
+  void SetUp() override { testkit::ResetProgramState(); }
+  void TearDown() override { testkit::ResetProgramState(); }
 };
 
 TEST_F(CleanSubjectTest, Counters) {

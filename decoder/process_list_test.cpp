@@ -19,11 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
-// The argument recorder built beside the test binaries.
-std::string RecorderPath() {
-  return (fs::read_symlink("/proc/self/exe").parent_path() / "tools/record_args").string();
-}
-
 // bin/ on PATH holds the recorder under the names the process files run;
 // work/ is the current directory; files/ holds the decoded files.
 class ProcessListTest : public ::testing::Test {
@@ -54,7 +49,7 @@ class ProcessListTest : public ::testing::Test {
   }
 
   void AddProgram(const std::string& name) {
-    fs::copy_file(RecorderPath(), dir_ / ("bin/" + name));
+    fs::copy_file(testkit::RecorderPath(), dir_ / ("bin/" + name));
   }
   void Read(const std::string& text) {
     testkit::WriteFile(dir_ / "PROCESS.LST", text);
@@ -66,25 +61,7 @@ class ProcessListTest : public ::testing::Test {
     return dir_ / ("files/" + name);
   }
   // Each recorded run: the program it started as, then its arguments.
-  std::vector<Args> Runs() {
-    std::string text = testkit::Exists(dir_ / "args.txt") ? testkit::ReadFile(dir_ / "args.txt") : "";
-    std::vector<Args> runs;
-    size_t pos = 0;
-    while (pos < text.size()) {
-      size_t eol = text.find('\n', pos);
-      int argc = std::stoi(text.substr(pos + 4, eol - pos - 4));
-      pos = eol + 1;
-      Args run;
-      for (int i = 0; i < argc; ++i) {
-        size_t colon = text.find(':', pos);
-        size_t len = std::stoul(text.substr(pos, colon - pos));
-        run.push_back(text.substr(colon + 1, len));
-        pos = colon + 1 + len + 1;
-      }
-      runs.push_back(run);
-    }
-    return runs;
-  }
+  std::vector<Args> Runs() { return testkit::RecordedRuns(dir_ / "args.txt"); }
   std::string Bin(const std::string& name) { return dir_ / ("bin/" + name); }
   std::string LogText() {
     CloseLog();

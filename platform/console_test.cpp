@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fault_env.h"
+#include "platform/env_wrapper.h"
 
 namespace platform {
 namespace {
@@ -16,9 +16,9 @@ TEST(Cp866Test, ToUtf8) {
 }
 
 // Records what the console sends, as if standard output were a terminal or not.
-class TermEnv : public FaultEnv {
+class TermEnv : public EnvWrapper {
  public:
-  TermEnv() : FaultEnv(HostEnv()) {}
+  TermEnv() : EnvWrapper(HostEnv()) {}
   void WriteStdout(const std::string& bytes) override { out += bytes; }
   bool StdoutIsTerminal() override { return terminal; }
   std::string out;

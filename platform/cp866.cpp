@@ -58,18 +58,19 @@ void AppendUtf8(char16_t c, std::string* out) {
 
 }  // namespace
 
-char Cp866Upper(char c) {
+char Cp866Upper(char c, Cp866Fold fold) {
   unsigned char u = static_cast<unsigned char>(c);
   if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
   if (u >= 0xA0 && u <= 0xAF) return static_cast<char>(u - 0x20);  // a..p
   if (u >= 0xE0 && u <= 0xEF) return static_cast<char>(u - 0x50);  // r..ya
-  if (u >= 0xF0 && u <= 0xF7 && (u & 1)) return static_cast<char>(u - 1);  // yo and friends
+  if (fold == Cp866Fold::kNames && u >= 0xF0 && u <= 0xF7 && (u & 1))
+    return static_cast<char>(u - 1);  // yo and friends
   return c;
 }
 
 std::string Cp866UpperString(const std::string& s) {
   std::string r = s;
-  for (char& c : r) c = Cp866Upper(c);
+  for (char& c : r) c = Cp866Upper(c, Cp866Fold::kNames);
   return r;
 }
 

@@ -6,7 +6,18 @@
 
 namespace platform {
 
-char Cp866Upper(char c);
+// The two foldings of code page 866 the system uses:
+//  kText   a-z and the 64 basic Cyrillic letters (A0h-AFh, E0h-EFh). The
+//          programs' own text routines (UpperStr and the masks) fold this
+//          way and leave F0h-F7h (Yo and the Ukrainian and Belarusian
+//          letters) alone, so configured words keep matching as they did.
+//  kNames  the same plus the F0h-F7h pairs: the file system view compares
+//          names component by component, and a name written with a lower
+//          Yo must find the file written with the upper one.
+enum class Cp866Fold { kText, kNames };
+
+char Cp866Upper(char c, Cp866Fold fold = Cp866Fold::kNames);
+// Path look-ups: the kNames folding of every byte.
 std::string Cp866UpperString(const std::string& s);
 
 }  // namespace platform

@@ -46,6 +46,10 @@ struct DateTime {
 
 // Packed DOS date/time: bits 25-31 year-1980, 21-24 month, 16-20 day,
 // 11-15 hour, 5-10 minute, 0-4 second/2.
+// The packer of file times: every field is clamped into its range (years to
+// 1980-2107), so a file always gets a valid stamp. Message times in the
+// base's records use PackDosDateTime of common/dates.h, which packs a year
+// out of range to 0 instead.
 uint32_t PackDosTime(const DateTime& dt);
 DateTime UnpackDosTime(uint32_t packed);
 // Day of the week of a civil date, 0 = Sunday.

@@ -32,7 +32,7 @@ class FaultFile : public File {
 
 }  // namespace
 
-FaultEnv::FaultEnv(Env* target) : target_(target) {}
+FaultEnv::FaultEnv(Env* target) : EnvWrapper(target) {}
 
 void FaultEnv::FailNth(FaultOp op, int n) {
   if (n <= 0) {
@@ -85,7 +85,7 @@ int FaultEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
       ShouldFail(FaultOp::kCreate))
     return kDosAccessDenied;
   std::unique_ptr<File> base;
-  int rc = target_->Open(path, mode, &base);
+  int rc = target()->Open(path, mode, &base);
   if (rc != kDosOk) return rc;
   *out = std::make_unique<FaultFile>(this, std::move(base));
   return kDosOk;
@@ -93,62 +93,39 @@ int FaultEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
 
 int FaultEnv::Erase(const std::string& path) {
   if (ShouldFail(FaultOp::kErase)) return kDosAccessDenied;
-  return target_->Erase(path);
+  return target()->Erase(path);
 }
 
 int FaultEnv::Rename(const std::string& from, const std::string& to) {
   if (ShouldFail(FaultOp::kRename)) return kDosAccessDenied;
-  return target_->Rename(from, to);
+  return target()->Rename(from, to);
 }
 
 int FaultEnv::Replace(const std::string& from, const std::string& to) {
   if (ShouldFail(FaultOp::kReplace)) return kDosAccessDenied;
-  return target_->Replace(from, to);
+  return target()->Replace(from, to);
 }
 
 int FaultEnv::Link(const std::string& from, const std::string& to) {
   if (ShouldFail(FaultOp::kLink)) return kDosAccessDenied;
-  return target_->Link(from, to);
+  return target()->Link(from, to);
 }
 
 int FaultEnv::MakeDir(const std::string& path) {
   if (ShouldFail(FaultOp::kMakeDir)) return kDosAccessDenied;
-  return target_->MakeDir(path);
-}
-
-int FaultEnv::RemoveDir(const std::string& path) { return target_->RemoveDir(path); }
-int FaultEnv::GetAttr(const std::string& path, uint8_t* attr) { return target_->GetAttr(path, attr); }
-int FaultEnv::SetAttr(const std::string& path, uint8_t attr) { return target_->SetAttr(path, attr); }
-int FaultEnv::GetFileTime(const std::string& path, uint32_t* t) { return target_->GetFileTime(path, t); }
-int FaultEnv::SetFileTime(const std::string& path, uint32_t t) { return target_->SetFileTime(path, t); }
-
-int FaultEnv::FindFiles(const std::string& mask, uint8_t attr, std::vector<FindEntry>* out) {
-  return target_->FindFiles(mask, attr, out);
+  return target()->MakeDir(path);
 }
 
 int64_t FaultEnv::DiskFree(const std::string& path) {
-  return diskFree_ == -2 ? target_->DiskFree(path) : diskFree_;
+  return diskFree_ == -2 ? target()->DiskFree(path) : diskFree_;
 }
-
-std::string FaultEnv::HostPath(const std::string& path) { return target_->HostPath(path); }
 
 int FaultEnv::SyncFileSystems(const std::vector<std::string>& paths) {
   if (ShouldFail(FaultOp::kSync)) return kDosWriteFault;
-  return target_->SyncFileSystems(paths);
+  return target()->SyncFileSystems(paths);
 }
 
-RunResult FaultEnv::Run(const std::string& program, const std::vector<std::string>& args,
-                        bool discardStdout) {
-  return target_->Run(program, args, discardStdout);
-}
-
-DateTime FaultEnv::Now() { return fixedClock_ ? clock_ : target_->Now(); }
-uint64_t FaultEnv::FreeMemory() { return fixedMemory_ ? memory_ : target_->FreeMemory(); }
-std::string FaultEnv::GetVar(const std::string& name) { return target_->GetVar(name); }
-std::string FaultEnv::CurrentDir() { return target_->CurrentDir(); }
-int FaultEnv::ChangeDir(const std::string& path) { return target_->ChangeDir(path); }
-std::string FaultEnv::ProgramDir() { return target_->ProgramDir(); }
-void FaultEnv::WriteStdout(const std::string& bytes) { target_->WriteStdout(bytes); }
-bool FaultEnv::StdoutIsTerminal() { return target_->StdoutIsTerminal(); }
+DateTime FaultEnv::Now() { return fixedClock_ ? clock_ : target()->Now(); }
+uint64_t FaultEnv::FreeMemory() { return fixedMemory_ ? memory_ : target()->FreeMemory(); }
 
 }  // namespace platform

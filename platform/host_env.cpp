@@ -45,7 +45,9 @@ uint8_t AttrOf(const struct stat& st, const std::string& name) {
   } else {
     attr |= kAttrSystem;  // devices, pipes, sockets: nothing a DOS program expects
   }
-  if (IsReadOnly(st)) attr |= kAttrReadOnly;
+  // A directory without write bits is listed read-only too, as DOS listed
+  // one with the attribute set (it protects nothing there either).
+  if (IsReadOnly(st) || (S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0)) attr |= kAttrReadOnly;
   if (!name.empty() && name[0] == '.') attr |= kAttrHidden;
   return attr;
 }

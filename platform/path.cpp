@@ -52,6 +52,11 @@ bool SamePath(const std::string& a, const std::string& b) {
   return ExpandPath(ha) == ExpandPath(hb);
 }
 
+bool PathExists(const std::string& path) {
+  uint8_t attr = 0;
+  return GetEnv()->GetAttr(path, &attr) == kDosOk;
+}
+
 bool FileExists(const std::string& path) {
   uint8_t attr = 0;
   return GetEnv()->GetAttr(path, &attr) == kDosOk && !(attr & (kAttrDirectory | kAttrVolume));

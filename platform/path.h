@@ -21,7 +21,11 @@ std::string ExpandPath(const std::string& path);
 // True when both paths name the same existing file.
 bool SamePath(const std::string& a, const std::string& b);
 
-bool FileExists(const std::string& path);       // a regular file
+// Whether something is there: PathExists for any entry (a name that is
+// taken, whatever it is), FileExists for a regular file, DirectoryExists
+// for a directory.
+bool PathExists(const std::string& path);
+bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 
 // Moves a file, never replacing the target: a rename, or across file

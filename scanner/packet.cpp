@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/file_names.h"
+#include "base/section_names.h"
 #include "common/version.h"
 #include "common/address.h"
 #include "common/console.h"
@@ -13,6 +14,7 @@
 #include "common/strings.h"
 #include "platform/format.h"
 #include "common/masks.h"
+#include "scanner/message.h"
 #include "scanner/packet_new.h"
 #include "scanner/scan_state.h"
 #include "scanner/section_detect.h"
@@ -81,7 +83,7 @@ void WriteFakeCopy(platform::BufStream& out, const TPktBuffer& packet, const TMe
   const char* text = packet.Text();
   const std::string& area = CurSection.Area;
   std::string fakeArea =
-      Settings.FakeUueMode == 1 ? Settings.FakeTag + "." + area : Settings.FakeTag + ".ALL.UUE";
+      Settings.FakeUueMode == kFakeUueYes ? Settings.FakeTag + "." + area : Settings.FakeTag + ".ALL.UUE";
   fakeArea = Cut(fakeArea, 80);
   TPktMsgHeader header = packet.MsgHeader;
   bool changeAddress = !Settings.ChangeAddress.empty();
@@ -111,13 +113,6 @@ void WriteFakeCopy(platform::BufStream& out, const TPktBuffer& packet, const TMe
     WriteText(out, text, msgIdAt + 1, m.textLen);
   }
   out.WriteByte(0);
-}
-
-bool IsTwit(const TMessage& m) {
-  std::string from = UpperStr(m.from);
-  if (ListHasSubstring(TwitNameList, from)) return true;
-  if (Settings.TwitCheckMode == 1 && ListHasExact(TwitNameList, UpperStr(m.to))) return true;
-  return InTwitAddress();
 }
 
 // Why the message loop stopped.
@@ -151,7 +146,7 @@ void TPacketScan::Run() {
   BadNameCounter = 0;
   WriteMsg(name_);
 
-  repack_ = Settings.EnableRepack || Settings.FakeUueMode != 0 || !TwitAddressList.empty() ||
+  repack_ = Settings.EnableRepack || Settings.FakeUueMode != kFakeUueNo || !TwitAddressList.empty() ||
             !TwitNameList.empty() || Settings.RemoveGiven;
   if (Settings.DeleteAfterScan) repack_ = false;
 
@@ -288,7 +283,7 @@ void TPacketScan::HandleMessage(TMessage& m) {
   const bool netmail = CurSection.IsNetmail;
   ExtractMsgId(m.textLen);
 
-  if (!netmail && IsTwit(m)) {
+  if (!netmail && IsTwit(m.from, m.to)) {
     ScanState.TotalTwits++;
     packet_.Twits++;
     LogLine("TFrom:" + m.from, kLogPlus);
@@ -310,7 +305,7 @@ void TPacketScan::HandleMessage(TMessage& m) {
       // Netmail leaves the packet only when REPACKNETMAIL says so.
       bool netmailMayGo = !netmail || Settings.RepackNetmail;
       if (Settings.RemoveGiven && netmailMayGo && AreaHasResultR(CurSection.Area)) return;
-      if (repack_ && !netmail && Settings.FakeUueMode != 0 &&
+      if (repack_ && !netmail && Settings.FakeUueMode != kFakeUueNo &&
           (FakeUueAreaList.empty() || TextInMaskLists(FakeUueAreaList, CurSection.Area))) {
         if (newPacket_.IsOpen()) {
           WriteFakeCopy(newPacket_.Stream(), packet_, m);
@@ -395,31 +390,4 @@ void TPktBuffer::Done() { text_.reset(); }
 
 void ScanPacket(const std::string& packetName, TPktBuffer& packet) {
   TPacketScan(packetName, packet).Run();
-}
-
-void ExtractMsgId(uint16_t textLen) {
-  CurSection.FromAddr = "0:0/0.0";
-  CurSection.FileTime.clear();
-  if (textLen < 16) return;
-  const char* text = MsgTextBuffer();
-  uint16_t at = BufferPos(text, static_cast<uint16_t>(textLen - 8), marker::kMsgId);
-  if (at == kNoPos) return;
-  std::string_view body(text, textLen);
-  size_t addrAt = at + std::strlen(marker::kMsgId);
-  CurSection.FromAddr = CopyWord(body, addrAt, 40);
-  CurSection.FileTime = CopyWord(body, addrAt + CurSection.FromAddr.size() + 1, 15);
-}
-
-namespace {
-bool AddressParses(const FidoAddress& a) { return a.Zone != -1 && a.Net != -1 && a.Node != -1; }
-}  // namespace
-
-bool InTwitAddress() {
-  if (TwitAddressList.empty()) return false;
-  FidoAddress a = ParseAddress(CurSection.FromAddr);
-  return AddressParses(a) && AddressInList(TwitAddressList, a);
-}
-
-bool InIgnoreNetmail() {
-  return AddressInList(IgnoreNetmailList, ParseAddress(CurSection.FromAddr));
 }

@@ -94,13 +94,6 @@ std::string NextRepackName(const std::string& dir);
 // when all are taken.
 std::string NextBackupName(const std::string& packetName);
 
-// Sets CurSection.FromAddr and FileTime from the "\x01MSGID: " kludge in
-// the first textLen bytes of the text buffer ("0:0/0.0" and empty without).
-void ExtractMsgId(uint16_t textLen);
-// CurSection.FromAddr in TWITADDRESS / IGNORENETMAIL.
-bool InTwitAddress();
-bool InIgnoreNetmail();
-
 // The MSGID serial of the next fake copy: now, or one more than the last
 // one when that is not below it, so serials rise strictly within a run.
 uint32_t NextFakeMsgIdSerial(uint32_t now);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/section_names.h"
 #include "base/section_writer.h"
 #include "common/log.h"
 #include "common/settings.h"
@@ -20,28 +21,15 @@
 #include "scanner/scan_state.h"
 #include "tests/testkit/capture_env.h"
 #include "tests/testkit/pkt_builder.h"
+#include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
 
 using testkit::CaptureEnv;
 
-inline void ClearScannerLists() {
-  for (TSortedStrings* list :
-       {&SkipFileList, &IgnorePacketList, &DisableRepackList, &FakeUueAreaList, &PktPathList,
-        &AreaList, &PktExtensionsList, &TwitSubjList, &TwitNameList, &TwitAddressList, &CutWordList,
-        &DisableAutoCreateList, &IgnoreNetmailList})
-    list->clear();
-  ResultRulesList.clear();
-  ResultDirList.clear();
-}
-
 class PacketFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    Settings = TSettings{};
-    ClearScannerLists();
-    ScanState = TScanState{};
-    ResetPacketRun();
-    ResetSectionWriter();
+    testkit::ResetProgramState();
     std::filesystem::create_directories(dir / "in");
     std::filesystem::create_directories(dir / "base");
     std::filesystem::create_directories(dir / "bad");
@@ -58,10 +46,8 @@ class PacketFixture : public ::testing::Test {
 
   void TearDown() override {
     packet.Done();
-    CloseLog();
+    testkit::ResetProgramState();
     platform::SetEnv(previous_);
-    ClearScannerLists();
-    Settings = TSettings{};
   }
 
   // Starts over inside one test (for tables of cases): fresh directories,
@@ -76,10 +62,7 @@ class PacketFixture : public ::testing::Test {
   }
 
   // The log written so far (closes it).
-  std::string LogText() {
-    CloseLog();
-    return testkit::ReadFile(dir / "scan.log");
-  }
+  std::string LogText() { return testkit::ClosedLogText(dir / "scan.log"); }
   // Whether the log holds text as a line of the given kind mark.
   bool LogHas(char kindMark, const std::string& text) {
     std::string log = logCache_.empty() ? (logCache_ = LogText()) : logCache_;

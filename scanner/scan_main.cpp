@@ -5,7 +5,7 @@
 
 #include "common/console.h"
 #include "common/program.h"
-#include "scanner/scanner_main.h"
+#include "scanner/scanner.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -5,13 +5,14 @@
 #include <string_view>
 
 #include "base/file_names.h"
+#include "base/section_text.h"
 #include "base/section_writer.h"
 #include "common/console.h"
 #include "common/log.h"
 #include "common/settings.h"
 #include "common/strings.h"
 #include "common/masks.h"
-#include "scanner/packet.h"
+#include "scanner/message.h"
 #include "scanner/scan_state.h"
 
 namespace {
@@ -184,7 +185,7 @@ bool FindSections(uint16_t textLen) {
   } while (code != kNoMoreSections);
 
   if (found == 0 && Settings.CheckUuCode) {
-    const bool looks = Settings.BadScanMode == 0 ? LooksLikeUuMode1(text, textLen)
+    const bool looks = Settings.BadScanMode == kBadScanMode1 ? LooksLikeUuMode1(text, textLen)
                                                  : LooksLikeUuMode2(text, textLen);
     if (looks) {
       ExtractMsgId(textLen);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file_names.h"
+#include "base/section_names.h"
 #include "base/section_writer.h"
 #include "common/log.h"
 #include "common/masks.h"
@@ -17,6 +18,7 @@
 #include "platform/fault_env.h"
 #include "scanner/scan_state.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -93,71 +95,6 @@ TEST(FindNextSection, Table) {
   for (const auto& c : cases) EXPECT_EQ(Walk(c.text), c.expected) << c.what;
 }
 
-TEST(SectionHelpers, NamesAndWords) {
-  EXPECT_TRUE(ValidFileNameChars(""));
-  EXPECT_TRUE(ValidFileNameChars(" !\"#$%&'()-.09@AZ_"));
-  for (const char* bad : {"A+B", "A~B", "a", "A/B", "A\\B", "A:B", "A*B", "\x80", "A\x01"})
-    EXPECT_FALSE(ValidFileNameChars(bad)) << bad;
-
-  struct {
-    const char* in;
-    const char* out;
-  } dots[] = {{"ARCHIVE.PART1.RAR", "ARCHIVE_PART1.RAR"}, {"NODOT", "NODOT"},
-              {".PROFILE", ".PROFILE"}, {"DIR/A.B.C", "A_B.C"}, {"C:X.Y", "X.Y"},
-              {"..", "_."}};
-  for (const auto& d : dots) EXPECT_EQ(DotsToUnderscores(d.in), d.out) << d.in;
-
-  const std::string text = "AREA:TEST.UUE\rrest";
-  EXPECT_EQ(CopyWord(text, 5, 80), "TEST.UUE");
-  EXPECT_EQ(CopyWord(text, 5, 4), "TEST");
-  EXPECT_EQ(CopyWord(text, 16, 80), "st");  // stops at the end of the text
-  EXPECT_EQ(CopyWord(text, 40, 80), "");
-  EXPECT_EQ(CopyWord("\xA0\xB3 x", 0, 80), "\xA0\xB3");  // CP866 bytes are above blank
-}
-
-TEST(SectionHelpers, ListLookups) {
-  DeviceList.clear();
-  for (const char* d : {"CON", "LPT", "NUL", "CLOCK$", "PRN", "AUX", "COM"}) DeviceList.Insert(d);
-  EXPECT_TRUE(IsDeviceName("COM.ZIP"));
-  EXPECT_TRUE(IsDeviceName("NUL"));
-  EXPECT_TRUE(IsDeviceName("CLOCK$.A.B"));
-  EXPECT_FALSE(IsDeviceName("COM1.ZIP"));
-  EXPECT_FALSE(IsDeviceName("X.CON"));
-  DeviceList.clear();
-
-  TSortedStrings list;
-  list.Insert("");  // an empty item occurs nowhere
-  EXPECT_FALSE(ListHasSubstring(list, "ANY"));
-  list.Insert("WAREZ");
-  EXPECT_TRUE(ListHasSubstring(list, "FREE WAREZ HERE"));
-  EXPECT_FALSE(ListHasSubstring(list, "free warez"));
-  EXPECT_TRUE(ListHasExact(list, "WAREZ"));
-  EXPECT_FALSE(ListHasExact(list, "WAREZ!"));
-
-  SkipFileList.clear();
-  SkipFileList.Insert("*.EXE,*.COM");
-  EXPECT_TRUE(IsSkipFile("VIRUS.EXE"));
-  EXPECT_TRUE(IsSkipFile("A.B.COM"));
-  EXPECT_FALSE(IsSkipFile("VIRUS.EXE.ZIP"));
-  EXPECT_FALSE(IsSkipFile("EXE"));
-  SkipFileList.clear();
-
-  ResultDirList.clear();
-  auto rule = [](const char* mask, uint8_t remove) {
-    auto r = std::make_unique<TResultRule>();
-    r->AreaMask = mask;
-    r->RemoveMsg = remove;
-    ResultDirList.push_back(std::move(r));
-  };
-  rule("PICS.*", 0);
-  rule("*.UUE,PICS.BIN", 1);
-  EXPECT_FALSE(AreaHasResultR("OTHER"));
-  EXPECT_TRUE(AreaHasResultR("A.UUE"));
-  EXPECT_FALSE(AreaHasResultR("PICS.UUE"));  // the first matching rule decides
-  EXPECT_FALSE(AreaHasResultR("PICS.BIN"));
-  ResultDirList.clear();
-}
-
 // n lines of len characters that begin with the right length character.
 std::string UuLines(int n, size_t len, char fill) {
   std::string line(1, static_cast<char>((len - 1) * 3 / 4 + 32));
@@ -231,31 +168,21 @@ class CaptureEnv : public testkit::CaptureEnv {
 class FindSectionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Settings = TSettings{};
+    testkit::ResetProgramState();
     Settings.NoColor = 1;
     Settings.UuePath = dir_ / "base/";
     Settings.BadPath = dir_ / "bad/";
     std::filesystem::create_directories(dir_ / "base");
     std::filesystem::create_directories(dir_ / "bad");
     previous_ = platform::SetEnv(&env_);
-    ResetSectionWriter();
-    ReceivedList.clear();
-    SkipFileList.clear();
-    TwitSubjList.clear();
-    DeviceList.clear();
     for (const char* d : {"CON", "LPT", "NUL", "CLOCK$", "PRN", "AUX", "COM"})
       DeviceList.Insert(d);
     NewMessage();
     Log = new TLogFile(dir_ / "test.log", "test");
   }
   void TearDown() override {
-    CloseLog();
+    testkit::ResetProgramState();
     platform::SetEnv(previous_);
-    SkipFileList.clear();
-    TwitSubjList.clear();
-    DeviceList.clear();
-    ReceivedList.clear();
-    Settings = TSettings{};
   }
   void NewMessage() {
     CurSection = TCurSection{};
@@ -271,14 +198,9 @@ class FindSectionsTest : public ::testing::Test {
   }
   std::string Base(const std::string& name) { return testkit::ReadFile(dir_ / ("base/" + name)); }
   std::vector<std::string> Files(const char* sub) { return testkit::ListDir(dir_ / sub); }
-  std::string LogText() {
-    CloseLog();
-    return testkit::ReadFile(dir_ / "test.log");
-  }
+  std::string LogText() { return testkit::ClosedLogText(dir_ / "test.log"); }
   size_t Count(const std::string& hay, const std::string& needle) {
-    size_t n = 0;
-    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
-    return n;
+    return static_cast<size_t>(testkit::CountOf(hay, needle));
   }
 
   testkit::TempDir dir_;

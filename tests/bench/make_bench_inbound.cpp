@@ -26,17 +26,11 @@ constexpr size_t kPacketBytes = 2 << 20;
 
 PktMessageSpec Message(const std::string& area, const std::string& subject,
                        const std::vector<std::string>& body, unsigned serial) {
-  PktMessageSpec m;
-  m.from = "Bench Poster " + std::to_string(serial % 13);
-  m.subject = subject;
   char msgid[64];
   std::snprintf(msgid, sizeof msgid, "2:5020/%u %08x", 100 + serial % 50, 0x6c000000u + serial);
-  std::vector<std::string> lines = body;
-  lines.push_back("--- bench");
-  lines.push_back(" * Origin: bench (2:5020/100)");
-  lines.push_back("SEEN-BY: 5020/1 100");
-  m.text = testkit::EchoText(area, msgid, lines);
-  return m;
+  return testkit::EchoMessage(area, "Bench Poster " + std::to_string(serial % 13), subject, msgid,
+                              body,
+                              {"--- bench", " * Origin: bench (2:5020/100)", "SEEN-BY: 5020/1 100"});
 }
 
 std::vector<std::string> PlainBody(unsigned n) {

@@ -27,20 +27,11 @@ std::string TextFile(const std::string& title, size_t size) {
 
 PktMessageSpec Echo(const std::string& area, const std::string& from, const std::string& subject,
                     const std::vector<std::string>& body, int serial) {
-  PktMessageSpec m;
-  m.from = from;
-  m.to = "All";
-  m.subject = subject;
   char msgid[64];
   std::snprintf(msgid, sizeof msgid, "2:5020/%d %08x", 100 + serial % 7, 0x6a000000u + serial);
-  std::vector<std::string> lines = body;
-  lines.push_back("");
-  lines.push_back("--- Demo poster 1.0");
-  lines.push_back(" * Origin: Veldrim demo node (2:5020/100)");
-  lines.push_back("SEEN-BY: 5020/1 100 101");
-  lines.push_back("\x01PATH: 5020/100");
-  m.text = testkit::EchoText(area, msgid, lines);
-  return m;
+  return testkit::EchoMessage(area, from, subject, msgid, body,
+                              {"", "--- Demo poster 1.0", " * Origin: Veldrim demo node (2:5020/100)",
+                               "SEEN-BY: 5020/1 100 101", "\x01PATH: 5020/100"});
 }
 
 PktMessageSpec Netmail(const std::string& from, const std::string& to, const std::string& subject,

@@ -2,6 +2,9 @@
 // directory, and the node it leaves must hold the three posted files.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+
 #include "tests/e2e/node.h"
 #include "tests/testkit/testkit.h"
 
@@ -26,6 +29,34 @@ TEST(Demo, ScansTheExampleNodeIntoCompleteFilesAndRepackedPackets) {
   EXPECT_NE(repacked.find("Has anyone seen the new guide?"), std::string::npos);
   EXPECT_EQ(repacked.find("section 1 of file"), std::string::npos);
   EXPECT_EQ(repacked.find("Spam King"), std::string::npos) << "the twit is dropped";
+}
+
+// The demo's transcript with what changes from run to run taken out: the
+// node's directory, and the owners, permissions and times of `ls -l`.
+std::string Normalised(std::string out, std::string demoDir) {
+  if (!demoDir.empty() && demoDir.back() == '/') demoDir.pop_back();
+  for (size_t at; (at = out.find(demoDir)) != std::string::npos;)
+    out.replace(at, demoDir.size(), "<DEMO>");
+  static const std::regex kLsLine(
+      "^[-dl][rwxsStT-]{9}\\S*[ ]+\\d+[ ]+\\S+[ ]+\\S+[ ]+(\\d+)[ ]+\\w{3}[ ]+\\d+[ ]+[\\d:]+[ ]+(.*)$",
+      std::regex::multiline);
+  static const std::regex kTotal("^total \\d+$", std::regex::multiline);
+  out = std::regex_replace(out, kLsLine, "$2 $1");
+  return std::regex_replace(out, kTotal, "total");
+}
+
+// Under a fixed clock the demo prints the same transcript every time; the
+// expected one is kept beside the demo, so a change in what the scanner
+// prints shows here.
+TEST(Demo, PrintsTheKnownTranscriptUnderAFixedClock) {
+  testkit::TempDir demo;
+  auto r = testkit::RunProcess(
+      "/bin/bash", {std::string(VELDRIM_SOURCE_DIR) + "/tests/demo/run-demo.sh", VELDRIM_BUILD_DIR},
+      {"VELDRIM_DEMO_DIR=" + demo.path(), "VELDRIM_TEST_CLOCK=2026-12-31 12:00:00"});
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  const std::string expected =
+      testkit::ReadFile(std::string(VELDRIM_SOURCE_DIR) + "/tests/demo/expected-output.txt");
+  EXPECT_EQ(Normalised(r.out, demo.path()), expected);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ void ResetSettings() {
   Settings.Quiet = 1;
   Settings.NoColor = 1;
   Settings.Debug = 0;
-  Settings.Logging = 0;
+  Settings.Logging = kLoggingNone;
   Settings.UuePath = Root() + "base/";
   Settings.BadPath = Root() + "bad/";
 }

@@ -114,6 +114,12 @@ int main(int argc, char** argv) {
            "sum -r/size 5678/300 entire input file\r\n",
        header + " Section 1 of file foo_bar.zip\r\n" + uu, header});
 
+  Put(root + "/prepare_fuzz",
+      {"{$UUE_DESCR}\r\nA fine archive\r\n{$UUE_DESCR}\r\nCOMMENT a long comment line to wrap "
+       "at a word boundary somewhere here\r\nREPLACES OLD.ZIP\r\nsection 1 of file foo.zip\r\n" + uu,
+       "section 1 of file other.zip\r\n" + uu + "section 1 of file foo.zip\r\n" + uu,
+       "Section 2 is the manual\r\nREPLACES *.*\r\n" + uu});
+
   Put(root + "/subject_fuzz", {"[1/3] foo.zip (2 of 5)", "1/abc", "foo.zip 2/3 uue", "(1/1)"});
   Put(root + "/msgdate_fuzz", {std::string("31 Dec 26  07:43:08"), std::string("Thu 31 Dec 26 07:43"),
                                std::string("xx Foo 99  99:99:99\0" "5a9f3c21", 28)});

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/section_names.h"
 #include "base/section_writer.h"
 #include "common/settings.h"
 #include "scanner/packet.h"

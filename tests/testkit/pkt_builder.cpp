@@ -88,6 +88,20 @@ std::string NetmailText(const std::string& msgid, const std::vector<std::string>
   return text;
 }
 
+PktMessageSpec EchoMessage(const std::string& area, const std::string& from,
+                           const std::string& subject, const std::string& msgid,
+                           const std::vector<std::string>& body,
+                           const std::vector<std::string>& tail) {
+  PktMessageSpec m;
+  m.from = from;
+  m.to = "All";
+  m.subject = subject;
+  std::vector<std::string> lines = body;
+  lines.insert(lines.end(), tail.begin(), tail.end());
+  m.text = EchoText(area, msgid, lines);
+  return m;
+}
+
 std::string UueSection(const std::string& name, const std::string& data) {
   std::string out = "begin 644 " + name + "\r";
   for (size_t at = 0; at < data.size(); at += 45) {

@@ -52,6 +52,14 @@ std::string EchoText(const std::string& area, const std::string& msgid,
                      const std::vector<std::string>& lines);
 // A netmail text: the MSGID kludge (when given) and the body lines, CR-ended.
 std::string NetmailText(const std::string& msgid, const std::vector<std::string>& lines);
+// An echomail message to All as a poster sends it: the AREA line, the
+// MSGID kludge, the body lines and then the tail lines (tearline, origin,
+// SEEN-BY, PATH, as the sending network writes them). The demo and the
+// benchmark build their traffic with it.
+PktMessageSpec EchoMessage(const std::string& area, const std::string& from,
+                           const std::string& subject, const std::string& msgid,
+                           const std::vector<std::string>& body,
+                           const std::vector<std::string>& tail);
 // A small uuencoded section ("begin 644 name" ... "end") for `data`, lines
 // ended with CR as packets have them.
 std::string UueSection(const std::string& name, const std::string& data);

@@ -164,4 +164,35 @@ bool HaveTool(const std::string& name) {
   return !FindOnPath(name).empty();
 }
 
+std::string RecorderPath() {
+  return (fs::read_symlink("/proc/self/exe").parent_path() / "tools/record_args").string();
+}
+
+std::vector<std::vector<std::string>> RecordedRuns(const std::string& hostPath) {
+  const std::string text = Exists(hostPath) ? ReadFile(hostPath) : "";
+  std::vector<std::vector<std::string>> runs;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    // "run " <argc> "\n", then per argument <length> ":" <bytes> "\n".
+    size_t eol = text.find('\n', pos);
+    int argc = std::stoi(text.substr(pos + 4, eol - pos - 4));
+    pos = eol + 1;
+    std::vector<std::string> run;
+    for (int i = 0; i < argc; ++i) {
+      size_t colon = text.find(':', pos);
+      size_t len = std::stoul(text.substr(pos, colon - pos));
+      run.push_back(text.substr(colon + 1, len));
+      pos = colon + 1 + len + 1;
+    }
+    runs.push_back(run);
+  }
+  return runs;
+}
+
+int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
 }  // namespace testkit

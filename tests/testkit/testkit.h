@@ -38,4 +38,13 @@ std::string BinPath(const std::string& program);
 // True when a host program is on PATH.
 bool HaveTool(const std::string& name);
 
+// The argument recorder (tests/tools/record_args) built beside the test
+// binaries, and the runs it appended to its RECORD_ARGS_FILE: per run the
+// program name it was started under, then each argument byte for byte.
+// No runs when the file does not exist.
+std::string RecorderPath();
+std::vector<std::vector<std::string>> RecordedRuns(const std::string& hostPath);
+// How often what occurs in text (overlapping occurrences count).
+int CountOf(const std::string& text, const std::string& what);
+
 }  // namespace testkit

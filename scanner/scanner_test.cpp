@@ -1,37 +1,19 @@
-#include "scanner/scanner_main.h"
+#include "scanner/scanner.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "base/file_names.h"
 #include "common/console.h"
-#include "common/flags.h"
 #include "common/program.h"
 #include "common/settings.h"
 #include "platform/fault_env.h"
 #include "scanner/scan_state.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
 
-using testkit::CaptureEnv;
-
-class ScannerMainTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Settings = TSettings{};
-    ScanState = TScanState{};
-    platform::SetEnv(&env_);
-  }
-  void TearDown() override {
-    platform::SetEnv(nullptr);
-    Settings = TSettings{};
-    ScanState = TScanState{};
-  }
-  CaptureEnv env_;
-};
+using ScannerMainTest = testkit::ProgramTest;
 
 TEST_F(ScannerMainTest, OptionsAreMatchedByPrefixAndCase) {
   struct Case {
@@ -107,14 +89,6 @@ TEST_F(ScannerMainTest, HelpFollowsTheBannerAndEndsWith255EvenWhenQuiet) {
   EXPECT_NE(env_.out.find("Syntax: "), std::string::npos);  // but the help
 }
 
-TEST_F(ScannerMainTest, DeviceNames) {
-  TSortedStrings list;
-  LoadDeviceNames(list);
-  EXPECT_EQ(list.size(), 7u);
-  for (const char* name : {"AUX", "CLOCK$", "COM", "CON", "LPT", "NUL", "PRN"})
-    EXPECT_TRUE(list.Contains(name)) << name;
-}
-
 TEST_F(ScannerMainTest, FreeSpaceNeedsOnePointSixTimesThePacketOnBothSides) {
   const int64_t K = 1024;
   struct Case {
@@ -150,25 +124,6 @@ TEST_F(ScannerMainTest, ElapsedTimePassesMidnight) {
   now.hour = 23, now.minute = 59, now.second = 59, now.hundredths = 50;
   env_.SetClock(now);
   EXPECT_EQ(TimeOfDayHundredths(), before);
-}
-
-TEST_F(ScannerMainTest, FlagFilesLiveInFlagsPathOrTheProgramDirectory) {
-  testkit::TempDir flags, program;
-  Settings.FlagsPath = flags.path();
-  EXPECT_FALSE(FlagExists("_SPACE_.VLD"));
-  CreateFlag("_SPACE_.VLD");
-  EXPECT_TRUE(testkit::Exists(flags / "_SPACE_.VLD"));
-  EXPECT_TRUE(FlagExists("_SPACE_.VLD"));
-  EXPECT_EQ(testkit::ReadFile(flags / "_SPACE_.VLD"), "");
-
-  Settings.FlagsPath.clear();
-  setenv("VELDRIM_DIR", program.path().c_str(), 1);
-  EXPECT_FALSE(FlagExists("_SPACE_.VLD"));
-  testkit::WriteFile(program / "_FAIL_.VLD", "left over");
-  EXPECT_TRUE(FlagExists("_FAIL_.VLD"));
-  CreateFlag("_FAIL_.VLD");  // an existing flag is truncated
-  EXPECT_EQ(testkit::ReadFile(program / "_FAIL_.VLD"), "");
-  unsetenv("VELDRIM_DIR");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "scanner/scanner_main.h"
+#include "scanner/scanner.h"
 
 #include <cmath>
 #include <memory>
@@ -42,12 +42,12 @@ TPktBuffer* Packet = nullptr;
 void ShowHelp() {
   uint8_t quiet = Settings.Quiet;
   Settings.Quiet = 0;
-  WriteColored("\n\rSyntax: ", 3);
-  WriteColored("SCAN.EXE [<PKT_Name>] [<Options>]\r\n", 14);
-  WriteColored(" where:\r\n", 3);
-  WriteColored("  PKT_Name  ", 11);
-  WriteColored("Name of packet to scan\r\n", 3);
-  WriteColored("\r\n options:\r\n", 3);
+  WriteColored("\n\rSyntax: ", kColorNormal);
+  WriteColored("SCAN.EXE [<PKT_Name>] [<Options>]\r\n", kColorNotice);
+  WriteColored(" where:\r\n", kColorNormal);
+  WriteColored("  PKT_Name  ", kColorInfo);
+  WriteColored("Name of packet to scan\r\n", kColorNormal);
+  WriteColored("\r\n options:\r\n", kColorNormal);
   static const char* const kLines[][2] = {
       {"  -Quiet    ", "Be quiet"},
       {"  -NoColor  ", "B/W mode"},
@@ -56,11 +56,11 @@ void ShowHelp() {
       {"  -?        ", "This help"},
   };
   for (const auto& line : kLines) {
-    WriteColored(line[0], 11);
-    WriteColored(std::string(line[1]) + "\r\n", 3);
+    WriteColored(line[0], kColorInfo);
+    WriteColored(std::string(line[1]) + "\r\n", kColorNormal);
   }
-  WriteColored("\r\nSee the dox for more information...\r\n", 12);
-  SetColor(7);
+  WriteColored("\r\nSee the dox for more information...\r\n", kColorError);
+  SetColor(kColorDefault);
   WriteMsg("\r\n");
   Settings.Quiet = quiet;
 }
@@ -73,7 +73,7 @@ std::string Speed() {
 
 void WriteStatistics() {
   if (Settings.Quiet || ScanState.TotalPackets == 0) return;
-  SetColor(2);
+  SetColor(kColorStatistics);
   WriteMsg(std::string(kRule79) + "\r\n");
   if (ScanState.Elapsed == 0) ScanState.Elapsed = 1;
   WriteMsg("\xFE " + Num(ScanState.TotalBytes) + " byte(s) of " + Num(ScanState.TotalMessages) +
@@ -87,7 +87,7 @@ void WriteStatistics() {
     line += "No UUE section(s) found.";
   WriteMsg(line + "\r\n");
   WriteMsg(std::string(kRule79) + "\r\n");
-  SetColor(7);
+  SetColor(kColorDefault);
 }
 
 // One line per completed index; the decoder reads the list, so each line
@@ -101,11 +101,11 @@ void WriteReadyList() {
 }
 
 void ScanDeviceInfo() {
-  WriteColored("\xFE Scanning device info... ", 3);
+  WriteColored("\xFE Scanning device info... ", kColorNormal);
   DeviceList.clear();
   LoadDeviceNames(DeviceList);
-  WriteColored(Num(static_cast<int64_t>(DeviceList.size())), 11);
-  WriteColored(" devices.\r\n", 3);
+  WriteColored(Num(static_cast<int64_t>(DeviceList.size())), kColorInfo);
+  WriteColored(" devices.\r\n", kColorNormal);
   if (IsLogFull()) LogLine("Devices: " + Num(static_cast<int64_t>(DeviceList.size())), kLogPlus);
   if (ScanState.DrvNfo)
     for (const std::string& name : DeviceList) LogLine("DRV: " + name, kLogPlus);
@@ -153,7 +153,7 @@ void ParseScannerOptions(const std::vector<std::string>& args) {
     Fatal("Unknown parameter: " + a);
   }
   platform::ConsoleEnableColor(!Settings.NoColor && platform::GetEnv()->StdoutIsTerminal());
-  WriteColored(std::string("* ") + kScannerBanner + "\r\n", 10);
+  WriteColored(std::string("* ") + kScannerBanner + "\r\n", kColorBanner);
   if (help) {
     ShowHelp();
     throw FatalExit{255};
@@ -197,7 +197,7 @@ bool HasSpaceFor(int64_t freeIn, int64_t freeOut, uint64_t fileSize) {
 }
 
 void ScanPacketFiles(const std::string& mask) {
-  SetColor(3);
+  SetColor(kColorNormal);
   int count = 0;
   if (IsLogFull()) {
     LogLine("In  path: " + ScanState.InPath, kLogPlus);
@@ -216,7 +216,7 @@ void ScanPacketFiles(const std::string& mask) {
       LogLine(dir + entry.realName + ", " + Num(static_cast<int64_t>(entry.size / 1024)) +
                   "k ignored due to out of free disk space!",
               kLogDollar);
-      WriteColored("Out of disk space!\r\n", 12);
+      WriteColored("Out of disk space!\r\n", kColorError);
       CreateFlag("_SPACE_.VLD");
       break;
     }
@@ -233,7 +233,7 @@ void ScanPacketFiles(const std::string& mask) {
     if (ScanState.TotalTwits > 0) LogLine("Twit(s) repacked: " + Num(ScanState.TotalTwits), kLogDash);
   } else {
     if (IsLogFull()) LogLine(mask + " file(s) not found!", kLogDollar);
-    WriteColored(mask + " file(s) not found!\r\n", 12);
+    WriteColored(mask + " file(s) not found!\r\n", kColorError);
   }
 }
 
@@ -264,7 +264,7 @@ void ScannerMain(const std::vector<std::string>& args) {
   ReceivedList.clear();
 
   CreateConfigLists();
-  SetColor(3);
+  SetColor(kColorNormal);
   ReadConfig(platform::GetEnv()->ProgramDir() + "VELDRIM.CFG");
   if (PktExtensionsList.empty()) PktExtensionsList.Insert("PKT");
   if (Settings.BadPath.empty()) Settings.BadPath = Settings.UuePath;
@@ -289,7 +289,7 @@ void ScannerMain(const std::vector<std::string>& args) {
   WriteReadyList();
   WriteStatistics();
 
-  WriteColored("\xFE Done.\r\n", 3);
+  WriteColored("\xFE Done.\r\n", kColorNormal);
   platform::ConsoleSetAttr(savedAttr);
   WriteMsg("\r\n");
 

@@ -1,0 +1,54 @@
+// Decoding one complete index: the description scan of its first section
+// file, the internal decoder over all section files, the section presence
+// check and the merge into one file for outside decoders, and the erasure
+// of the files a posting replaces.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/index_record.h"
+#include "decoder/file_choices.h"
+
+// What the description scan hands back.
+struct TPreparedSections {
+  std::vector<std::string> Description;  // never empty
+  // The names of the REPLACES lines, in order: the caller erases them with
+  // EraseReplacedFile once the new file is in place.
+  std::vector<std::string> Replaces;
+};
+
+// Scans the first section file (sectionPath) for the description block,
+// COMMENT and REPLACES lines, and drops uu-code of other files from it; the
+// description falls back to the index fields the choices ask for, then to a
+// fixed line.
+TPreparedSections PrepareSections(const std::string& sectionPath, const TIndexRecord& index,
+                                  const TFileChoices& choices);
+
+// Erases dest + name, a file a posting said it replaces; keep is the file
+// just placed (a name or a path in dest), which is never erased, nor are
+// FILES.BBS, DESCRIPT.ION, wildcards or anything but a regular file.
+// Prints "Replacing files: " and logs "Replaced: " or "Can't erase: ";
+// nothing is logged when no such file exists.
+void EraseReplacedFile(const std::string& dest, const std::string& name,
+                       const std::string& keep);
+
+// Bytes the internal decoder wrote in its latest run.
+extern int64_t DecodedBytes;
+
+// Decodes every section file of the index (found in uuePath) into tempOut
+// with the internal uudecoder. True when the whole file decoded and its
+// check passed; on failure no tempOut is left.
+bool DecodeWithInternal(const TIndexRecord& index, const std::string& tempOut,
+                        const std::string& uuePath);
+
+// True when every section file of the index is in UUE_PATH; the first one
+// missing is logged.
+bool CheckAllSectionsExist(const TIndexRecord& index);
+
+// TEMP_PATH + "_TEMP_.UUE", the merged input of outside decoders.
+std::string MergedSectionsPath();
+// Writes every section file of the index, whole and in order, into
+// MergedSectionsPath(). False (and no file left) when that fails.
+bool MergeSections(const TIndexRecord& index);

@@ -1,0 +1,191 @@
+#include "decoder/external_decoder.h"
+
+#include "common/console.h"
+#include "common/log.h"
+#include "common/settings.h"
+#include "common/strings.h"
+#include "decoder/decoding.h"
+#include "platform/console.h"
+#include "platform/env.h"
+#include "platform/path.h"
+#include "platform/process.h"
+
+std::string DecoderPath;
+std::string AltDecoderPath;
+uint16_t LastExitCode = 0;
+uint16_t LastDosError = 0;
+
+namespace {
+
+bool IsWildcard(char c) { return c == '*' || c == '?'; }
+bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
+
+// The real host form of a path handed to another program.
+std::string HostForm(const std::string& path) {
+  if (path.empty()) return path;
+  std::string host = platform::GetEnv()->HostPath(path);
+  return host.empty() ? path : host;
+}
+
+// The files a wildcard word names, as a DOS program expands its own
+// arguments: in name order, relative to TEMP_PATH (where the decoder runs)
+// when the word has no directory. Empty when nothing matches.
+std::vector<std::string> ExpandWildcardWord(const std::string& word) {
+  const size_t cut = word.find_last_of("\\/");
+  const std::string dir = cut == std::string::npos ? "" : word.substr(0, cut + 1);
+  std::vector<platform::FindEntry> entries;
+  platform::GetEnv()->FindFiles((dir.empty() ? Settings.TempPath : dir) + word.substr(dir.size()),
+                                platform::kAttrArchive | platform::kAttrReadOnly, &entries);
+  std::vector<std::string> files;
+  for (const platform::FindEntry& e : entries)
+    files.push_back(dir.empty() ? e.realName : HostForm(dir + e.realName));
+  return files;
+}
+
+}  // namespace
+
+std::vector<std::string> BuildDecoderCommand(const std::string& tmpl, const std::string& s,
+                                             const std::string& f, const std::string& d,
+                                             const std::string& r, const std::string& a) {
+  const std::string hostS = HostForm(s), hostF = HostForm(f), hostD = HostForm(d),
+                    hostA = HostForm(a), hostM = HostForm(MergedSectionsPath());
+  std::vector<std::string> args;
+  for (const std::string& word : platform::SplitCommandLine(tmpl)) {
+    std::string out;
+    bool wildcard = false;       // the word's own text holds a wildcard
+    bool valueWildcard = false;  // a value put in does
+    for (size_t i = 0; i < word.size(); ++i) {
+      if (word[i] != '%') {
+        wildcard = wildcard || IsWildcard(word[i]);
+        out += word[i];
+        continue;
+      }
+      if (++i == word.size()) break;  // a '%' with nothing behind it
+      const std::string* value = nullptr;
+      switch (word[i]) {
+        case '%': out += '%'; break;
+        case 'S': case 's': value = &hostS; break;
+        case 'F': case 'f': value = &hostF; break;
+        case 'D': case 'd': value = &hostD; break;
+        case 'A': case 'a': value = &hostA; break;
+        case 'M': case 'm': value = &hostM; break;
+        case 'R': case 'r':
+          // A posted name never becomes an option.
+          if (out.empty() && r.starts_with("-")) out = "./";
+          value = &r;
+          break;
+        default: break;  // an unknown macro gives nothing
+      }
+      if (value) {
+        valueWildcard = valueWildcard || HasWildcard(*value);
+        out += *value;
+      }
+    }
+    if (out.empty()) continue;
+    if (wildcard && !valueWildcard) {
+      std::vector<std::string> files = ExpandWildcardWord(out);
+      if (!files.empty()) {
+        args.insert(args.end(), files.begin(), files.end());
+        continue;
+      }
+    }
+    args.push_back(out);
+  }
+  return args;
+}
+
+bool RunExternalDecoder(const std::string& programPath, const std::vector<std::string>& args) {
+  const std::string name = FileNamePart(programPath);
+  WriteMsg("Running external decoder '" + name + "'...\r\n");
+  if (!Settings.Quiet) SetColor(kColorChild);
+  platform::ConsoleWrite("\r\n");  // the child's output starts on a line of its own
+  // The decoder runs in TEMP_PATH, so one that writes under the name of
+  // the begin line writes there.
+  platform::Env* env = platform::GetEnv();
+  const std::string previousDir = env->CurrentDir();
+  const bool moved =
+      !Settings.TempPath.empty() && env->ChangeDir(Settings.TempPath) == platform::kDosOk;
+  const platform::RunResult run = platform::RunProgram(programPath, args);
+  if (moved) env->ChangeDir(previousDir);
+  if (!Settings.Quiet) SetColor(kColorNormal);
+
+  LastDosError = static_cast<uint16_t>(run.dosError);
+  LastExitCode = static_cast<uint16_t>(run.exitCode);
+  if (run.signaled && LastExitCode == 0) LastExitCode = 0xFF;  // a signal is never success
+  if (LastExitCode != 0)
+    LogLine("External '" + name + "', ErrorLevel: " + std::to_string(LastExitCode), kLogError);
+  if (LastDosError != 0) LogLine("Exec error #" + std::to_string(LastDosError), kLogError);
+  return LastDosError == 0 && LastExitCode == 0;
+}
+
+TExternalDecodeResult DecodeWithExternal(const TIndexRecord& index, const std::string& tempOut,
+                                         const std::string& dest) {
+  TExternalDecodeResult result;
+  if (!CheckAllSectionsExist(index)) return result;
+  const TSectionRecord* first = index.FindSection(1);
+  if (!first) return result;
+  const bool merge = Settings.MergeFirst != 0;
+  if (merge && !MergeSections(index)) return result;
+
+  const std::string s = Settings.UuePath + first->FileName;
+  const std::string a = Settings.UuePath + first->FileName.substr(0, 5);
+  auto attempt = [&](const std::string& program, const std::string& params) {
+    // What a decoder left before (a partial file of a failed run among
+    // them) must not pass as this run's work.
+    if (!RemoveNamesakes(tempOut)) return false;
+    result.DecoderRan = true;
+    const bool ran = RunExternalDecoder(
+        program, BuildDecoderCommand(params, s, tempOut, dest, index.FileName, a));
+    result.Size = FileSizeOf(tempOut);
+    return ran && result.Size > 0;
+  };
+  result.Ok = attempt(DecoderPath, Settings.DecoderParams);
+  if (!result.Ok && !AltDecoderPath.empty()) {
+    WriteColored("\r\nStandard decoder error - running alternative decoder...\r\n\n",
+                 kColorAlternative);
+    result.Ok = attempt(AltDecoderPath, Settings.AltDecoderParams);
+  }
+  if (merge) EraseIfExists(MergedSectionsPath());
+  return result;
+}
+
+int64_t FileSizeOf(const std::string& path) {
+  std::unique_ptr<platform::File> file;
+  if (!platform::FileExists(path) ||
+      platform::GetEnv()->Open(path, platform::OpenMode::kRead, &file) != platform::kDosOk)
+    return -1;
+  const int64_t size = file->Size();
+  file->Close();
+  return size;
+}
+
+void CorrectFileTime(const std::string& path, uint32_t dosTime) {
+  WriteMsg("Correcting file time...");
+  if (IsLogFull()) LogLine("Correcting file time...", kLogPlain);
+  platform::Env* env = platform::GetEnv();
+  // As the DOS program opened the file for writing first: a file it could
+  // not open (read-only, missing) keeps its time.
+  std::unique_ptr<platform::File> file;
+  if (env->Open(path, platform::OpenMode::kReadWrite, &file) == platform::kDosOk) {
+    file->Close();
+    env->SetFileTime(path, dosTime);
+  }
+  WriteColored("Ok\r\n", kColorBanner);
+}
+
+bool RemoveNamesakes(const std::string& path) {
+  platform::Env* env = platform::GetEnv();
+  const std::string dir = EnsureBackslash(DirPart(path));
+  const std::string upper = UpperStr(FileNamePart(path));
+  std::vector<platform::FindEntry> entries;
+  env->FindFiles(dir + "*.*",
+                 platform::kAttrArchive | platform::kAttrReadOnly | platform::kAttrHidden |
+                     platform::kAttrSystem | platform::kAttrDirectory,
+                 &entries);
+  bool ok = true;
+  for (const platform::FindEntry& e : entries)
+    if (e.name == upper) ok = env->Erase(dir + e.realName) == platform::kDosOk && ok;
+  // A link that leads nowhere is in no listing; it goes as well.
+  env->Erase(path);
+  return ok;
+}
