@@ -1,8 +1,8 @@
 // The built Fettle on a base that the built scan made from our packets:
 // CHECK and REINDEX repair a damaged base (and change nothing under
-// -Check), the files they rebuild decode with uudeview and the internal
-// decoder, PURGE keeps what it must, and the command line ends with the
-// right texts and exit codes.
+// -Check), the files they rebuild decode with uudeview, decode and the
+// internal decoder, PURGE keeps what it must, and the command line ends
+// with the right texts and exit codes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,6 +211,24 @@ void ExpectDecodes(const FettleNode& node, const Posted& f) {
   EXPECT_TRUE(ReadFile(dir + f.name) == f.data) << "uudeview";
 }
 
+// The built decode turns every complete file of the base into its
+// original bytes.
+void ExpectDecodeRestores(const FettleNode& node, const std::vector<std::string>& complete) {
+  for (const char* sub : {"files", "tmp", "dupes"}) std::filesystem::create_directories(node.Path(sub));
+  node.Configure({"TEMP_PATH " + node.Path("tmp/"), "RESULT_PATH " + node.Path("files/"),
+                  "DUPE_PATH " + node.Path("dupes/"), "DECODERPARAMS -o %F %S", "DIZINFO NO"});
+  std::vector<std::string> vars = {"VELDRIM_DIR=" + node.Dir(),
+                                   std::string("VELDRIM_TEST_CLOCK=") + e2e::kClock, "TZ=UTC"};
+  auto r = testkit::RunProcess(testkit::BinPath("decode"), {"-Run", "-NoColor"}, vars, node.Dir());
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  std::multiset<std::string> decoded;
+  for (const std::string& name : node.List("files"))
+    decoded.insert(ReadFile(node.Path("files/") + name));
+  for (const Posted& f : Files())
+    if (std::find(complete.begin(), complete.end(), f.stored) != complete.end())
+      EXPECT_EQ(decoded.count(f.data), 1u) << f.name << "\n" << r.out;
+}
+
 // The rebuilt index holds what the scanner had registered; group and
 // sizes may differ.
 void ExpectSameIndex(const TIndexRecord& was, const TIndexRecord& now) {
@@ -328,6 +346,7 @@ TEST_F(FettleRepair, CheckRebuildsWhatIsLostAndMovesOnlyWhatIsNoSection) {
   ASSERT_EQ(again.exitCode, 0) << again.out;
   EXPECT_NE(again.out.find(StatsBlock(4, 0, 0, 7, 0, 1, 1, 0, 0)), std::string::npos) << again.out;
   EXPECT_TRUE(node_.Take() == after);
+  ExpectDecodeRestores(node_, {"FOO_BAR.ZIP", "AVERYLONGFILENAME_TAR.GZ", "BIG.BIN"});
 }
 
 TEST_F(FettleRepair, ReindexRebuildsEveryCompleteFile) {
@@ -348,6 +367,7 @@ TEST_F(FettleRepair, ReindexRebuildsEveryCompleteFile) {
   ASSERT_TRUE(big);
   EXPECT_EQ(static_cast<uintmax_t>(big->Sections[0]->Size),
             std::filesystem::file_size(node_.Base() + big->Sections[0]->FileName));
+  ExpectDecodeRestores(node_, {"FOO_BAR.ZIP", "AVERYLONGFILENAME_TAR.GZ", "BIG.BIN"});
 }
 
 // Every rename, create, write and replace of a CHECK failing in turn, with
