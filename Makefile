@@ -25,6 +25,7 @@ demo: all
 
 bench: all
 	bash tests/bench/run-bench.sh $(BUILD)
+	bash tests/bench/run-fettle-bench.sh $(BUILD)
 
 fuzz:
 	bash tests/fuzz/run-fuzz.sh long
