@@ -1,6 +1,7 @@
 #include "repair/fettle.h"
 
 #include "base/file_names.h"
+#include "base/section_names.h"
 #include "base/section_writer.h"
 #include "common/config.h"
 #include "common/console.h"
