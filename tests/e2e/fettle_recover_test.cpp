@@ -16,6 +16,7 @@
 #include "common/strings.h"
 #include "common/version.h"
 #include "platform/stream.h"
+#include "tests/e2e/decode_node.h"
 #include "tests/e2e/node.h"
 #include "tests/e2e/section_poster.h"
 #include "tests/testkit/golded_export.h"
@@ -26,9 +27,9 @@ namespace {
 using testkit::ReadFile;
 using testkit::WriteFile;
 
-class RecoverNode : public e2e::Node {
+class RecoverNode : public e2e::DecodeNode {
  public:
-  RecoverNode() { Configure({"CHECKUUCODE YES"}); }
+  RecoverNode() { ConfigureDecoder({"CHECKUUCODE YES"}); }
   testkit::ProcResult Fettle(std::vector<std::string> args) const {
     args.push_back("-NoColor");
     return testkit::RunProcess(testkit::BinPath("Fettle"), args,
@@ -76,6 +77,12 @@ class RecoverNode : public e2e::Node {
     auto r = testkit::RunProcess("uudeview", args);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_TRUE(ReadFile(dir + posted) == data) << "uudeview";
+  }
+  // The built decode puts the file into RESULT_PATH whole.
+  void ExpectDecodeRebuilds(const std::string& stored, const std::string& data) const {
+    auto r = Decode({"-Run", "-NoColor"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(ReadFile(Files() + stored) == data) << r.out;
   }
 };
 
@@ -173,6 +180,7 @@ TEST(FettleImport, AGoldEdExportFillsTheBaseAsThePosterSplitIt) {
   auto foo = node.Index("FOO.j00");
   ASSERT_TRUE(foo && foo->IsComplete());
   node.ExpectDecodes(*foo, "foo.zip", data);
+  node.ExpectDecodeRebuilds("FOO.ZIP", data);
   auto x = node.Index("X.j00");
   ASSERT_TRUE(x);
   EXPECT_EQ(x->FileName, "X");
@@ -257,6 +265,7 @@ TEST(FettleCheckBad, PassTwoJoinsThePartsOfOneSenderInSerialOrder) {
   EXPECT_TRUE(foo->IsComplete());
   EXPECT_EQ(foo->TotalSections, 3);
   node.ExpectDecodes(*foo, "foo.zip", data);
+  node.ExpectDecodeRebuilds("FOO.ZIP", data);
   EXPECT_EQ(node.List("bad").size(), 2u);
   const std::string log = ReadFile(node.Log());
   EXPECT_NE(log.find("* RECOVER mode *"), std::string::npos);
@@ -280,6 +289,7 @@ TEST(FettleCheckBad, PassThreeJoinsPartsWithoutMsgIdsInDateOrder) {
   ASSERT_TRUE(foo);
   EXPECT_TRUE(foo->IsComplete());
   node.ExpectDecodes(*foo, "foo.zip", data);
+  node.ExpectDecodeRebuilds("FOO.ZIP", data);
   EXPECT_TRUE(node.List("bad").empty());
 }
 
