@@ -7,6 +7,7 @@
 
 #include "base/index_record.h"
 #include "platform/stream.h"
+#include "tests/testkit/golded_export.h"
 #include "tests/testkit/pkt_builder.h"
 
 namespace fs = std::filesystem;
@@ -118,6 +119,22 @@ int main(int argc, char** argv) {
       {header + "section 2 of file foo.bar.zip\r\n\r\nfiletime 5F000000\r\n" + uu +
            "sum -r/size 5678/300 entire input file\r\n",
        header + " Section 1 of file foo_bar.zip\r\n" + uu, header});
+
+  testkit::GoldEdMessage first, last;
+  first.lines = {"section 1 of file foo.zip", "begin 644 foo.zip", "M" + std::string(60, 'A'),
+                 "sum -r/size 1/2 section", "sum -r/size 3/4 entire input file"};
+  last.area = "NETMAIL";
+  last.origin = false;
+  last.lines = {"begin 644 ../../x", "M" + std::string(60, 'B'), "`", "end"};
+  Put(root + "/golded_import_fuzz",
+      {testkit::GoldEdExport({first, last}), testkit::GoldEdExport({last})});
+  const std::string bad = "\x01MSGID: 2:5020/1 6a000010\r\n";
+  Put(root + "/bad_header_fuzz",
+      {header + bad + "begin 644 foo.zip\r\n" + "M" + std::string(60, 'A') + "\r\n`\r\nend\r\n",
+       header + "begin 644 ../x.zip\r\nfiletime 5F000000\r\n"});
+  Put(root + "/bad_links_fuzz",
+      {header + bad + "begin 644 foo.zip\r\n" + "M" + std::string(60, 'A') + "\r\n" + header +
+       "\x01MSGID: 2:5020/1 6a000020\r\nM" + std::string(60, 'A') + "\r\n`\r\nend\r\n"});
 
   Put(root + "/subject_fuzz", {"[1/3] foo.zip (2 of 5)", "1/abc", "foo.zip 2/3 uue", "(1/1)"});
   Put(root + "/msgdate_fuzz", {std::string("31 Dec 26  07:43:08"), std::string("Thu 31 Dec 26 07:43"),
