@@ -8,6 +8,7 @@
 
 #include "base/uudecoder.h"
 #include "common/dates.h"
+#include "common/version.h"
 #include "repair/repair_test_fixture.h"
 #include "tests/e2e/section_poster.h"
 
@@ -157,6 +158,22 @@ TEST_F(BadRecoverTest, AOnePartPostIsCompleteAfterPassOneAndBadNamesStay) {
   EXPECT_EQ(BadFiles(), (std::vector<std::string>{"BAD_0.UUE"}));
   EXPECT_EQ(Count(LogText(), "Recovered: ONE.ZIP\r\n"), 1);
   EXPECT_NE(env_.out.find("File name conflicts with driver name: COM.ZIP"), std::string::npos);
+}
+
+TEST_F(BadRecoverTest, JunkInBadFilesGivesAClearResult) {
+  const std::string header = std::string(kGeneratedByLine) + "\r\n";
+  // 1Ah ends the text: the begin line behind it is never read.
+  testkit::WriteFile(Settings.BadPath + "EOF.UUE", header + "junk\x1A\r\nbegin 644 late.zip\r\n");
+  testkit::WriteFile(Settings.BadPath + "LONG.UUE",
+                     header + std::string(5000, 'x') + "\r\nbegin 644 " + std::string(300, 'n') +
+                         "\r\n\xE0\xE1 \xC3\xA9 " + std::string("\0\x01\xFF", 3) + "\r\n");
+  testkit::WriteFile(Settings.BadPath + "NOHEAD.UUE", "begin 644 nohead.zip\r\n`\r\n");
+  RecoverBadFolder();
+  // The long begin line is cut where the line reader cuts it.
+  const std::vector<std::string> indexes = IndexFiles();
+  ASSERT_EQ(indexes.size(), 1u);
+  EXPECT_EQ(LoadIndex(indexes[0])->FileName, std::string(255 - 10, 'N'));
+  EXPECT_EQ(BadFiles(), (std::vector<std::string>{"EOF.UUE", "NOHEAD.UUE"}));
 }
 
 TEST_F(BadRecoverTest, OnlyIndexFilesAreRecovered) {
