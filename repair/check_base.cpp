@@ -6,13 +6,11 @@
 
 #include "base/index_record.h"
 #include "base/section_names.h"
-#include "base/section_writer.h"
 #include "common/console.h"
 #include "common/log.h"
 #include "common/program.h"
 #include "common/settings.h"
 #include "common/strings.h"
-#include "platform/format.h"
 #include "platform/path.h"
 #include "platform/stream.h"
 #include "repair/reindex.h"
@@ -197,7 +195,8 @@ void MoveLostFiles(const std::string& dir, TCheckList& list) {
 
 void ShowStatistics() {
   const std::string rule(46, '\xC4');
-  auto n = [](int v) { return platform::Format("%5d", {v}); };
+  // Right-aligned in 5 columns; a larger count is shown whole, not cut.
+  auto n = [](int v) { return PadLeft(std::to_string(v), ' ', 5); };
   const TRepairStats& s = RepairStats;
   SetColor(kColorNormal);
   WriteMsg("\xC4 Statistics " + std::string(33, '\xC4') + "\r\n");

@@ -118,6 +118,7 @@ void ParseCommandLine(const std::vector<std::string>& args) {
   WriteColored(std::string(kFettleBanner) + " " + kMakerNotice + "\r\n", kColorBanner);
 
   const std::string word = args.empty() ? "" : UpperStr(args[0]);
+  RepairOptions.Command = kCmdNone;
   for (const TCommand& c : kCommands)
     if (word == c.Word) RepairOptions.Command = c.Code;
 

@@ -87,7 +87,7 @@ TEST_F(RepairTest, NamesThatFailTheChecksAreNotRegistered) {
 TEST_F(RepairTest, ATakenSectionNameLeavesTheFileWhereItWas) {
   // Under SECTIONEXIST OVERWRITE a second copy of a registered section gets
   // the section's own name, which a move never replaces.
-  Settings.SectionExist = 0;
+  Settings.SectionExist = kSectionOverwrite;
   Store(1, true);
   testkit::WriteFile(UuePath("COPY.UUE"), ReadUue("0000_1.UUE"));
   const auto before = Snapshot();

@@ -2,7 +2,6 @@
 
 #include "base/index_record.h"
 #include "base/section_names.h"
-#include "base/section_writer.h"
 #include "common/console.h"
 #include "common/log.h"
 #include "common/strings.h"

@@ -1,9 +1,11 @@
 // The built Fettle on a base that the built scan made from our packets:
 // CHECK and REINDEX repair a damaged base (and change nothing under
-// -Check), the files they rebuild decode with uudeview and the internal
-// decoder, PURGE keeps what it must, and the command line ends with the
-// right texts and exit codes.
+// -Check), the files they rebuild decode with uudeview, decode and the
+// internal decoder, PURGE keeps what it must, and the command line ends
+// with the right texts and exit codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -209,6 +211,24 @@ void ExpectDecodes(const FettleNode& node, const Posted& f) {
   EXPECT_TRUE(ReadFile(dir + f.name) == f.data) << "uudeview";
 }
 
+// The built decode turns every complete file of the base into its
+// original bytes.
+void ExpectDecodeRestores(const FettleNode& node, const std::vector<std::string>& complete) {
+  for (const char* sub : {"files", "tmp", "dupes"}) std::filesystem::create_directories(node.Path(sub));
+  node.Configure({"TEMP_PATH " + node.Path("tmp/"), "RESULT_PATH " + node.Path("files/"),
+                  "DUPE_PATH " + node.Path("dupes/"), "DECODERPARAMS -o %F %S", "DIZINFO NO"});
+  std::vector<std::string> vars = {"VELDRIM_DIR=" + node.Dir(),
+                                   std::string("VELDRIM_TEST_CLOCK=") + e2e::kClock, "TZ=UTC"};
+  auto r = testkit::RunProcess(testkit::BinPath("decode"), {"-Run", "-NoColor"}, vars, node.Dir());
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  std::multiset<std::string> decoded;
+  for (const std::string& name : node.List("files"))
+    decoded.insert(ReadFile(node.Path("files/") + name));
+  for (const Posted& f : Files())
+    if (std::find(complete.begin(), complete.end(), f.stored) != complete.end())
+      EXPECT_EQ(decoded.count(f.data), 1u) << f.name << "\n" << r.out;
+}
+
 // The rebuilt index holds what the scanner had registered; group and
 // sizes may differ.
 void ExpectSameIndex(const TIndexRecord& was, const TIndexRecord& now) {
@@ -326,6 +346,7 @@ TEST_F(FettleRepair, CheckRebuildsWhatIsLostAndMovesOnlyWhatIsNoSection) {
   ASSERT_EQ(again.exitCode, 0) << again.out;
   EXPECT_NE(again.out.find(StatsBlock(4, 0, 0, 7, 0, 1, 1, 0, 0)), std::string::npos) << again.out;
   EXPECT_TRUE(node_.Take() == after);
+  ExpectDecodeRestores(node_, {"FOO_BAR.ZIP", "AVERYLONGFILENAME_TAR.GZ", "BIG.BIN"});
 }
 
 TEST_F(FettleRepair, ReindexRebuildsEveryCompleteFile) {
@@ -346,6 +367,53 @@ TEST_F(FettleRepair, ReindexRebuildsEveryCompleteFile) {
   ASSERT_TRUE(big);
   EXPECT_EQ(static_cast<uintmax_t>(big->Sections[0]->Size),
             std::filesystem::file_size(node_.Base() + big->Sections[0]->FileName));
+  ExpectDecodeRestores(node_, {"FOO_BAR.ZIP", "AVERYLONGFILENAME_TAR.GZ", "BIG.BIN"});
+}
+
+// Every rename, create, write and replace of a CHECK failing in turn, with
+// the bad folder on another file system (moves there are copies): no file's
+// content is lost and no index names a missing file, whatever the run's end.
+TEST(FettleFaults, NoFileLostAndNoIndexNamesAMissingFile) {
+  struct stat shm {};
+  if (stat("/dev/shm", &shm) != 0) GTEST_SKIP() << "no /dev/shm";
+  int stopped = 0;
+  for (const char* op : {"rename", "create", "write", "replace"}) {
+    for (int n = 1; n <= 5; ++n) {
+      SCOPED_TRACE(std::string(op) + ":" + std::to_string(n));
+      FettleNode node;
+      const std::string badDir = "/dev/shm/veldrim-fettle-" + std::to_string(getpid()) + "/";
+      std::filesystem::remove_all(badDir);
+      std::filesystem::create_directories(badDir);
+      node.Configure({"BAD_PATH " + badDir});
+      ScanFiles(node);
+      const Damage damage = DamageBase(node);
+      auto contents = [&] {
+        std::multiset<std::string> all;
+        for (const auto& [name, data] : node.Take())
+          if (!IsIndexFileName(name)) all.insert(data);
+        for (const std::string& name : testkit::ListDir(badDir)) all.insert(ReadFile(badDir + name));
+        return all;
+      };
+      const auto before = contents();
+      auto r = node.Fettle({"CHECK", "-NoColor"},
+                           {"VELDRIM_TEST_FAULT=" + std::string(op) + ":" + std::to_string(n)});
+      if (r.exitCode != 0) ++stopped;
+      EXPECT_EQ(contents(), before) << r.out;
+      for (const std::string& name : node.List("base")) {
+        if (!IsIndexFileName(name)) continue;
+        auto index = LoadIndex(node.Base() + name);
+        ASSERT_TRUE(index) << name;
+        for (const auto& s : index->Sections) {
+          if (s->FileName == damage.plainLost) continue;  // erased before the run
+          EXPECT_TRUE(testkit::Exists(node.Base() + s->FileName)) << name << " " << s->FileName;
+          for (const auto& d : s->Dupes)
+            EXPECT_TRUE(testkit::Exists(node.Base() + d->FileName)) << name << " " << d->FileName;
+        }
+      }
+      std::filesystem::remove_all(badDir);
+    }
+  }
+  EXPECT_GT(stopped, 0);  // some failures are index writes, which stop the run
 }
 
 // PURGE on a base of single-section posts whose index times are set by touch.

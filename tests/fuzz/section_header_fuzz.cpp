@@ -1,7 +1,7 @@
 // The repair tool's header reader on any section file text: parsed from
 // the file as re-indexing reads it, and, when it names a file, registered
 // in the scratch base.
-#include "base/section_writer.h"
+#include "base/section_names.h"
 #include "repair/reindex.h"
 #include "repair/section_header.h"
 #include "tests/fuzz/fuzz_support.h"
