@@ -13,7 +13,10 @@
 #include "platform/console.h"
 #include "platform/env.h"
 #include "platform/path.h"
+#include "repair/bad_recover.h"
 #include "repair/check_base.h"
+#include "repair/dupe_update.h"
+#include "repair/import.h"
 #include "repair/purge.h"
 #include "repair/repair_state.h"
 
@@ -30,6 +33,9 @@ const TCommand kCommands[] = {
     {"CHECK", kCmdCheck, CheckMode},
     {"PURGE", kCmdPurge, PurgeMode},
     {"REINDEX", kCmdReindex, ReindexMode},
+    {"IMPORT", kCmdImport, ImportMode},
+    {"CHECKBAD", kCmdCheckBad, BadRecoverMode},
+    {"DB_UPDATE", kCmdDbUpdate, DupeBaseUpdateMode},
 };
 
 const TCommand* FindCommand(int code) {
@@ -137,6 +143,7 @@ void FettleMain(const std::vector<std::string>& args) {
   RepairOptions = TRepairOptions{};
   RepairStats = TRepairStats{};
   ParseCommandLine(args);
+  ImportFileParam = args.size() > 1 ? args[1] : "";
 
   ReceivedList.clear();
   CreateConfigLists();

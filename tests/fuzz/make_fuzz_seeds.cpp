@@ -7,6 +7,7 @@
 
 #include "base/index_record.h"
 #include "platform/stream.h"
+#include "tests/testkit/golded_export.h"
 #include "tests/testkit/pkt_builder.h"
 
 namespace fs = std::filesystem;
@@ -114,6 +115,21 @@ int main(int argc, char** argv) {
            "sum -r/size 5678/300 entire input file\r\n",
        header + " Section 1 of file foo_bar.zip\r\n" + uu, header});
 
+  testkit::GoldEdMessage first, last;
+  first.lines = {"section 1 of file foo.zip", "begin 644 foo.zip", "M" + std::string(60, 'A'),
+                 "sum -r/size 1/2 section", "sum -r/size 3/4 entire input file"};
+  last.area = "NETMAIL";
+  last.origin = false;
+  last.lines = {"begin 644 ../../x", "M" + std::string(60, 'B'), "`", "end"};
+  Put(root + "/golded_import_fuzz",
+      {testkit::GoldEdExport({first, last}), testkit::GoldEdExport({last})});
+  const std::string bad = "\x01MSGID: 2:5020/1 6a000010\r\n";
+  Put(root + "/bad_header_fuzz",
+      {header + bad + "begin 644 foo.zip\r\n" + "M" + std::string(60, 'A') + "\r\n`\r\nend\r\n",
+       header + "begin 644 ../x.zip\r\nfiletime 5F000000\r\n"});
+  Put(root + "/bad_links_fuzz",
+      {header + bad + "begin 644 foo.zip\r\n" + "M" + std::string(60, 'A') + "\r\n" + header +
+       "\x01MSGID: 2:5020/1 6a000020\r\nM" + std::string(60, 'A') + "\r\n`\r\nend\r\n"});
   Put(root + "/prepare_fuzz",
       {"{$UUE_DESCR}\r\nA fine archive\r\n{$UUE_DESCR}\r\nCOMMENT a long comment line to wrap "
        "at a word boundary somewhere here\r\nREPLACES OLD.ZIP\r\nsection 1 of file foo.zip\r\n" + uu,
