@@ -102,6 +102,16 @@ bool ValidNameChar(unsigned char c) {
          (c >= 0x40 && c <= 0x5A) || c == '_';
 }
 
+// Hex group, "_", section number, ".UUE", in any case.
+bool IsSectionFileForm(const std::string& part) {
+  const std::string upper = UpperStr(part);
+  if (GroupOfName(upper) < 0 || upper.size() < 10 || upper.compare(upper.size() - 4, 4, ".UUE") != 0)
+    return false;
+  for (size_t i = 5; i + 4 < upper.size(); ++i)
+    if (upper[i] < '0' || upper[i] > '9') return false;
+  return true;
+}
+
 // The name part of a begin-line name when it is a plain file name that
 // stays in its directory; empty otherwise.
 std::string SafeBadName(const std::string& name) {
@@ -159,7 +169,7 @@ std::string NewIndexName(const std::string& name) {
   std::string base = FileNamePart(name);
   for (int i = 0; i < kIndexNames; ++i) {
     std::string candidate = SetExtension(base, platform::Format("j%02x", {i}));
-    if (!platform::PathExists(Settings.UuePath + candidate)) return candidate;
+    if (!platform::NameTaken(Settings.UuePath + candidate)) return candidate;
   }
   ReportNoFreeName("index name for " + base);
   return "";
@@ -168,12 +178,12 @@ std::string NewIndexName(const std::string& name) {
 std::string SectionFileName(int32_t group, uint16_t sectionNo) {
   std::string part = platform::Format("%04x_%-d.UUE", {group, sectionNo});
   std::string name = Settings.UuePath + part;
-  if (Settings.SectionExist != kSectionRename || !platform::PathExists(name)) return name;
+  if (Settings.SectionExist != kSectionRename || !platform::NameTaken(name)) return name;
   WriteColored(name + " already exist, \r\n", kColorInfo);
   if (IsLogFull()) LogLine(part + " already exist, ", kLogDollar);
   for (int i = 0; i < kDupeNames; ++i) {
     std::string candidate = Settings.UuePath + SetExtension(part, "D" + ByteToHex(i));
-    if (!platform::PathExists(candidate)) return candidate;
+    if (!platform::NameTaken(candidate)) return candidate;
   }
   ReportNoFreeName("dupe name for " + part);
   return "";
@@ -183,11 +193,14 @@ std::string BadSectionName(const std::string& name) {
   std::string safe = SafeBadName(name);
   if (!safe.empty()) {
     std::string candidate = Settings.BadPath + SetExtension(safe, "UUE");
-    if (!platform::PathExists(candidate)) return NoteBadFile(candidate);
+    // A name of the form of the base's own section files is taken: with the
+    // bad sections in the base, a later section of that group would meet it.
+    if (!IsSectionFileForm(FileNamePart(candidate)) && !platform::NameTaken(candidate))
+      return NoteBadFile(candidate);
     while (BadNameCounter < kBadExtensions) {
       candidate = Settings.BadPath +
                   SetExtension(safe, platform::Format("U%02d", {BadNameCounter++}));
-      if (!platform::PathExists(candidate)) return NoteBadFile(candidate);
+      if (!platform::NameTaken(candidate)) return NoteBadFile(candidate);
     }
     ReportNoFreeName("bad file name for " + safe);
     return "";
@@ -195,7 +208,7 @@ std::string BadSectionName(const std::string& name) {
   while (BadNameCounter < UINT32_MAX) {
     std::string candidate =
         Settings.BadPath + platform::Format("BAD_%-d.UUE", {BadNameCounter++});
-    if (!platform::PathExists(candidate)) return candidate;
+    if (!platform::NameTaken(candidate)) return candidate;
   }
   ReportNoFreeName("bad file name");
   return "";

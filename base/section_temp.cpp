@@ -1,7 +1,11 @@
 #include "base/section_temp.h"
 
+#include <string_view>
 #include <vector>
 
+#include "base/base_lock.h"
+#include "base/index_record.h"
+#include "common/version.h"
 #include "platform/env.h"
 #include "platform/format.h"
 
@@ -18,6 +22,8 @@ TSectionTemp::TSectionTemp(const std::string& dir, size_t bufSize) {
     std::string path = dir + platform::Format("VLDW%03x.$$$", {i});
     auto s = std::make_unique<TTextStream>(path, platform::OpenMode::kCreateNew, bufSize);
     if (s->Ok()) {
+      // Held for its life: the next run removes only what nobody holds.
+      s->Lock();
       path_ = path;
       stream_ = std::move(s);
       error_ = 0;
@@ -87,4 +93,14 @@ bool TSectionTemp::Commit(const std::string& target, bool replace) {
   }
   committed_ = true;
   return true;
+}
+
+void RemoveStaleSectionTemps(const std::string& dir) {
+  RemoveStaleTemporaries(dir, "VLDW???.$$$", [](const std::string& head) {
+    static const char kMark[4] = {0, 0, 0, 0x14};  // kIndexMark as stored
+    const std::string_view h = head, line = kGeneratedByLine, mark(kMark, 4);
+    // The writer buffers: a run killed early may leave less than a line.
+    const size_t n = h.size() < line.size() ? h.size() : line.size();
+    return h.substr(0, n) == line.substr(0, n) || h.substr(0, 4) == mark.substr(0, h.size() < 4 ? h.size() : 4);
+  });
 }

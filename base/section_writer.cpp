@@ -255,7 +255,7 @@ std::string SubjToComment(const TCurSection& section) { return CleanSubject(sect
 
 std::unique_ptr<TSectionTemp> CreateSectionFile(const TCurSection& section,
                                                 const std::string& name) {
-  return CreateSection(section, name, platform::PathExists(name));
+  return CreateSection(section, name, platform::NameTaken(name));
 }
 
 std::unique_ptr<TIndexRecord> FindOrCreateIndex(const TCurSection& section,
@@ -266,7 +266,7 @@ std::unique_ptr<TIndexRecord> FindOrCreateIndex(const TCurSection& section,
 
 void WriteIndexFile(const TIndexRecord& index) {
   std::unique_ptr<TSectionTemp> file =
-      StoreIndexFile(index, platform::PathExists(IndexPath(index)));
+      StoreIndexFile(index, platform::NameTaken(IndexPath(index)));
   if (!file->Commit(IndexPath(index))) WriteFailed(file->ErrorCode());
   NoteIndexFile(FileNamePart(index.IndexName));
 }
@@ -308,14 +308,16 @@ void WriteSection(TCurSection& c, std::string_view text) {
   if (name.empty()) return;
   // A name picked for SECTIONEXIST RENAME was just found free.
   const bool existed =
-      Settings.SectionExist != kSectionRename && platform::PathExists(name);
+      Settings.SectionExist != kSectionRename && platform::NameTaken(name);
   if (existed && Settings.SectionExist == kSectionSkip) {
     WriteMsg("Skipped section: " + name + "\r\n");
     LogLine("Skipped section: " + FileNamePart(name), kLogPlain);
     return;
   }
   std::unique_ptr<TSectionTemp> file;
-  if (existed && Settings.SectionExist == kSectionAppend) {
+  // A name held by what isn't a file (a dangling link) is replaced, never
+  // followed or read.
+  if (existed && Settings.SectionExist == kSectionAppend && platform::FileExists(name)) {
     WriteColored("Appending to " + name + "...", kColorInfo);
     LogLine("App: " + FileNamePart(name) + "...", kLogPlus);
     // The old content and the new block go to a new file that replaces it.

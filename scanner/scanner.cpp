@@ -3,7 +3,9 @@
 #include <cmath>
 #include <memory>
 
+#include "base/base_lock.h"
 #include "base/file_names.h"
+#include "base/section_temp.h"
 #include "base/section_writer.h"
 #include "common/flags.h"
 #include "common/program.h"
@@ -21,6 +23,7 @@
 #include "platform/stream.h"
 #include "common/masks.h"
 #include "scanner/packet.h"
+#include "scanner/packet_new.h"
 #include "scanner/scan_state.h"
 
 namespace {
@@ -275,6 +278,17 @@ void ScannerMain(const std::vector<std::string>& args) {
   if (FlagExists("_SPACE_.VLD") || FlagExists("_FAIL_.VLD")) {
     LogLine("Can't start program until error flag active!", kLogError);
     Fatal("Error flag active!");
+  }
+
+  // One run per base; what a killed run left is removed under the lock.
+  std::unique_ptr<platform::File> baseLock = LockBase(Settings.UuePath);
+  RemoveStaleSectionTemps(Settings.UuePath);
+  if (!platform::SamePath(Settings.BadPath, Settings.UuePath))
+    RemoveStaleSectionTemps(Settings.BadPath);
+  if (!ScanState.PktName.empty()) {
+    if (!DirPart(ScanState.PktName).empty()) RemoveStalePacketTemps(DirPart(ScanState.PktName));
+  } else {
+    for (const std::string& dir : PktPathList) RemoveStalePacketTemps(dir);
   }
 
   ScanDeviceInfo();
