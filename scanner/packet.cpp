@@ -29,6 +29,7 @@ uint32_t UnixNow() { return static_cast<uint32_t>(DateTimeToUnix(DateTimeNow()))
 // loses messages (replaced by its repacked copy, or erased), what the base
 // took from it is put on disk in one go.
 bool BaseOnDisk() {
+  FlushIndexFiles();
   std::vector<std::string> dirs;
   for (const std::string* dir : {&Settings.UuePath, &Settings.BadPath})
     if (!dir->empty()) dirs.push_back(*dir);
@@ -380,6 +381,7 @@ void TPacketScan::EndOfPacket() {
             kLogPlain);
   }
   in_.Close();
+  FlushIndexFiles();  // each index the packet changed, once
   // A packet that was not read whole still holds mail nobody has seen.
   if (Settings.DeleteAfterScan && !packet_.Anomaly) {
     if (BaseOnDisk()) {

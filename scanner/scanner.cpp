@@ -290,6 +290,9 @@ void ScannerMain(const std::vector<std::string>& args) {
   } else {
     for (const std::string& dir : PktPathList) RemoveStalePacketTemps(dir);
   }
+  // Under the lock nobody else writes the base: each index is written once
+  // per packet, and names are chosen from the listing read once.
+  HoldIndexWrites(true);
 
   ScanDeviceInfo();
 
@@ -300,6 +303,7 @@ void ScannerMain(const std::vector<std::string>& args) {
     ScanAllPacketDirs();
   }
 
+  HoldIndexWrites(false);
   WriteReadyList();
   WriteStatistics();
 
