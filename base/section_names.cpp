@@ -206,7 +206,8 @@ std::string NewIndexName(const std::string& name) {
   return "";
 }
 
-std::string SectionFileName(int32_t group, uint16_t sectionNo) {
+std::string SectionFileName(int32_t group, uint16_t sectionNo,
+                            const std::function<bool(const std::string&)>& reusable) {
   std::string part = platform::Format("%04x_%-d.UUE", {group, sectionNo});
   std::string name = Settings.UuePath + part;
   if (Settings.SectionExist != kSectionRename || !BaseNameTaken(name)) return name;
@@ -214,7 +215,7 @@ std::string SectionFileName(int32_t group, uint16_t sectionNo) {
   if (IsLogFull()) LogLine(part + " already exist, ", kLogDollar);
   for (int i = 0; i < kDupeNames; ++i) {
     std::string candidate = Settings.UuePath + SetExtension(part, "D" + ByteToHex(i));
-    if (!BaseNameTaken(candidate)) return candidate;
+    if (!BaseNameTaken(candidate) || (reusable && reusable(candidate))) return candidate;
   }
   ReportNoFreeName("dupe name for " + part);
   return "";

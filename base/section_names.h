@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,10 @@ void ResetSectionWriter();
 // reporting it when its counter has run out.
 int32_t NextGroupNumber();
 std::string NewIndexName(const std::string& name);              // name part, such as FOO.j00
-std::string SectionFileName(int32_t group, uint16_t sectionNo);  // full path in UUE_PATH
+// full path in UUE_PATH; under SECTIONEXIST RENAME a taken dupe name that
+// reusable accepts (a file a killed run left) is handed out again.
+std::string SectionFileName(int32_t group, uint16_t sectionNo,
+                            const std::function<bool(const std::string&)>& reusable = nullptr);
 std::string BadSectionName(const std::string& name);            // full path in BAD_PATH
 
 // The checksum of a sender name kept in the section records.

@@ -40,6 +40,10 @@ struct HeldIndex {
   bool onDisk = false;  // a file of that name exists: rewritten, not created
   // New section files in place that only the record in memory names yet.
   std::vector<std::string> pending;
+  // The finished section files of an index not on disk yet, under their
+  // temporary names: they take their names just before the index is
+  // written, so a kill leaves temporaries, not files of an unknown group.
+  std::vector<std::pair<std::unique_ptr<TSectionTemp>, std::string>> parked;
 };
 std::map<std::string, HeldIndex> Held;
 bool Holding = false;
@@ -57,6 +61,7 @@ std::string DirOf(const std::string& name) {
   for (auto& [key, h] : Held) {
     for (const std::string& path : h.pending) platform::GetEnv()->Erase(path);
     h.pending.clear();
+    h.parked.clear();
   }
   WriteMsg("Error writting file!\r\n");
   LogLine("Error writting file #" + LongToText(code), kLogError);
@@ -300,6 +305,7 @@ class HeldBack {
     if (!h.record) h.onDisk = h.onDisk || !isNew_;
     h.changed = h.changed || changed;
     if (!pendingFile.empty()) h.pending.push_back(pendingFile);
+    if (parkedFile) h.parked.emplace_back(std::move(parkedFile), parkedName);
     h.record = std::move(index_);
     // Found by the next section before it is on disk.
     NoteIndexFile(part);
@@ -307,6 +313,13 @@ class HeldBack {
   }
   bool changed = false;
   std::string pendingFile;  // a new section file the index doesn't name on disk yet
+  std::unique_ptr<TSectionTemp> parkedFile;  // see HeldIndex::parked
+  std::string parkedName;
+  // Whether the index has a file yet.
+  bool IndexOnDisk() const {
+    auto h = Held.find(UpperStr(FileNamePart(index_->IndexName)));
+    return h != Held.end() ? h->second.onDisk : !isNew_;
+  }
 
  private:
   std::unique_ptr<TIndexRecord>& index_;
@@ -399,16 +412,23 @@ void WriteSection(TCurSection& c, std::string_view text) {
   const std::string plain =
       Settings.UuePath + platform::Format("%04x_%-d.UUE", {index->Group, c.SectionNo});
   const bool orphan = BaseNameTaken(plain) && IsOrphanSection(plain, *index);
-  std::string name = orphan ? plain : SectionFileName(index->Group, c.SectionNo);
+  bool reused = false;
+  std::string name = orphan ? plain
+                            : SectionFileName(index->Group, c.SectionNo, [&](const std::string& path) {
+                                return reused = IsOrphanSection(path, *index);
+                              });
   if (name.empty()) return;
-  // A name picked for SECTIONEXIST RENAME was just found free.
-  const bool existed =
-      orphan || (Settings.SectionExist != kSectionRename && BaseNameTaken(name));
+  // A name picked for SECTIONEXIST RENAME was just found free (or left by a
+  // killed run).
+  const bool existed = orphan || reused ||
+                       (Settings.SectionExist != kSectionRename && BaseNameTaken(name));
   if (existed && !orphan && Settings.SectionExist == kSectionSkip) {
     WriteMsg("Skipped section: " + name + "\r\n");
     LogLine("Skipped section: " + FileNamePart(name), kLogPlain);
     return;
   }
+  // A new file of an index not on disk yet waits under a temporary name.
+  const bool park = Holding && !existed && !held.IndexOnDisk();
   std::unique_ptr<TSectionTemp> file;
   // A name held by what isn't a file (a dangling link) is replaced, never
   // followed or read.
@@ -421,7 +441,7 @@ void WriteSection(TCurSection& c, std::string_view text) {
     if (!file->Ok() || !file->CopyFrom(name, Settings.SectionBufSize))
       WriteFailed(file->ErrorCode());
   } else {
-    file = CreateSection(c, name, existed);
+    file = CreateSection(c, name, existed || park);
   }
   if (!file->Ok()) WriteFailed(file->ErrorCode());
   TSectionTemp& sectionFile = *file;
@@ -431,10 +451,15 @@ void WriteSection(TCurSection& c, std::string_view text) {
   if (Holding) {
     // The index follows before the mail may go (FlushIndexFiles); a file
     // put in place before a kill is taken over by the rerun.
-    if (!sectionFile.Commit(name)) WriteFailed(sectionFile.ErrorCode());
-    NoteBaseName(name);
     held.changed = true;
-    if (!existed) held.pendingFile = name;
+    NoteBaseName(name);
+    if (park) {
+      held.parkedFile = std::move(file);
+      held.parkedName = name;
+    } else {
+      if (!sectionFile.Commit(name)) WriteFailed(sectionFile.ErrorCode());
+      if (!existed) held.pendingFile = name;
+    }
     ReportIfComplete(c, *index);
     SetColor(kColorNormal);
     return;
@@ -455,8 +480,16 @@ void WriteSection(TCurSection& c, std::string_view text) {
 void FlushIndexFiles() {
   for (auto& [key, h] : Held) {
     if (!h.changed || !h.record) continue;
-    std::unique_ptr<TSectionTemp> file = StoreIndexFile(*h.record, h.onDisk);
-    if (!file->Commit(IndexPath(*h.record))) WriteFailed(file->ErrorCode());
+    // Written whole under a temporary name first: a kill never leaves half
+    // an index, and its section files are in place before it names them.
+    std::unique_ptr<TSectionTemp> file = StoreIndexFile(*h.record, true);
+    // Free names were reserved for them: a file there now is another's.
+    for (auto& [temp, target] : h.parked) {
+      if (!temp->Commit(target, false)) WriteFailed(temp->ErrorCode());
+      h.pending.push_back(target);  // goes again if the index fails
+    }
+    h.parked.clear();
+    if (!file->Commit(IndexPath(*h.record), h.onDisk)) WriteFailed(file->ErrorCode());
     h.changed = false;
     h.onDisk = true;
     h.pending.clear();

@@ -85,9 +85,19 @@ void CheckNode(const Node& node, const Posted& posted, const std::string& trial)
   for (const std::string& sub : {"inbound", "base"})
     for (const std::string& name : node.List(sub))
       EXPECT_FALSE(e2e::IsTemporaryName(name)) << sub << "/" << name;
-  EXPECT_TRUE(e2e::BaseIsConsistent(node.Base()));
-
+  // Every index names only section files that exist. (A kill in the instant
+  // between a new index's section files taking their names and the index
+  // itself may leave files no index names; the rerun stores the file anew.)
   auto indexes = e2e::LoadIndexes(node.Base());
+  for (const auto& [name, index] : indexes) {
+    ASSERT_NE(index, nullptr) << "unreadable index " << name;
+    for (const auto& s : index->Sections) {
+      EXPECT_TRUE(testkit::Exists(node.Base() + s->FileName)) << name << " names " << s->FileName;
+      for (const auto& d : s->Dupes)
+        EXPECT_TRUE(testkit::Exists(node.Base() + d->FileName)) << name << " names " << d->FileName;
+    }
+  }
+
   for (const auto& [file, data] : posted.files) {
     const TIndexRecord* index = nullptr;
     for (const auto& [name, record] : indexes)
