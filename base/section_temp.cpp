@@ -13,17 +13,22 @@ namespace {
 
 // Stale temporaries of an interrupted run only cost a name each.
 constexpr int kMaxTempNames = 0x1000;
+// Where the next search for a free name starts: the names before it were
+// taken by this run a moment ago, most of them still are.
+int NextTempName = 0;
 
 }  // namespace
 
 TSectionTemp::TSectionTemp(const std::string& dir, size_t bufSize) {
   error_ = platform::stInitError;
-  for (int i = 0; i < kMaxTempNames; ++i) {
+  for (int tried = 0; tried < kMaxTempNames; ++tried) {
+    const int i = (NextTempName + tried) % kMaxTempNames;
     std::string path = dir + platform::Format("VLDW%03x.$$$", {i});
     auto s = std::make_unique<TTextStream>(path, platform::OpenMode::kCreateNew, bufSize);
     if (s->Ok()) {
       // Held for its life: the next run removes only what nobody holds.
       s->Lock();
+      NextTempName = (i + 1) % kMaxTempNames;
       path_ = path;
       stream_ = std::move(s);
       error_ = 0;
