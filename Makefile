@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all configure test deps demo bench fuzz fuzz-short clean
+.PHONY: all configure test deps demo bench bench-scan bench-decode fuzz fuzz-short clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -23,8 +23,16 @@ fuzz-short:
 demo: all
 	bash tests/demo/run-demo.sh $(BUILD)
 
+# Both benchmarks, one after the other; bench-scan and bench-decode run one.
 bench: all
 	bash tests/bench/run-bench.sh $(BUILD)
+	bash tests/bench/run-decode-bench.sh $(BUILD)
+
+bench-scan: all
+	bash tests/bench/run-bench.sh $(BUILD)
+
+bench-decode: all
+	bash tests/bench/run-decode-bench.sh $(BUILD)
 
 fuzz:
 	bash tests/fuzz/run-fuzz.sh long

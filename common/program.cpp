@@ -174,3 +174,11 @@ int RunMain(int argc, char** argv, const std::function<void()>& body) {
   CloseLog();
   return code;
 }
+
+int RunUtilityMain(int argc, char** argv, const std::function<int()>& body) {
+  Settings.NoColor = 1;
+  Settings.Debug = 0;
+  int code = 0;
+  int rc = RunMain(argc, argv, [&] { code = body(); });
+  return rc != 0 ? rc : code;
+}

@@ -33,6 +33,10 @@ void CheckMemory();
 // the exit handler and the fatal-signal handlers, runs body and returns the
 // exit code (0, 255 after Fatal, the run-time error number after one).
 int RunMain(int argc, char** argv, const std::function<void()>& body);
+// RunMain for the companion utilities: plain console lines, no error log
+// file; the exit code is body's result unless Fatal or a run-time error
+// ended it.
+int RunUtilityMain(int argc, char** argv, const std::function<int()>& body);
 // Formats, logs to uu_error.log (when Debug) and prints the run-time error line.
 // There is no segment:offset on Linux: RunMain reports every error at 0.
 void ErrorExitProc(int errorNumber, uint32_t address);

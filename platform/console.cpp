@@ -24,6 +24,8 @@ std::string Escape(int attr) {
 
 }  // namespace
 
+int AnsiOfPcColor(int pc) { return kAnsiOfPc[pc & 7]; }
+
 void ConsoleEnableColor(bool on) { colorOn = on; }
 
 bool ConsoleColorEnabled() { return colorOn && GetEnv()->StdoutIsTerminal(); }

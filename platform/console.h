@@ -16,6 +16,10 @@ void ConsoleSetAttr(int attr);
 // Writes code page 866 text.
 void ConsoleWrite(const std::string& cp866);
 
+// The ANSI colour number (0-7) of a PC colour number (0-7): PC blue is 1,
+// ANSI blue 4.
+int AnsiOfPcColor(int pc);
+
 // Code page 866 byte to UTF-8, control bytes as their glyphs (except CR, LF, TAB).
 std::string Cp866ToUtf8(const std::string& cp866);
 

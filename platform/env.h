@@ -148,6 +148,10 @@ class Env {
   // Console: raw bytes to standard output, already translated by console.h.
   virtual void WriteStdout(const std::string& bytes) = 0;
   virtual bool StdoutIsTerminal() = 0;
+  // Keyboard: the next key waiting on the controlling terminal, read without
+  // waiting and with the terminal's modes left as they were; -1 when none
+  // is waiting or standard input is no terminal of the foreground job.
+  virtual int PollKey() { return -1; }
 };
 
 // The Env in force. Starts as the host Env; tests may install another.

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,7 +46,9 @@ uint8_t AttrOf(const struct stat& st, const std::string& name) {
   } else {
     attr |= kAttrSystem;  // devices, pipes, sockets: nothing a DOS program expects
   }
-  if (IsReadOnly(st)) attr |= kAttrReadOnly;
+  // A directory without write bits is listed read-only too, as DOS listed
+  // one with the attribute set (it protects nothing there either).
+  if (IsReadOnly(st) || (S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0)) attr |= kAttrReadOnly;
   if (!name.empty() && name[0] == '.') attr |= kAttrHidden;
   return attr;
 }
@@ -494,5 +497,29 @@ void PosixEnv::WriteStdout(const std::string& bytes) {
 }
 
 bool PosixEnv::StdoutIsTerminal() { return isatty(1) == 1; }
+
+int PosixEnv::PollKey() {
+  // A job in the background would be stopped by touching the terminal.
+  if (isatty(0) != 1 || tcgetpgrp(0) != getpgrp()) return -1;
+  struct termios saved;
+  if (tcgetattr(0, &saved) != 0) return -1;
+  struct termios raw = saved;
+  raw.c_lflag &= ~(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(0, TCSANOW, &raw) != 0) return -1;
+  unsigned char key = 0;
+  int result = ::read(0, &key, 1) == 1 ? key : -1;
+  if (result == 27) {
+    // Esc with more bytes at once is a cursor or function key: not Esc.
+    unsigned char rest[16];
+    ssize_t n;
+    bool sequence = false;
+    while ((n = ::read(0, rest, sizeof rest)) > 0) sequence = true;
+    if (sequence) result = 0;
+  }
+  tcsetattr(0, TCSANOW, &saved);
+  return result;
+}
 
 }  // namespace platform

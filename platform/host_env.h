@@ -32,6 +32,7 @@ class PosixEnv : public Env {
   std::string ProgramDir() override;
   void WriteStdout(const std::string& bytes) override;
   bool StdoutIsTerminal() override;
+  int PollKey() override;
 };
 
 // Local time of a host time stamp, packed the DOS way.

@@ -93,6 +93,17 @@ TEST_F(HostEnvTest, ReadOnlyIsHonouredEvenForRoot) {
   EXPECT_EQ(env_->Erase(dir_ / "ro.j00"), kDosOk);
 }
 
+TEST_F(HostEnvTest, DirectoryWithoutWriteBitsIsListedReadOnly) {
+  std::filesystem::create_directory(dir_ / "rw");
+  std::filesystem::create_directory(dir_ / "ro");
+  chmod((dir_ / "ro").c_str(), 0555);
+  std::vector<FindEntry> found;
+  ASSERT_EQ(env_->FindFiles(dir_ / "*.*", kAttrDirectory, &found), kDosOk);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].attr, kAttrDirectory | kAttrReadOnly);  // RO
+  EXPECT_EQ(found[1].attr, kAttrDirectory);                  // RW
+}
+
 TEST_F(HostEnvTest, ErrorNumbers) {
   std::filesystem::create_directory(dir_ / "sub");
   std::unique_ptr<File> f;

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Installs the build tools and the outside programs the tests talk to, when
 # they are missing: a real tosser (crashmail, crashwrite), uuencode/uudecode, uudeview, the
-# archivers, tmux for the viewer, clang with its sanitizer runtime for the
-# fuzz targets. Runs without a terminal; "apt-get update" runs once, before
-# the first install. A package apt doesn't know only gives a warning.
+# archivers, zlib (its crc32 checks our TIC files), tmux for the viewer,
+# clang with its sanitizer runtime for the fuzz targets. Runs without a
+# terminal; "apt-get update" runs once, before the first install. A package
+# apt doesn't know only gives a warning.
 set -u
 
 PACKAGES=(
-  cmake g++ libgtest-dev
+  cmake g++ libgtest-dev zlib1g-dev
   crashmail sharutils uudeview
   zip unzip arj lhasa p7zip-full unrar-free
-  tmux
+  tmux libncurses-dev
   clang libclang-rt-14-dev
 )
 

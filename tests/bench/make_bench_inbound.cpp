@@ -1,4 +1,4 @@
-// Generators for the scanner benchmark.
+// Generators for the scanner and decoder benchmarks.
 //
 //   make_bench_inbound inbound <dir> <files> <plain messages> [<lines> [<MB>]]
 //       packets of about <MB> MB (2) in which <files> files are posted in
@@ -6,9 +6,19 @@
 //       messages of about 3 KB
 //   make_bench_inbound base <uue dir> <count>
 //       a UUE base of <count> index files, each with one section file
+//   make_bench_inbound decode <inbound dir> <clean dir> <megabytes>
+//       packets posting random files of 100 KB to 5 MB (about <megabytes>
+//       in all) in sections of 300 to 1,000 lines, one section a message;
+//       and each posted file's uu-code as one clean file in <clean dir>
+//   make_bench_inbound dupes <file> <count>
+//       a dupe base of <count> records of files never posted
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/index_record.h"
@@ -42,19 +52,29 @@ std::vector<std::string> PlainBody(unsigned n) {
   return lines;
 }
 
-int MakeInbound(const std::string& dir, unsigned files, unsigned plain) {
-  unsigned serial = 0, packets = 0, sections = 0;
-  unsigned plainLeft = plain;
+// Packets written one after another into a directory, numbered from first.
+struct PacketWriter {
+  PacketWriter(std::string d, unsigned f) : dir(std::move(d)), first(f) {}
+  std::string dir;
+  unsigned first;
+  unsigned packets = 0;
   size_t total = 0;
   PktBuilder pkt;
-  auto flush = [&] {
+  void Flush() {
     pkt.End();
     char name[32];
-    std::snprintf(name, sizeof name, "%08x.pkt", 0xbe000000u + packets++);
+    std::snprintf(name, sizeof name, "%08x.pkt", first + packets++);
     pkt.WriteTo(dir + name);
     total += pkt.Bytes().size();
     pkt = PktBuilder();
-  };
+  }
+};
+
+int MakeInbound(const std::string& dir, unsigned files, unsigned plain) {
+  unsigned serial = 0, sections = 0;
+  unsigned plainLeft = plain;
+  PacketWriter out(dir, 0xbe000000u);
+  PktBuilder& pkt = out.pkt;
   // Plain messages spread evenly between the sections.
   unsigned totalSections = files * static_cast<unsigned>(kSectionsPerFile);
   for (unsigned f = 0; f < files; ++f) {
@@ -71,11 +91,11 @@ int MakeInbound(const std::string& dir, unsigned files, unsigned plain) {
         ++serial;
         pkt.Message(Message("BENCH.CHAT", "chat", PlainBody(serial), serial));
       }
-      if (pkt.Bytes().size() >= kPacketBytes) flush();
+      if (pkt.Bytes().size() >= kPacketBytes) out.Flush();
     }
   }
-  flush();
-  std::printf("%u packets, %zu bytes, %u sections, %u plain messages\n", packets, total,
+  out.Flush();
+  std::printf("%u packets, %zu bytes, %u sections, %u plain messages\n", out.packets, out.total,
               sections, plain);
   return 0;
 }
@@ -115,6 +135,55 @@ int MakeBase(const std::string& dir, unsigned count) {
   return 0;
 }
 
+int MakeDecodeInbound(const std::string& dir, const std::string& cleanDir, unsigned megabytes) {
+  std::mt19937 random(20261130);
+  // Sizes spread evenly on a log scale: a few hundred files, most small.
+  std::uniform_real_distribution<double> logSize(std::log(100 << 10), std::log(5 << 20));
+  std::uniform_int_distribution<size_t> sectionLines(300, 1000);
+  const size_t want = static_cast<size_t>(megabytes) << 20;
+  size_t bytes = 0;
+  unsigned files = 0, serial = 0, sections = 0;
+  PacketWriter out(dir, 0xdc000000u);
+  PktBuilder& pkt = out.pkt;
+  while (bytes < want) {
+    const std::string name = "FILE" + std::to_string(files) + ".BIN";
+    const std::string data = poster::SampleData(static_cast<size_t>(std::exp(logSize(random))), 7000 + files);
+    auto posted = poster::PostFile(name, data, sectionLines(random));
+    for (size_t s = 0; s < posted.size(); ++s) {
+      pkt.Message(Message("BENCH.FILES", name + " [" + std::to_string(s + 1) + "]", posted[s],
+                          ++serial));
+      ++sections;
+      if (pkt.Bytes().size() >= kPacketBytes) out.Flush();
+    }
+    // What a sysop would hand sharutils: the same uu-code, clean, one file.
+    std::ofstream clean(cleanDir + name + ".uue", std::ios::binary);
+    clean << "begin 644 " << name << "\n";
+    for (const std::string& line : poster::UuDataLines(data)) clean << line << "\n";
+    clean << "`\nend\n";
+    if (!clean) return 1;
+    bytes += data.size();
+    ++files;
+  }
+  out.Flush();
+  std::printf("%u files, %zu bytes, %u sections in %u packets\n", files, bytes, sections,
+              out.packets);
+  return 0;
+}
+
+int MakeDupes(const std::string& file, unsigned count) {
+  std::mt19937 random(12);
+  std::ofstream out(file, std::ios::binary);
+  for (unsigned i = 0; i < count; ++i) {
+    uint32_t words[3] = {static_cast<uint32_t>(random() % (8 << 20)), static_cast<uint32_t>(random()),
+                         static_cast<uint32_t>(random())};
+    for (uint32_t w : words)
+      for (int b = 0; b < 4; ++b) out.put(static_cast<char>(w >> (8 * b)));
+  }
+  if (!out) return 1;
+  std::printf("%u dupe records in %s\n", count, file.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,8 +201,16 @@ int main(int argc, char** argv) {
     if (dir.back() != '/') dir += '/';
     return MakeBase(dir, static_cast<unsigned>(std::atoi(args[2].c_str())));
   }
+  auto dirArg = [](std::string dir) { return dir.back() == '/' ? dir : dir + '/'; };
+  if (args.size() == 4 && args[0] == "decode")
+    return MakeDecodeInbound(dirArg(args[1]), dirArg(args[2]),
+                             static_cast<unsigned>(std::atoi(args[3].c_str())));
+  if (args.size() == 3 && args[0] == "dupes")
+    return MakeDupes(args[1], static_cast<unsigned>(std::atoi(args[2].c_str())));
   std::fprintf(stderr,
                "usage: make_bench_inbound inbound <dir> <files> <plain> [<lines> [<MB>]]\n"
-               "       make_bench_inbound base <uue dir> <count>\n");
+               "       make_bench_inbound base <uue dir> <count>\n"
+               "       make_bench_inbound decode <inbound dir> <clean dir> <megabytes>\n"
+               "       make_bench_inbound dupes <file> <count>\n");
   return 2;
 }

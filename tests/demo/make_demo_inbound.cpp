@@ -1,6 +1,7 @@
 // Writes the inbound of the demo node: a few type 2+ packets in which three
 // files are posted in sections over several messages, in echomail and in
-// netmail, mixed with plain messages and one message from a twit.
+// netmail, and one of them again under another name, mixed with plain
+// messages and one message from a twit.
 //
 //   make_demo_inbound <inbound dir>
 #include <cstdio>
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
   auto notes = poster::PostFile("notes.2026.txt", TextFile("Release notes, 2026 edition", 5000),
                                 60);
   auto tiny = poster::PostFile("nodelist.diff", TextFile("Nodelist difference", 1500), 40);
+  // The small file once more under another name: the decoder's dupe check
+  // knows it by its content.
+  auto again = poster::PostFile("readme.txt", TextFile("Nodelist difference", 1500), 40);
 
   PktHeaderSpec header;
   header.origNode = 100;
@@ -91,10 +95,11 @@ int main(int argc, char** argv) {
                          {"The notes follow in sections.", "Regards, Boris"}, 20));
   second.Message(Echo("FIDO.CHAT", "Anna Reader", "Re: Hello all", {"Thanks, got it."}, 21));
   second.Message(Echo("FILES.UUE", "Ivan Poster", "guide.txt [3/3]", guide[2], 22));
+  second.Message(Echo("FIDO.CHAT", "Olga Sender", "readme.txt", again[0], 23));
   second.End();
   second.WriteTo(dir + "0000demp.pkt");
 
-  std::printf("%zu + %zu + %zu sections written to %s\n", guide.size(), notes.size(),
-              tiny.size(), dir.c_str());
+  std::printf("%zu + %zu + %zu + %zu sections written to %s\n", guide.size(), notes.size(),
+              tiny.size(), again.size(), dir.c_str());
   return 0;
 }

@@ -48,12 +48,13 @@ inline std::vector<std::string> UuDataLines(const std::string& data) {
 }
 
 // The section bodies (lines without line ends) of name posted with at most
-// linesPerSection uu lines in each section.
-inline std::vector<std::vector<std::string>> PostFile(const std::string& name,
-                                                      const std::string& data,
-                                                      size_t linesPerSection,
-                                                      uint32_t fileTime = 0x5F000000) {
-  std::vector<std::string> uu = UuDataLines(data);
+// linesPerSection of the uu data lines uu (the encoding of data) in each
+// section.
+inline std::vector<std::vector<std::string>> PostUuLines(const std::string& name,
+                                                         const std::vector<std::string>& uu,
+                                                         const std::string& data,
+                                                         size_t linesPerSection,
+                                                         uint32_t fileTime = 0x5F000000) {
   size_t total = std::max<size_t>(1, (uu.size() + linesPerSection - 1) / linesPerSection);
   std::vector<std::vector<std::string>> sections;
   auto sumLine = [](uint16_t sum, size_t size, const char* what) {
@@ -92,6 +93,14 @@ inline std::vector<std::vector<std::string>> PostFile(const std::string& name,
     sections.push_back(body);
   }
   return sections;
+}
+
+// The same with our own encoding of data.
+inline std::vector<std::vector<std::string>> PostFile(const std::string& name,
+                                                      const std::string& data,
+                                                      size_t linesPerSection,
+                                                      uint32_t fileTime = 0x5F000000) {
+  return PostUuLines(name, UuDataLines(data), data, linesPerSection, fileTime);
 }
 
 // Bytes that look like a file: deterministic, all byte values.

@@ -113,5 +113,10 @@ int main(int argc, char** argv) {
   Put(root + "/msgdate_fuzz", {std::string("31 Dec 26  07:43:08"), std::string("Thu 31 Dec 26 07:43"),
                                std::string("xx Foo 99  99:99:99\0" "5a9f3c21", 28)});
   Put(root + "/address_fuzz", {"2:5020/1.0@fidonet", "2:*/*", "5020/1", ".3", "-1:-1/-1.-1"});
+  Put(root + "/viewer_fuzz",
+      {std::string("\0\0\0\0\x15\x01\xFF", 8) + std::string(300, '\0') + "\x05SysOp",
+       "\x01UUE_PATH base\nINCLUDE VELDRIM.CFG\nDECODERPARAMS -y %M -l %s %f\nDAYS2KEEP 30\n",
+       "\x02zip: unzip -l\n; note\nGIF feh -F\n",
+       "\x03\x1b[17;3~\x1bOk\x1b[<0;10;5M\xd0\xb0\x1b"});
   return 0;
 }

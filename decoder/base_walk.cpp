@@ -1,0 +1,102 @@
+#include "decoder/base_walk.h"
+
+#include <memory>
+#include <vector>
+
+#include "base/index_record.h"
+#include "common/console.h"
+#include "common/log.h"
+#include "common/settings.h"
+#include "decoder/base_collection.h"
+#include "decoder/decode_index.h"
+#include "platform/env.h"
+#include "platform/find.h"
+#include "platform/stream.h"
+
+TDecoderCounters DecoderCounters;
+TDecoderOptions DecoderOptions;
+TDupeBase* DupeBase = nullptr;
+TReport* Report = nullptr;
+
+namespace {
+
+constexpr int kEsc = 27;
+
+// The index files among the plain files of UUE_PATH matching mask: a
+// PHOTO.JPG beside them matches "*.J*" but is no index.
+std::vector<std::string> IndexFilesMatching(const std::string& mask) {
+  std::vector<std::string> names;
+  platform::DirSearch search;
+  for (int rc = search.First(Settings.UuePath + mask, platform::kAttrArchive);
+       rc == platform::kDosOk; rc = search.Next())
+    if (IsIndexFileName(search.Entry().name)) names.push_back(search.Entry().name);
+  return names;
+}
+
+// The record of an index file; nullptr when it holds no index. *readable is
+// false when the file could not be read at all.
+std::unique_ptr<TIndexRecord> LoadIndexFile(const std::string& path, bool* readable) {
+  platform::BufStream in(path, platform::OpenMode::kRead, Settings.IndexBufSize);
+  std::unique_ptr<TIndexRecord> record;
+  if (in.Ok()) record = TIndexRecord::Load(in);
+  *readable = in.Ok();
+  in.Close();
+  return record;
+}
+
+}  // namespace
+
+void SearchBase(const std::string& mask) {
+  WriteColored("\xFE Searching base at '" + Settings.UuePath + "'...\r\n", kColorInfo);
+  const std::string& area = DecoderOptions.AreaMask;
+  if (!area.empty()) {
+    WriteColored("\xFE Decoding from area '" + area + "'\r\n", kColorInfo);
+    if (IsLogFull()) LogLine("Forced area scan of '" + area + "'", kLogDash);
+    DecodeUnsorted(mask);
+  } else if (DecoderOptions.Sorted) {
+    DecodeSorted(mask);
+  } else {
+    DecodeUnsorted(mask);
+  }
+}
+
+void DecodeUnsorted(const std::string& mask) {
+  for (const std::string& name : IndexFilesMatching(mask)) {
+    bool readable = false;
+    std::unique_ptr<TIndexRecord> record = LoadIndexFile(Settings.UuePath + name, &readable);
+    if (CheckUserAbort()) return;
+    if (readable) DecodeIndex(Settings.UuePath + name, record.get());
+  }
+}
+
+void DecodeSorted(const std::string& mask) {
+  TBaseCollection base;
+  base.SortBy = kSortArea;
+  base.Filter = kShowNormal;
+  base.Direction = 0;
+  base.Duplicates = true;
+  base.DisposeRejected = true;
+  WriteColored("\xFE Sorting indexes...\r\n", kColorInfo);
+  for (const std::string& name : IndexFilesMatching(mask)) {
+    bool readable = false;
+    std::unique_ptr<TIndexRecord> record = LoadIndexFile(Settings.UuePath + name, &readable);
+    if (record) base.Insert(record.release());
+  }
+  for (TIndexRecord* record : base) {
+    if (CheckUserAbort()) return;
+    DecodeIndex(Settings.UuePath + record->IndexName, record);
+    if (CheckUserAbort()) return;
+  }
+}
+
+bool CheckUserAbort() {
+  if (platform::GetEnv()->PollKey() != kEsc) return false;
+  WriteColored("Aborted by user!\r\n", kColorError);
+  LogLine("! Aborted by user", kLogPlain);
+  return true;
+}
+
+void ResetDecoderRun() {
+  DecoderCounters = TDecoderCounters{};
+  DecoderOptions = TDecoderOptions{};
+}

@@ -1,0 +1,24 @@
+// The treatment of one index of the base: whether it can be decoded, the
+// decode, the dupe checks, the placement of the file in its destination,
+// and the followers that describe and announce it there.
+#pragma once
+
+#include <string>
+
+class TIndexRecord;
+
+// Decodes the index at indexPath; index is nullptr when the file was not an
+// index. A file not placed leaves its index and sections as they were.
+void DecodeIndex(const std::string& indexPath, TIndexRecord* index);
+
+// True when both files have the same size and the same bytes (two empty
+// files too); prints " match Ok, " or "different, ".
+bool CompareFiles(const std::string& pathA, const std::string& pathB);
+
+// Rewrites UUE_PATH + IndexName from the record through a temporary file
+// put over the old one; false, with the old file left whole, on failure.
+bool UpdateIndexStatus(const TIndexRecord& index);
+
+// Erases UUE_PATH + IndexName, then every section and dupe section file of
+// the index; true when everything went.
+bool EraseIndexAndSections(const TIndexRecord& index);
