@@ -47,11 +47,17 @@ std::string CreateTempIn(const std::string& dir, std::unique_ptr<platform::BufSt
 }
 
 // The CRC-32 of a record's stream form; false when it couldn't be taken.
-bool StoredFormCrc(const TIndexRecord& r, uint32_t* crc) {
+// Complete is left out: the lists work it out again whenever they take a
+// record, so it tells nothing about who wrote the file.
+bool StoredFormCrc(const TIndexRecord& record, uint32_t* crc) {
   std::unique_ptr<platform::BufStream> s;
   const std::string path = CreateTempIn(ViewerConfig.UuePath, &s, 2048);
   if (path.empty()) return false;
+  auto& r = const_cast<TIndexRecord&>(record);
+  const uint8_t complete = r.Complete;
+  r.Complete = 0;
   r.Store(*s);
+  r.Complete = complete;
   bool ok = s->Ok();
   const int64_t size = s->GetPos();
   std::string bytes(static_cast<size_t>(std::max<int64_t>(size, 0)), '\0');
@@ -314,27 +320,25 @@ void ToggleCommentFlag(TBaseListBox* listBox) {
 
 namespace {
 
-// The comment's input line, run modally over the list row.
+// The comment's input line, run modally over the list row: it reads and
+// handles the events itself until Enter or Esc (or cmOK, cmCancel) ends it.
 class TCommentLine : public TInputLine {
  public:
   explicit TCommentLine(const TRect& bounds) : TInputLine(bounds, 255) { helpCtx = hcOkCancel; }
-  void HandleEvent(TEvent& event) override {
-    if (event.what == evKeyDown && event.keyDown.keyCode == kbEnter) {
-      EndModal(cmOK);
-      ClearEvent(event);
-      return;
+  uint16_t Execute() override {
+    for (;;) {
+      TEvent e;
+      Application->GetEvent(e);
+      if (e.what == evKeyDown && e.keyDown.keyCode == kbEnter) return cmOK;
+      if (e.what == evKeyDown && e.keyDown.keyCode == kbEsc) return cmCancel;
+      if (e.what == evCommand && (e.message.command == cmOK || e.message.command == cmCancel))
+        return e.message.command;
+      if (e.what == evMouseDown && StatusLine && StatusLine->MouseInView(e.mouse.where)) {
+        StatusLine->HandleEvent(e);
+        continue;
+      }
+      HandleEvent(e);
     }
-    if (event.what == evKeyDown && event.keyDown.keyCode == kbEsc) {
-      EndModal(cmCancel);
-      ClearEvent(event);
-      return;
-    }
-    if (event.what == evCommand && (event.message.command == cmOK || event.message.command == cmCancel)) {
-      EndModal(event.message.command);
-      ClearEvent(event);
-      return;
-    }
-    TInputLine::HandleEvent(event);
   }
 };
 
@@ -412,7 +416,9 @@ bool (*DecodeToDialog)(TDecodeToRec& rec) = nullptr;
 std::vector<std::string> DecodeToOptions(const std::string& dir, int32_t bits) {
   std::vector<std::string> words;
   if (bits & 0x10) words.push_back("/C");
-  words.push_back("/D" + platform::ResolveHostPath(dir));
+  // Handed to another program: the real host form, when there is one.
+  const std::string host = platform::ResolveHostPath(dir);
+  words.push_back("/D" + (host.empty() ? dir : host));
   words.push_back(std::string("/$E") + (bits & 0x01 ? "+" : "-"));
   words.push_back(std::string("/$F") + (bits & 0x04 ? "+" : "-"));
   words.push_back(std::string("/$U") + (bits & 0x08 ? "+" : "-"));
