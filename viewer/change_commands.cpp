@@ -535,6 +535,12 @@ bool HandleChangeCommand(TBaseListBox* listBox, TEvent& event) {
       listBox->ClearEvent(event);
       PeekItem(listBox->FocusedRecord());
       return true;
+    case cmView:
+      if (!(ViewerSetup.Options & kOptSwapViewPeek)) return false;  // viewing is the view command's
+      listBox->TListViewer::HandleEvent(event);
+      listBox->ClearEvent(event);
+      PeekItem(listBox->FocusedRecord());
+      return true;
     case cmUserScreen: ShowUserScreen(); return true;
     default: return false;
   }
