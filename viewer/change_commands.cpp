@@ -513,7 +513,11 @@ bool HandleChangeCommand(TBaseListBox* listBox, TEvent& event) {
       EnsureSelection(listBox);
       ResetStatus(listBox);
       return true;
-    case cmToggleTotal: ToggleTotal(listBox); return true;
+    case cmToggleTotal:
+      // Shift-F4 on a file changes that file when nothing is selected.
+      EnsureSelection(listBox);
+      ToggleTotal(listBox);
+      return true;
     case cmForceComment: ToggleCommentFlag(listBox); return true;
     case cmEditComment: EditComment(listBox); return true;
     case cmWriteTo: WriteSectionsTo(listBox); return true;

@@ -137,4 +137,54 @@ TEST_F(GlimmerChangeTmuxTest, PeekDecodeUserScreenFreezeAndDelete) {
   EXPECT_TRUE(t.WaitFor("EXIT=0"));
 }
 
+TEST_F(GlimmerChangeTmuxTest, RecordKeysChangeTheIndexWhileItsTimeStays) {
+  {
+    std::unique_ptr<TIndexRecord> r;
+    {
+      platform::BufStream s(dir_ / "base/0001.J00", platform::OpenMode::kRead);
+      r = TIndexRecord::Load(s);
+    }
+    ASSERT_TRUE(r);
+    r->ErrorLevel = 5;
+    r->Dupe = 1;
+    platform::BufStream s(dir_ / "base/0001.J00", platform::OpenMode::kCreate);
+    r->Store(s);
+    ASSERT_TRUE(s.Close());
+    ASSERT_EQ(platform::GetEnv()->SetFileTime(dir_ / "base/0001.J00", kIndexTime), platform::kDosOk);
+  }
+  testkit::TmuxSession t;
+  Start(t);
+  auto wait = [&](auto&& done) {
+    std::unique_ptr<TIndexRecord> r;
+    for (int i = 0; i < 100; ++i) {
+      platform::BufStream s(dir_ / "base/0001.J00", platform::OpenMode::kRead);
+      r = TIndexRecord::Load(s);
+      if (r && done(*r)) break;
+      usleep(100000);
+    }
+    return r;
+  };
+  t.Keys({"S-F3"});
+  EXPECT_EQ(wait([](const TIndexRecord& r) { return r.CommentFlag == 1; })->CommentFlag, 1);
+  // Alt-F9 first: the total is changed only on a file without an error.
+  t.Keys({"M-F9"});
+  auto reset = wait([](const TIndexRecord& r) { return r.ErrorLevel == 0 && r.Dupe == 0; });
+  EXPECT_EQ(reset->ErrorLevel, 0);
+  EXPECT_EQ(reset->Dupe, 0);
+  t.Keys({"S-F4"});
+  EXPECT_EQ(wait([](const TIndexRecord& r) { return r.TotalSections == 0; })->TotalSections, 0);
+  ASSERT_TRUE(t.WaitFor("[001/???]"));
+  t.Keys({"S-F4"});
+  EXPECT_EQ(wait([](const TIndexRecord& r) { return r.TotalSections == 1; })->TotalSections, 1);
+  t.Keys({"S-F2"});
+  t.Text("typed comment");
+  t.Keys({"Enter"});
+  EXPECT_EQ(wait([](const TIndexRecord& r) { return r.Comment == "typed comment"; })->Comment, "typed comment");
+  EXPECT_EQ(IndexTime(), kIndexTime);
+  t.Keys({"M-x"});
+  ASSERT_TRUE(t.WaitFor("Exit viewer, are you sure?"));
+  t.Keys({"y"});
+  EXPECT_TRUE(t.WaitFor("EXIT=0"));
+}
+
 }  // namespace
