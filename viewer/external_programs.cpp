@@ -231,7 +231,6 @@ bool CreateTempFileExclusive(const std::string& path) {
 }
 
 std::string PeekTempFile() { return ViewerConfig.TempPath + "TEMPFILE.$$$"; }
-std::string MergedPeekFile() { return ViewerConfig.TempPath + "$$TEMP$$.UUE"; }
 
 namespace {
 
@@ -250,7 +249,7 @@ bool MergeSectionsForPeek(const TIndexRecord& record) {
   const int32_t count = static_cast<int32_t>(record.Sections.size());
   auto* progress = new TProgressWindow("Merging sections...", count, kProgressBar);
   bool ok = false;
-  if (auto out = OpenTempStream(MergedPeekFile(), 32768)) {
+  if (auto out = OpenTempStream(MergedTempFile(), 32768)) {
     ok = true;
     for (int32_t n = 1; n <= count; ++n) {
       progress->SetProgress(n);
@@ -329,7 +328,7 @@ void PeekItem(TIndexRecord* record) {
           return;
         }
         decoded = r.exitCode == 0;
-        if (ViewerConfig.MergeFirst) EraseFileWithStatus(MergedPeekFile());
+        if (ViewerConfig.MergeFirst) EraseFileWithStatus(MergedTempFile());
       }
     }
     out = temp;
@@ -358,7 +357,7 @@ void PeekItem(TIndexRecord* record) {
           ExecWithSwap(viewer, ViewerCommandArgs(params, platform::ResolveHostPath(out)));
       if (r.dosError != 0) {
         MessageBox("\x03" "Error running viewer!", mfError | mfOKButton);
-        if (ViewerConfig.MergeFirst) EraseFileWithStatus(MergedPeekFile());
+        if (ViewerConfig.MergeFirst) EraseFileWithStatus(MergedTempFile());
       }
     }
   }

@@ -41,9 +41,9 @@ std::vector<std::string> ViewerCommandArgs(const std::string& tmpl, const std::s
 // link; a leftover of ours is removed first. False when it can't be made.
 bool CreateTempFileExclusive(const std::string& path);
 
-// The temporary files of peek and the merge for external decoders.
-std::string PeekTempFile();    // TempPath + "TEMPFILE.$$$"
-std::string MergedPeekFile();  // TempPath + "$$TEMP$$.UUE"
+// The temporary file of peek: TempPath + "TEMPFILE.$$$" (the merge for
+// external decoders is MergedTempFile of decoder_params.h).
+std::string PeekTempFile();
 
 // Writes every section file of record, in section order, into the merged file.
 bool MergeSectionsForPeek(const TIndexRecord& record);
