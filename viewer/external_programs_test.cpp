@@ -199,6 +199,18 @@ TEST_F(ExternalProgramsTest, PeekWithoutTheFirstSectionReportsTheError) {
   EXPECT_FALSE(testkit::Exists(dir_ / "view.sh.args"));
 }
 
+TEST_F(ExternalProgramsTest, MergeJoinsTheSectionsInOrderSkippingAbsentOnes) {
+  TIndexRecord r("FILE.ZIP", "0001.J00", 1);
+  r.AddSection("0001_3.UUE", 3, true, 0, 0, 1);
+  r.AddSection("0001_1.UUE", 1, false, 0, 0, 1);
+  r.AddSection("0001_2.UUE", 2, false, 0, 0, 1);
+  testkit::WriteFile(dir_ / "base/0001_1.UUE", "one\r\n");
+  testkit::WriteFile(dir_ / "base/0001_3.UUE", "three\r\n");
+  testkit::WriteFile(dir_ / "temp/$$TEMP$$.UUE", "leftover of an earlier run");
+  ASSERT_TRUE(MergeSectionsForPeek(r));
+  EXPECT_EQ(testkit::ReadFile(dir_ / "temp/$$TEMP$$.UUE"), "one\r\nthree\r\n");
+}
+
 TEST_F(ExternalProgramsTest, ManualSelectionListsEachViewerOnce) {
   ViewerExtTable.push_back(std::make_unique<TViewerExtItem>("ZIP", "unzip", "-l"));
   ViewerExtTable.push_back(std::make_unique<TViewerExtItem>("TXT", "less", "!.!"));
