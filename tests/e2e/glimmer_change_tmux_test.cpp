@@ -10,6 +10,7 @@
 #include "base/index_record.h"
 #include "platform/env.h"
 #include "platform/stream.h"
+#include "tests/e2e/decode_node.h"
 #include "tests/testkit/pkt_builder.h"
 #include "tests/testkit/testkit.h"
 #include "tests/testkit/tmux_session.h"
@@ -181,6 +182,37 @@ TEST_F(GlimmerChangeTmuxTest, RecordKeysChangeTheIndexWhileItsTimeStays) {
   t.Keys({"Enter"});
   EXPECT_EQ(wait([](const TIndexRecord& r) { return r.Comment == "typed comment"; })->Comment, "typed comment");
   EXPECT_EQ(IndexTime(), kIndexTime);
+  t.Keys({"M-x"});
+  ASSERT_TRUE(t.WaitFor("Exit viewer, are you sure?"));
+  t.Keys({"y"});
+  EXPECT_TRUE(t.WaitFor("EXIT=0"));
+}
+
+// Alt-F6 runs the real decode on the list file: the file arrives whole.
+TEST(GlimmerDecodeTmuxTest, DecodeBatchRunsTheRealDecoder) {
+  if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  e2e::DecodeNode node;
+  node.ConfigureDecoder();
+  fs::create_directories(node.Files());
+  fs::create_directories(node.Temp());
+  std::string data;
+  for (int i = 0; i < 30000; ++i) data += static_cast<char>((i * 7919) % 251);
+  node.PostAndScan({e2e::Posting("REAL.ZIP", data, "FILES.UUE", 200)});
+  testkit::TmuxSession t;
+  const std::string bin = fs::path(testkit::BinPath("decode")).parent_path().string();
+  t.Text("cd " + node.Dir() + " && PATH=" + bin + ":$PATH TZ=UTC VELDRIM_DIR=" + node.Dir() +
+         " VELDRIM_TEST_CLOCK='2026-11-30 12:00:00' " + testkit::BinPath("Glimmer") + "; echo EXIT=$?");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Program misconfigured. Please check"));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("REAL.ZIP"));
+  t.Keys({"M-F6"});
+  ASSERT_TRUE(t.WaitFor("Decode selected files"));
+  t.Keys({"y"});
+  for (int i = 0; i < 200 && !testkit::Exists(node.Files() + "REAL.ZIP"); ++i) usleep(100000);
+  ASSERT_TRUE(t.WaitFor("Base: "));
+  EXPECT_EQ(testkit::ReadFile(node.Files() + "REAL.ZIP"), data);
+  EXPECT_FALSE(testkit::Exists(node.Path("_decode_.$$$")));
   t.Keys({"M-x"});
   ASSERT_TRUE(t.WaitFor("Exit viewer, are you sure?"));
   t.Keys({"y"});
