@@ -1,7 +1,10 @@
 // The built decode's command line, start-up checks, statistics, log lines
 // and run-time error report, under -NoColor and a fixed clock.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -225,6 +228,31 @@ TEST(DecodeCli, RunTimeErrorEndsWithItsNumberAndAFinishedReport) {
   EXPECT_EQ(Contains(msg, "ONE.TXT"), !Contains(msg, "TWO.TXT")) << "one file only";
   EXPECT_EQ(testkit::ListDir(shared.path()), std::vector<std::string>{})
       << "the private temporary directory is removed";
+}
+
+}  // namespace
+
+namespace {
+
+// While another run holds the base's lock, decode waits and places nothing;
+// once the lock is free it does its work.
+TEST(DecodeCli, WaitsForAnotherRunOnTheBase) {
+  DecodeNode node;
+  node.ConfigureDecoder();
+  ASSERT_EQ(node.PostAndScan({{"ONE.TXT", "one\r\n"}}).exitCode, 0);
+  int lock = open((node.Base() + "VELDRIM.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  const int pid = testkit::StartProcess(
+      testkit::BinPath("decode"), {"/RUN", "-NoColor"},
+      {"VELDRIM_DIR=" + node.Dir(), std::string("VELDRIM_TEST_CLOCK=") + e2e::kClock, "TZ=UTC"},
+      node.Dir());
+  ASSERT_GT(pid, 0);
+  testkit::SleepMicroseconds(500000);  // a run that didn't wait would be done by now
+  EXPECT_FALSE(testkit::Exists(node.Files() + "ONE.TXT"));
+  close(lock);
+  EXPECT_EQ(testkit::WaitProcess(pid), 0);
+  EXPECT_EQ(ReadFile(node.Files() + "ONE.TXT"), "one\r\n");
 }
 
 }  // namespace
