@@ -41,7 +41,6 @@ TSelectFilesDialog::TSelectFilesDialog() : TDialog(TRect(17, 6, 62, 17), "Select
   AddInput(this, TRect(3, 3, 40, 4), 128, TRect(40, 3, 43, 4), 130, TRect(2, 2, 16, 3), "~F~ile mask(s):");
   AddInput(this, TRect(3, 6, 40, 7), 180, TRect(40, 6, 43, 7), 140, TRect(2, 5, 16, 6), "~A~rea mask(s):");
   AddOkCancel(this, TRect(21, 8, 31, 10), TRect(31, 8, 41, 10));
-  SelectNext(false);
 }
 
 TSearchFilesDialog::TSearchFilesDialog() : TDialog(TRect(13, 4, 66, 19), "Search files") {
@@ -55,7 +54,6 @@ TSearchFilesDialog::TSearchFilesDialog() : TDialog(TRect(13, 4, 66, 19), "Search
   AddLabelled(this, new TRadioButtons(TRect(3, 12, 27, 13), {"Filtered", "All"}), TRect(2, 11, 8, 12),
               "~R~ange");
   AddOkCancel(this, TRect(29, 12, 39, 14), TRect(39, 12, 49, 14));
-  SelectNext(false);
 }
 
 TSearchDupesDialog::TSearchDupesDialog() : TDialog(TRect(25, 5, 54, 18), "Search dupes") {
@@ -65,7 +63,6 @@ TSearchDupesDialog::TSearchDupesDialog() : TDialog(TRect(25, 5, 54, 18), "Search
                                                    "From", "To", "Area"}),
               TRect(3, 2, 16, 3), "~C~heck filter");
   AddOkCancel(this, TRect(7, 10, 17, 12), TRect(17, 10, 27, 12));
-  SelectNext(false);
 }
 
 TOptionsDialog::TOptionsDialog() : TDialog(TRect(7, 2, 72, 21), "Options") {
@@ -89,7 +86,6 @@ TOptionsDialog::TOptionsDialog() : TDialog(TRect(7, 2, 72, 21), "Options") {
   AddLabelled(this, new TCheckBoxes(TRect(42, 12, 62, 15), {"Exit", "Decode error", "Repost request"}),
               TRect(42, 11, 56, 12), "~C~onfirmations");
   AddOkCancel(this, TRect(42, 16, 52, 18), TRect(53, 16, 63, 18));
-  SelectNext(false);
 }
 
 TDecodeToDialog::TDecodeToDialog() : TDialog(TRect(11, 4, 69, 19), "Decode to") {
@@ -104,7 +100,6 @@ TDecodeToDialog::TDecodeToDialog() : TDialog(TRect(11, 4, 69, 19), "Decode to") 
                                "Don't check & update dupebase"}),
               TRect(3, 7, 11, 8), "~O~ptions");
   AddOkCancel(this, TRect(44, 9, 54, 11), TRect(44, 11, 54, 13));
-  SelectNext(false);
 }
 
 TDisplayParamsDialog::TDisplayParamsDialog() : TDialog(TRect(8, 3, 71, 19), "Display parameters") {
@@ -129,7 +124,6 @@ TDisplayParamsDialog::TDisplayParamsDialog() : TDialog(TRect(8, 3, 71, 19), "Dis
   Insert(new TNumInputLine(TRect(52, 11, 60, 12), 8, 0, 10000, 0));
   AddOkCancel(this, TRect(40, 13, 50, 15), TRect(50, 13, 60, 15));
   Insert(new TStaticText(TRect(50, 11, 52, 12), "\xC0\xC4"));
-  SelectNext(false);
 }
 
 TRepostSetupDialog::TRepostSetupDialog() : TDialog(TRect(10, 2, 69, 21), "Repost request setup") {
@@ -147,7 +141,6 @@ TRepostSetupDialog::TRepostSetupDialog() : TDialog(TRect(10, 2, 69, 21), "Repost
   memo->options |= ofFramed;
   AddLabelled(this, memo, TRect(4, 9, 39, 10), "~AKA~ matching (mask aka[ template])");
   AddOkCancel(this, TRect(46, 13, 56, 15), TRect(46, 15, 56, 17), "~S~ave");
-  SelectNext(false);
 }
 
 TRepostRequestDialog::TRepostRequestDialog()
@@ -170,5 +163,4 @@ TRepostRequestDialog::TRepostRequestDialog()
   AddLabelled(this, new TCheckBoxes(TRect(41, 10, 54, 11), {"Direct"}), TRect(40, 9, 53, 10),
               "~O~ther flags:");
   AddOkCancel(this, TRect(28, 15, 48, 17), TRect(48, 15, 58, 17), "~G~enerate request");
-  SelectNext(false);
 }

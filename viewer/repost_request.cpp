@@ -6,6 +6,9 @@
 #include "common/masks.h"
 #include "common/strings.h"
 #include "platform/env.h"
+#include "platform/path.h"
+#include "platform/tui/program.h"
+#include "viewer/dialogs.h"
 #include "platform/stream.h"
 #include "platform/tui/msgbox.h"
 #include "viewer/glimmer.h"
@@ -18,6 +21,7 @@ using namespace tui;
 namespace {
 
 constexpr size_t kLineMax = 255;
+constexpr int32_t kConfirmRepostRequest = 0x04;
 constexpr char kRepostPid[] = "\x01PID veldrim/DPMI repost requester v1.5";
 
 // Every part given: a part the parse leaves at -1 means the text is no
@@ -233,4 +237,72 @@ void EraseSectionList(const std::vector<std::unique_ptr<TSectionRecord>>& sectio
     EraseFileWithStatus(ViewerConfig.UuePath + s->FileName);
     for (const auto& d : s->Dupes) EraseFileWithStatus(ViewerConfig.UuePath + d->FileName);
   }
+}
+
+void RepostSetup() {
+  TRepostSetupRecord rec;
+  std::string aka;
+  bool akaTooLong = false;
+  if (platform::ReadWholeFile(AkaMatchPath, &aka) == 0) {
+    // A longer file is the sysop's own work: the memo shows its start, and
+    // Save leaves the file alone rather than cut it.
+    akaTooLong = aka.size() > kAkaMemoSize;
+    if (akaTooLong) aka.resize(kAkaMemoSize);
+  } else {
+    aka.clear();
+  }
+  rec.MemoLength = static_cast<uint16_t>(aka.size());
+  aka.copy(rec.Memo, aka.size());
+  rec.UserName.Set(ViewerSetup.UserName);
+  rec.NetmailPath.Set(ViewerSetup.NetmailPath);
+  rec.TemplateFile.Set(ViewerSetup.TemplateFile);
+  if (Application->ExecuteDialog(new TRepostSetupDialog, &rec) != cmOK) return;
+  ViewerSetup.TemplateFile = InProgramDir(rec.TemplateFile.Get());
+  ViewerSetup.NetmailPath = rec.NetmailPath.Get();
+  ViewerSetup.UserName = rec.UserName.Get();
+  if (akaTooLong) return;
+  size_t n = rec.MemoLength <= kAkaMemoSize ? rec.MemoLength : kAkaMemoSize;
+  platform::WriteFileAtomic(AkaMatchPath, std::string(rec.Memo, n));  // not reported
+}
+
+void RepostRequest(const TIndexRecord& record, const std::vector<std::string>& absent) {
+  if (absent.empty()) {
+    MessageBox("\x03" "File already complete - request not needed!", mfInformation | mfOKButton);
+    return;
+  }
+  if (ViewerSetup.NetmailPath.empty()) {
+    RepostSetup();
+    return;
+  }
+  std::string templatePath = ViewerSetup.TemplateFile;
+  TRepostRequestRecord rec;
+  rec.FromName.Set(ViewerSetup.UserName);
+  std::string toAddr = std::to_string(record.FromZone) + ":" + std::to_string(record.FromNet) + "/" +
+                       std::to_string(record.FromNode) + "." + std::to_string(record.FromPoint);
+  rec.ToAddr.Set(toAddr);
+  auto akas = LoadAkaMatch();
+  const TAkaMatchEntry* entry = FindAkaMatch(akas, rec.ToAddr.Get());
+  if (!entry) {
+    ErrorBox("AKA match error - check RepostRequest configuration!");
+    return;
+  }
+  rec.FromAddr.Set(entry->Aka);
+  if (!entry->Template.empty()) templatePath = entry->Template;
+  templatePath = InProgramDir(templatePath);
+  rec.ToName.Set(record.MsgFrom);
+  rec.Subj.Set("Repost request of " + record.FileName);
+  rec.Flags = 385;
+  rec.OtherFlags = 0;  // "Direct" starts cleared
+  if (!platform::FileExists(templatePath)) {
+    ErrorBox("Template '" + templatePath + "' not found.");
+    RepostSetup();
+    return;
+  }
+  if ((ViewerSetup.Confirmations & kConfirmRepostRequest) &&
+      Application->ExecuteDialog(new TRepostRequestDialog, &rec) != cmOK)
+    return;
+  if (WriteRepostMessage(rec.ToName.Get(), rec.FromName.Get(), rec.FromAddr.Get(), rec.ToAddr.Get(),
+                         record.MsgDate, record.Area, record.FileName, rec.Subj.Get(), templatePath,
+                         absent, rec.Flags, rec.OtherFlags))
+    MessageBox("\x03Repost reqest successfully generated.", mfInformation | mfOKButton);
 }

@@ -54,3 +54,10 @@ void EraseSectionList(const std::vector<std::unique_ptr<TSectionRecord>>& sectio
 
 // A name without a directory is taken from the program's directory.
 std::string InProgramDir(const std::string& name);
+
+// The setup dialog; on Save the setup fields and the AKA match file are
+// rewritten.
+void RepostSetup();
+// The request flow for a record with its absent ranges: the checks, the
+// request dialog when the confirmation asks for it, the message.
+void RepostRequest(const TIndexRecord& record, const std::vector<std::string>& absent);
