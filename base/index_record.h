@@ -112,6 +112,9 @@ class TIndexRecord {
   uint8_t CacheUnsettled = 0;
 };
 
+// The record's CacheTime as a packed DOS date and time (0 for none).
+uint32_t PackedCacheTime(const TIndexRecord& r);
+
 // True for an index file name (the name part of a path): extension J and
 // two hexadecimal digits, any case.
 bool IsIndexFileName(const std::string& name);

@@ -286,6 +286,30 @@ TEST_F(BaseListTest, RebuildKeepsTheFocusInsideTheNewList) {
   DeskTop->Destroy(w);
 }
 
+TEST_F(BaseListTest, MouseFocusesTogglesAndViews) {
+  MasterList.push_back(Record("A.ZIP", 2, 2, 3));
+  MasterList.push_back(Record("B.ZIP", 2, 2, 3));
+  TBaseListDialog* w = Show();
+  TEvent right = TEvent::Mouse(evMouseDown, {5, RowOf(1)}, mbRightButton);
+  w->listBox->HandleEvent(right);
+  EXPECT_EQ(right.what, evNothing);
+  EXPECT_EQ(w->listBox->focused, 1);
+  EXPECT_EQ(SelectedCount, 1);
+  EXPECT_EQ(p_.Row(RowOf(1))[1], '\x10');
+  // A double click asks for the view command (peek with the keys swapped).
+  for (bool swapped : {false, true}) {
+    if (swapped) ViewerSetup.Options |= kOptSwapViewPeek;
+    TEvent dbl = TEvent::Mouse(evMouseDown, {5, RowOf(0)}, mbLeftButton, true);
+    w->listBox->HandleEvent(dbl);
+    EXPECT_EQ(w->listBox->focused, 0);
+    TEvent next;
+    p_.app->GetEvent(next);
+    EXPECT_EQ(next.what, evCommand);
+    EXPECT_EQ(next.message.command, swapped ? cmPeek : cmView);
+  }
+  DeskTop->Destroy(w);
+}
+
 TEST_F(BaseListTest, HelpContextFollowsTheKeysModifiers) {
   EXPECT_EQ(BaseListHelpCtx(0), hcBaseList);
   EXPECT_EQ(BaseListHelpCtx(kbAltShift), hcBaseListAlt);

@@ -35,13 +35,6 @@ void SetCacheTime(TIndexRecord& r, uint32_t packed) {
   std::copy(t, t + 6, r.CacheTime);
 }
 
-uint32_t PackedCacheTime(const TIndexRecord& r) {
-  DosDateTime dt;
-  dt.Year = r.CacheTime[0], dt.Month = r.CacheTime[1], dt.Day = r.CacheTime[2];
-  dt.Hour = r.CacheTime[3], dt.Min = r.CacheTime[4], dt.Sec = r.CacheTime[5];
-  return PackDosDateTime(dt);
-}
-
 // File times step by two seconds: a file that changed less than two seconds
 // before it is read may change again under the same time, which the caches
 // could never tell from no change. Asked before the read.

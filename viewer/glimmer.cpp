@@ -276,8 +276,10 @@ void GlimmerMain() {
     app.ConfiguredDecoder = configuredDecoder;
     app.InitViews();
     app.RunInteractive();
+  } catch (const FatalExit&) {
+    throw;
   } catch (...) {
-    // The full screen is left (the terminal is given back) before the line.
+    // A run-time error: the full screen is left (the terminal is given back) before the line.
     ViewerExitProc();
     throw;
   }
