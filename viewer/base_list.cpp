@@ -9,6 +9,7 @@
 #include "platform/tui/program.h"
 #include "viewer/base_loading.h"
 #include "viewer/commands.h"
+#include "viewer/look_commands.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
 #include "viewer/widgets.h"
@@ -227,6 +228,7 @@ void TBaseListBox::HandleEvent(TEvent& event) {
       return;
     }
   }
+  if (event.what == evCommand && HandleLookCommand(this, event)) return;
   if (event.what == evCommand) {
     TBaseCollection* list = list_.get();
     switch (event.message.command) {
