@@ -12,55 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/testkit/testkit.h"
+#include "tests/testkit/tmux_session.h"
 
 namespace {
 
 using testkit::RunProcess;
 
-class Tmux {
- public:
-  Tmux() : socket_("veldrim-tui-" + std::to_string(getpid())) {
-    testkit::WriteFile(dir_ / "tmux.conf",
-                       "set -g default-terminal tmux-256color\nset -g status off\n"
-                       "set -g escape-time 0\n");
-    Run({"new-session", "-d", "-s", "t", "-x", "80", "-y", "25",
-         "env LANG=C.UTF-8 PS1='$ ' sh"});
-  }
-  ~Tmux() { Run({"kill-server"}); }
-
-  testkit::ProcResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"-L", socket_, "-f", dir_ / "tmux.conf"});
-    return RunProcess("tmux", args, {"LANG=C.UTF-8"});
-  }
-  void Keys(std::vector<std::string> keys) {
-    keys.insert(keys.begin(), {"send-keys", "-t", "t"});
-    Run(keys);
-  }
-  void Text(const std::string& text) { Run({"send-keys", "-t", "t", "-l", text}); }
-  std::string Screen(bool colours = false) {
-    std::vector<std::string> args = {"capture-pane", "-p", "-t", "t"};
-    if (colours) args.push_back("-e");
-    return Run(args).out;
-  }
-  // Waits (up to a generous limit, polling) until the screen holds text;
-  // false when it never did.
-  bool WaitFor(const std::string& text, bool gone = false) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-      bool has = Screen().find(text) != std::string::npos;
-      if (has != gone) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "waited in vain for " << (gone ? "the end of " : "") << "\"" << text
-                  << "\"; the screen:\n" << Screen();
-    return false;
-  }
-  const testkit::TempDir& dir() const { return dir_; }
-
- private:
-  testkit::TempDir dir_;
-  std::string socket_;
-};
+using Tmux = testkit::TmuxSession;
 
 std::string Read(const std::string& path) { return testkit::Exists(path) ? testkit::ReadFile(path) : ""; }
 
