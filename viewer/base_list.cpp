@@ -211,7 +211,7 @@ void TBaseListBox::EnableItemCommands() {
 
 void TBaseListBox::HandleEvent(TEvent& event) {
   EnableItemCommands();
-  if (event.what == evKeyDown && event.keyDown.keyCode == ' ' && range > 0)
+  if (event.what == evKeyDown && (event.keyDown.keyCode & 0xFF) == ' ' && range > 0)
     Message(this, evCommand, cmSelectArea, nullptr);
   if (event.what == evMouseDown && range > 0) {
     if ((event.mouse.buttons & mbLeftButton) && event.mouse.doubleClick) {

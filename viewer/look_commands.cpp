@@ -259,6 +259,7 @@ void SearchDupes(TBaseListBox* box) {
   ViewerSetup.SortBy = sortBy;
   ViewerSetup.CmtMode = cmtMode;
   if (TBaseListDialog* w = WindowOf(box)) RebuildBaseView(w);
+  if (box->owner) Message(box->owner, evBroadcast, cmUpdatePanes, nullptr);
 }
 
 void SelectArea(TBaseListBox* box) {

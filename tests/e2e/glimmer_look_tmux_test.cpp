@@ -3,7 +3,9 @@
 // repost request, and saving the setup.
 #include <cstdlib>
 #include <ctime>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,107 @@ TEST_F(GlimmerLookTmuxTest, OptionsViewSectionsRepostRequestAndSetup) {
   t.Keys({"y"});
   ASSERT_TRUE(t.WaitFor("Save current setup?", true));
   EXPECT_EQ(testkit::ReadFile(dir_ / "GLIMMER.STP").size(), 1253u);
+  t.Keys({"M-x"});
+  ASSERT_TRUE(t.WaitFor("Exit viewer, are you sure?"));
+  t.Keys({"y"});
+  ASSERT_TRUE(t.WaitFor("EXIT=0"));
+}
+
+TEST_F(GlimmerLookTmuxTest, SearchesDupesAreasSectionMovesAndTheEditor) {
+  Index("0002.J00", "FOO.ZIP", "AREA.B", {1, 2}, 2);
+  testkit::WriteFile(dir_ / "base/FOO00002.UUE", "second part\r\n");
+  {
+    // Section 1 came twice; the later copy is its dupe.
+    platform::BufStream in(dir_ / "base/0002.J00", platform::OpenMode::kRead);
+    auto r = TIndexRecord::Load(in);
+    in.Close();
+    ASSERT_TRUE(r);
+    r->FindSection(1)->AddDupe("FOO00009.UUE", 1, false, 0, 0);
+    platform::BufStream out(dir_ / "base/0002.J00", platform::OpenMode::kCreate);
+    r->Store(out);
+    ASSERT_TRUE(out.Close());
+  }
+  testkit::WriteFile(dir_ / "base/FOO00009.UUE", "the dupe\r\n");
+  Index("0003.J00", "FOO.ZIP", "AREA.C", {7}, 9);  // the same name posted again
+  // The editor: a script on PATH that notes its argument.
+  fs::create_directory(dir_ / "bin");
+  testkit::WriteFile(dir_ / "bin/edit", "#!/bin/sh\necho \"$1\" > " + home_ + "edited.txt\n");
+  fs::permissions(dir_ / "bin/edit", fs::perms::owner_all);
+
+  testkit::TmuxSession t;
+  t.Text("cd " + home_ + " && PATH=" + home_ + "bin:$PATH TZ=UTC VELDRIM_DIR=" + home_ +
+         " VELDRIM_TEST_CLOCK='2026-12-31 12:00:00' " + testkit::BinPath("Glimmer") + "; echo EXIT=$?");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Program misconfigured. Please check"));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Save options on exit"));
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("Save options on exit", true));
+
+  // F7 with a word of a message: the sub-list, and the word highlighted.
+  t.Keys({"F7"});
+  ASSERT_TRUE(t.WaitFor("Whole message text:"));
+  t.Keys({"Tab"});
+  t.Keys({"Tab"});
+  t.Text("words");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Search: '*.*' at '*'"));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("hello WORDS"));
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("hello WORDS", true));
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("Search: '", true));
+
+  // Alt-F7 by file name: the two posts of FOO.ZIP.
+  t.Keys({"M-F7"});
+  ASSERT_TRUE(t.WaitFor("Check filter"));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Dupes:"));
+  std::string s = t.Screen();
+  EXPECT_NE(s.find("FOO.ZIP      AREA.B"), std::string::npos) << s;
+  EXPECT_NE(s.find("FOO.ZIP      AREA.C"), std::string::npos) << s;
+  EXPECT_EQ(s.find("BAR.ZIP"), std::string::npos) << s;
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("Dupes:", true));
+  EXPECT_TRUE(t.WaitFor("[ ][Mode1]"));  // the comment mode is back
+
+  // Space: the areas, then the files of the one chosen.
+  t.Keys({"Space"});
+  ASSERT_TRUE(t.WaitFor("Select area:"));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Area: AREA.A"));
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("Area: AREA.A", true));
+
+  // FOO.ZIP of AREA.B: its sections one after the other.
+  t.Keys({"Down"});
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("hello words"));
+  t.Keys({"C-Right"});
+  ASSERT_TRUE(t.WaitFor("second part"));
+  t.Keys({"C-Left"});
+  ASSERT_TRUE(t.WaitFor("hello words"));
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("hello words", true));
+
+  // The sections window: dupes of section 1, the editor, a complete file.
+  t.Keys({"F4"});
+  ASSERT_TRUE(t.WaitFor("1    FOO00001.UUE"));
+  t.Keys({"F3"});
+  ASSERT_TRUE(t.WaitFor("FOO00009.UUE"));
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("FOO00009.UUE", true));
+  t.Keys({"F4"});
+  ASSERT_TRUE(t.WaitFor("1    FOO00001.UUE"));
+  for (int i = 0; i < 100 && !testkit::Exists(dir_ / "edited.txt"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(testkit::ReadFile(dir_ / "edited.txt"), home_ + "base/FOO00001.UUE\n");
+  t.Keys({"F2"});
+  ASSERT_TRUE(t.WaitFor("File already complete"));
+  t.Keys({"Enter"});
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("No dupes", true));
   t.Keys({"M-x"});
   ASSERT_TRUE(t.WaitFor("Exit viewer, are you sure?"));
   t.Keys({"y"});
