@@ -67,3 +67,11 @@ bool TBaseCollection::Insert(TIndexRecord* item) {
   if (DisposeRejected) delete item;
   return false;
 }
+
+void TBaseCollection::Replace(const TIndexRecord* old, TIndexRecord* replacement) {
+  if (replacement) {
+    std::replace(items_.begin(), items_.end(), const_cast<TIndexRecord*>(old), replacement);
+  } else {
+    items_.erase(std::remove(items_.begin(), items_.end(), old), items_.end());
+  }
+}

@@ -50,6 +50,9 @@ class TBaseCollection {
   TIndexRecord* At(size_t i) const { return items_[i]; }
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
+  // Puts replacement where old stands (every place); a null replacement
+  // takes old out. The items are not freed.
+  void Replace(const TIndexRecord* old, TIndexRecord* replacement);
 
   uint8_t SortBy = kSortFileName;
   uint8_t Filter = 0;

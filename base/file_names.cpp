@@ -59,8 +59,9 @@ bool IsDeviceName(const std::string& name) {
 }
 
 bool NamePasses(const std::string& name, bool report) {
-  // "." passes the character test but names the directory itself.
-  if (!ValidFileNameChars(name) || name == ".") {
+  // "." passes the character test but names the directory itself, and a
+  // name beginning with it would make a hidden file no listing shows.
+  if (!ValidFileNameChars(name) || (!name.empty() && name[0] == '.')) {
     if (report) {
       LogLine("Incorrect char(s) in file name: " + name, kLogPlain);
       WriteColored("Incorrect char(s) in file name: " + name + "\r\n", kColorNotice);

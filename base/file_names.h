@@ -23,6 +23,6 @@ bool IsSkipFile(const std::string& name);    // SKIPFILE masks
 bool IsDeviceName(const std::string& name);  // CON, LPT, ... before the first '.'
 
 // The checks a file name from a header or a begin line must pass (its
-// characters, "." alone, SKIPFILE, device names); the console and log lines
+// characters, a leading ".", SKIPFILE, device names); the console and log lines
 // are written only when report is set.
 bool NamePasses(const std::string& name, bool report);

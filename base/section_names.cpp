@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/index_record.h"
+#include "base/section_writer.h"
 #include "common/console.h"
 #include "common/log.h"
 #include "common/settings.h"
 #include "common/strings.h"
 #include "platform/env.h"
+#include "platform/find.h"
 #include "platform/format.h"
 #include "platform/path.h"
 
@@ -35,8 +38,10 @@ struct BaseDirCache {
   std::vector<bool> taken;
   // "FOO.J" (upper case) -> real names of FOO.Jxx, in directory order.
   std::map<std::string, std::vector<std::string>> indexes;
+  std::unordered_set<std::string> names;  // upper case: every entry and what we made
 };
 BaseDirCache Base;
+bool Trusted = false;
 
 std::string UpperNoHex(const std::string& name) {
   std::string upper = UpperStr(name);
@@ -77,13 +82,19 @@ void FillBase() {
   Base.dir = Settings.UuePath;
   Base.filled = true;
   Base.taken.assign(kGroupCount, false);
-  std::vector<platform::FindEntry> entries;
-  platform::GetEnv()->FindFiles(Settings.UuePath + "*.*", platform::kAttrAnyFile, &entries);
+  // One read of the directory, no status per entry: a base holds tens of
+  // thousands of files.
+  std::vector<platform::DirName> entries;
+  platform::ListDirNames(Settings.UuePath, &entries);
+  std::sort(entries.begin(), entries.end(), [](const platform::DirName& a, const platform::DirName& b) {
+    return a.name < b.name;
+  });
   for (const auto& e : entries) {
-    int g = GroupOfName(e.name);
+    const std::string upper = UpperStr(e.name);
+    Base.names.insert(upper);
+    int g = GroupOfName(upper);
     if (g >= 0) Base.taken[g] = true;
-    if ((e.attr & platform::kAttrDirectory) == 0 && IsIndexFileName(e.name))
-      Base.indexes[UpperNoHex(e.name)].push_back(e.realName);
+    if (!e.isDir && IsIndexFileName(upper)) AddIndex(e.name);
   }
 }
 
@@ -102,6 +113,16 @@ bool ValidNameChar(unsigned char c) {
          (c >= 0x40 && c <= 0x5A) || c == '_';
 }
 
+// Hex group, "_", section number, ".UUE", in any case.
+bool IsSectionFileForm(const std::string& part) {
+  const std::string upper = UpperStr(part);
+  if (GroupOfName(upper) < 0 || upper.size() < 10 || upper.compare(upper.size() - 4, 4, ".UUE") != 0)
+    return false;
+  for (size_t i = 5; i + 4 < upper.size(); ++i)
+    if (upper[i] < '0' || upper[i] > '9') return false;
+  return true;
+}
+
 // The name part of a begin-line name when it is a plain file name that
 // stays in its directory; empty otherwise.
 std::string SafeBadName(const std::string& name) {
@@ -117,6 +138,7 @@ std::string SafeBadName(const std::string& name) {
 // its group is taken, as a search of the directory would find it, so no
 // later section file overwrites or appends to it.
 std::string NoteBadFile(const std::string& path) {
+  NoteBaseName(path);
   if (Base.filled) {
     platform::Env* env = platform::GetEnv();
     int g = GroupOfName(UpperStr(FileNamePart(path)));
@@ -131,6 +153,8 @@ void ResetSectionWriter() {
   BadNameCounter = 0;
   GroupCounter = 0;
   Base = BaseDirCache();
+  Trusted = false;
+  DropHeldIndexes();
 }
 
 std::vector<std::string> IndexFilesOf(const std::string& fileName) {
@@ -140,7 +164,24 @@ std::vector<std::string> IndexFilesOf(const std::string& fileName) {
 }
 
 void NoteIndexFile(const std::string& name) {
-  if (Base.filled && Base.dir == Settings.UuePath && IsIndexFileName(name)) AddIndex(name);
+  if (Base.filled && Base.dir == Settings.UuePath && IsIndexFileName(name)) {
+    AddIndex(name);
+    Base.names.insert(UpperStr(name));
+  }
+}
+
+void TrustBaseListing(bool trust) { Trusted = trust; }
+
+bool BaseNameTaken(const std::string& path) {
+  if (!Trusted || EnsureBackslash(DirPart(path)) != Settings.UuePath)
+    return platform::NameTaken(path);
+  EnsureBase();
+  return Base.names.count(UpperStr(FileNamePart(path))) != 0;
+}
+
+void NoteBaseName(const std::string& path) {
+  if (Base.filled && EnsureBackslash(DirPart(path)) == Base.dir && Base.dir == Settings.UuePath)
+    Base.names.insert(UpperStr(FileNamePart(path)));
 }
 
 int32_t NextGroupNumber() {
@@ -159,21 +200,22 @@ std::string NewIndexName(const std::string& name) {
   std::string base = FileNamePart(name);
   for (int i = 0; i < kIndexNames; ++i) {
     std::string candidate = SetExtension(base, platform::Format("j%02x", {i}));
-    if (!platform::PathExists(Settings.UuePath + candidate)) return candidate;
+    if (!BaseNameTaken(Settings.UuePath + candidate)) return candidate;
   }
   ReportNoFreeName("index name for " + base);
   return "";
 }
 
-std::string SectionFileName(int32_t group, uint16_t sectionNo) {
+std::string SectionFileName(int32_t group, uint16_t sectionNo,
+                            const std::function<bool(const std::string&)>& reusable) {
   std::string part = platform::Format("%04x_%-d.UUE", {group, sectionNo});
   std::string name = Settings.UuePath + part;
-  if (Settings.SectionExist != kSectionRename || !platform::PathExists(name)) return name;
+  if (Settings.SectionExist != kSectionRename || !BaseNameTaken(name)) return name;
   WriteColored(name + " already exist, \r\n", kColorInfo);
   if (IsLogFull()) LogLine(part + " already exist, ", kLogDollar);
   for (int i = 0; i < kDupeNames; ++i) {
     std::string candidate = Settings.UuePath + SetExtension(part, "D" + ByteToHex(i));
-    if (!platform::PathExists(candidate)) return candidate;
+    if (!BaseNameTaken(candidate) || (reusable && reusable(candidate))) return candidate;
   }
   ReportNoFreeName("dupe name for " + part);
   return "";
@@ -183,11 +225,14 @@ std::string BadSectionName(const std::string& name) {
   std::string safe = SafeBadName(name);
   if (!safe.empty()) {
     std::string candidate = Settings.BadPath + SetExtension(safe, "UUE");
-    if (!platform::PathExists(candidate)) return NoteBadFile(candidate);
+    // A name of the form of the base's own section files is taken: with the
+    // bad sections in the base, a later section of that group would meet it.
+    if (!IsSectionFileForm(FileNamePart(candidate)) && !BaseNameTaken(candidate))
+      return NoteBadFile(candidate);
     while (BadNameCounter < kBadExtensions) {
       candidate = Settings.BadPath +
                   SetExtension(safe, platform::Format("U%02d", {BadNameCounter++}));
-      if (!platform::PathExists(candidate)) return NoteBadFile(candidate);
+      if (!BaseNameTaken(candidate)) return NoteBadFile(candidate);
     }
     ReportNoFreeName("bad file name for " + safe);
     return "";
@@ -195,7 +240,7 @@ std::string BadSectionName(const std::string& name) {
   while (BadNameCounter < UINT32_MAX) {
     std::string candidate =
         Settings.BadPath + platform::Format("BAD_%-d.UUE", {BadNameCounter++});
-    if (!platform::PathExists(candidate)) return candidate;
+    if (!BaseNameTaken(candidate)) return candidate;
   }
   ReportNoFreeName("bad file name");
   return "";

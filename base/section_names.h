@@ -3,14 +3,26 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 // The index files (real names) of a target file name in UUE_PATH, in
 // directory order: FOO.J00 ... for FOO.ZIP, nothing else.
 std::vector<std::string> IndexFilesOf(const std::string& fileName);
-// Records an index file that was just written.
+// Records an index file that was just written (or, while writes are held
+// back, just made in memory).
 void NoteIndexFile(const std::string& name);
+
+// While the one run that holds the base lock writes the base, what the
+// directory listing read at its start showed stays true: name choice asks
+// it and its own record of the names it made, not the directory. Off (every
+// candidate is looked up) unless set.
+void TrustBaseListing(bool trust);
+// Whether a name is in use for a new file of the base or the bad folder.
+bool BaseNameTaken(const std::string& path);
+// Records a file just made in the base directory.
+void NoteBaseName(const std::string& path);
 
 // The run's counters: the bad-name counter (shared by the FOO.Unn and
 // BAD_n.UUE names) and the group counter.
@@ -23,7 +35,10 @@ void ResetSectionWriter();
 // reporting it when its counter has run out.
 int32_t NextGroupNumber();
 std::string NewIndexName(const std::string& name);              // name part, such as FOO.j00
-std::string SectionFileName(int32_t group, uint16_t sectionNo);  // full path in UUE_PATH
+// full path in UUE_PATH; under SECTIONEXIST RENAME a taken dupe name that
+// reusable accepts (a file a killed run left) is handed out again.
+std::string SectionFileName(int32_t group, uint16_t sectionNo,
+                            const std::function<bool(const std::string&)>& reusable = nullptr);
 std::string BadSectionName(const std::string& name);            // full path in BAD_PATH
 
 // The checksum of a sender name kept in the section records.

@@ -24,6 +24,8 @@ TEST_F(SectionNamesTest, BadSectionNames) {
       {"", "BAD_2.UUE"},       {"../../x", "x.UUE"},  {"..\\..\\Y.ARJ", "Y.UUE"},
       {"C:EVIL", "EVIL.UUE"},  {"A*B.ZIP", "BAD_3.UUE"}, {"..", "BAD_4.UUE"},
       {"\x01X.ZIP", "BAD_5.UUE"}, {".HIDDEN", "BAD_6.UUE"},
+      // The form of the base's own section files is taken, as if it existed.
+      {"0000_2.uue", "0000_2.U07"}, {"00aF_12.zip", "00aF_12.U08"}, {"0000_X.ZIP", "0000_X.UUE"},
   };
   for (const auto& [name, file] : cases) {
     SetSection("", 0, "");

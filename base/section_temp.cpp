@@ -1,7 +1,11 @@
 #include "base/section_temp.h"
 
+#include <string_view>
 #include <vector>
 
+#include "base/base_lock.h"
+#include "base/index_record.h"
+#include "common/version.h"
 #include "platform/env.h"
 #include "platform/format.h"
 
@@ -9,15 +13,22 @@ namespace {
 
 // Stale temporaries of an interrupted run only cost a name each.
 constexpr int kMaxTempNames = 0x1000;
+// Where the next search for a free name starts: the names before it were
+// taken by this run a moment ago, most of them still are.
+int NextTempName = 0;
 
 }  // namespace
 
 TSectionTemp::TSectionTemp(const std::string& dir, size_t bufSize) {
   error_ = platform::stInitError;
-  for (int i = 0; i < kMaxTempNames; ++i) {
+  for (int tried = 0; tried < kMaxTempNames; ++tried) {
+    const int i = (NextTempName + tried) % kMaxTempNames;
     std::string path = dir + platform::Format("VLDW%03x.$$$", {i});
     auto s = std::make_unique<TTextStream>(path, platform::OpenMode::kCreateNew, bufSize);
     if (s->Ok()) {
+      // Held for its life: the next run removes only what nobody holds.
+      s->Lock();
+      NextTempName = (i + 1) % kMaxTempNames;
       path_ = path;
       stream_ = std::move(s);
       error_ = 0;
@@ -87,4 +98,14 @@ bool TSectionTemp::Commit(const std::string& target, bool replace) {
   }
   committed_ = true;
   return true;
+}
+
+void RemoveStaleSectionTemps(const std::string& dir) {
+  RemoveStaleTemporaries(dir, "VLDW???.$$$", [](const std::string& head) {
+    static const char kMark[4] = {0, 0, 0, 0x14};  // kIndexMark as stored
+    const std::string_view h = head, line = kGeneratedByLine, mark(kMark, 4);
+    // The writer buffers: a run killed early may leave less than a line.
+    const size_t n = h.size() < line.size() ? h.size() : line.size();
+    return h.substr(0, n) == line.substr(0, n) || h.substr(0, 4) == mark.substr(0, h.size() < 4 ? h.size() : 4);
+  });
 }

@@ -44,3 +44,8 @@ class TSectionTemp {
   bool committed_ = false;
   int error_ = 0;
 };
+
+// Removes the temporaries a killed run left in dir (the base or the bad
+// folder): VLDWnnn.$$$ that nobody holds and that begin as a section file
+// or an index file does (or are empty). Under the base lock only.
+void RemoveStaleSectionTemps(const std::string& dir);

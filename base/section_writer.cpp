@@ -1,5 +1,8 @@
 #include "base/section_writer.h"
 
+#include <algorithm>
+#include <map>
+
 #include "base/section_names.h"
 #include "base/section_temp.h"
 #include "base/section_text.h"
@@ -26,6 +29,25 @@ const std::string kRule(79, '\xC4');
 std::unique_ptr<char[]> TextBuffer;
 uint16_t TextCapacity = 0;
 
+// A whole section (header, up to a full message text, closing line) goes
+// out in one write.
+constexpr size_t kSectionWriteSize = 80 * 1024;
+
+// The indexes held back while HoldIndexWrites is on, by upper-cased name.
+struct HeldIndex {
+  std::unique_ptr<TIndexRecord> record;  // empty while a section works on it
+  bool changed = false;
+  bool onDisk = false;  // a file of that name exists: rewritten, not created
+  // New section files in place that only the record in memory names yet.
+  std::vector<std::string> pending;
+  // The finished section files of an index not on disk yet, under their
+  // temporary names: they take their names just before the index is
+  // written, so a kill leaves temporaries, not files of an unknown group.
+  std::vector<std::pair<std::unique_ptr<TSectionTemp>, std::string>> parked;
+};
+std::map<std::string, HeldIndex> Held;
+bool Holding = false;
+
 std::string DirOf(const std::string& name) {
   std::string dir = DirPart(name);
   return dir.empty() ? dir : EnsureBackslash(dir);
@@ -34,6 +56,13 @@ std::string DirOf(const std::string& name) {
 // The one way a failed write of the base ends: reported, logged, fatal.
 // Temporaries still open are erased while the stop unwinds.
 [[noreturn]] void WriteFailed(int code) {
+  // The base keeps only files an index on disk names: section files whose
+  // index was still held back go, their mail is still in its packet.
+  for (auto& [key, h] : Held) {
+    for (const std::string& path : h.pending) platform::GetEnv()->Erase(path);
+    h.pending.clear();
+    h.parked.clear();
+  }
   WriteMsg("Error writting file!\r\n");
   LogLine("Error writting file #" + LongToText(code), kLogError);
   LogLine("Fatal error: shutting down", kLogError);
@@ -77,7 +106,21 @@ std::unique_ptr<TSectionTemp> OpenBaseFile(const std::string& path, bool exists,
 std::unique_ptr<TIndexRecord> FindOrCreate(const TCurSection& c, const std::string& fileName,
                                            MsgTimeOf& msgTime, bool* isNew = nullptr) {
   if (isNew) *isNew = false;
+  auto Belongs = [&](const TIndexRecord& r) {
+    if (r.FileName != fileName || r.Area != c.Area) return false;
+    if (const TSectionRecord* s = r.FindSection(c.SectionNo)) {
+      if (s->FromSum != FromChecksum(c.MsgFrom) || s->MsgTime != msgTime.Get()) return false;
+    }
+    return true;
+  };
   for (const std::string& found : IndexFilesOf(fileName)) {
+    if (Holding) {
+      auto h = Held.find(UpperStr(found));
+      if (h != Held.end() && h->second.record) {
+        if (!Belongs(*h->second.record)) continue;
+        return std::move(h->second.record);
+      }
+    }
     platform::BufStream in(Settings.UuePath + found, platform::OpenMode::kRead,
                            Settings.IndexBufSize);
     // An index that can't be opened now is left alone, not "corrected".
@@ -95,10 +138,7 @@ std::unique_ptr<TIndexRecord> FindOrCreate(const TCurSection& c, const std::stri
       // The record is written back where it was found.
       r->IndexName = found;
     }
-    if (r->FileName != fileName || r->Area != c.Area) continue;
-    if (const TSectionRecord* s = r->FindSection(c.SectionNo)) {
-      if (s->FromSum != FromChecksum(c.MsgFrom) || s->MsgTime != msgTime.Get()) continue;
-    }
+    if (!Belongs(*r)) continue;
     return r;
   }
   std::string name = NewIndexName(fileName);
@@ -212,17 +252,79 @@ std::unique_ptr<TSectionTemp> CreateSection(const TCurSection& c, const std::str
   LogLine(c.FileName + " [" + LongToText(c.SectionNo) + "], " + part + ", " +
               LongToText(c.TextSize) + "b.",
           kLogPlus);
-  return OpenBaseFile(name, exists, Settings.SectionBufSize);
+  return OpenBaseFile(name, exists, std::max<size_t>(Settings.SectionBufSize, kSectionWriteSize));
 }
 
-void WriteFrozenSection(const TCurSection& c, TIndexRecord& index, MsgTimeOf& msgTime) {
+void WriteFrozenSection(const TCurSection& c, TIndexRecord& index, MsgTimeOf& msgTime,
+                        bool* changed) {
   WriteColored("Ignored freezed file!\r\n", kColorNotice);
   LogLine("Freezed: " + FileNamePart(c.FileName) + "...", kLogPlus);
   // No file is written; the section is recorded under the name it would have had.
   RegisterSection(c, index, platform::Format("%04x_%-d.UUE", {index.Group, c.SectionNo}),
                   msgTime);
-  WriteIndexFile(index);
+  if (Holding) {
+    *changed = true;
+  } else {
+    WriteIndexFile(index);
+  }
 }
+
+// Whether the record names the file (a section or a dupe of one).
+bool IndexNames(const TIndexRecord& index, const std::string& part) {
+  const std::string upper = UpperStr(part);
+  for (const auto& s : index.Sections) {
+    if (UpperStr(s->FileName) == upper) return true;
+    for (const auto& d : s->Dupes)
+      if (UpperStr(d->FileName) == upper) return true;
+  }
+  return false;
+}
+
+// A section file of this index's file that the index doesn't name: written
+// by a run killed before it wrote the index. The rerun takes it over.
+bool IsOrphanSection(const std::string& path, const TIndexRecord& index) {
+  if (IndexNames(index, FileNamePart(path))) return false;
+  platform::BufStream in(path, platform::OpenMode::kReadPlain, 1024);
+  if (!in.Ok()) return false;
+  std::string head(static_cast<size_t>(std::min<int64_t>(in.GetSize(), 1024)), '\0');
+  in.Read(head.data(), head.size());
+  if (!in.Ok()) return false;
+  return head.compare(0, std::char_traits<char>::length(kGeneratedByLine), kGeneratedByLine) == 0 &&
+         head.find("\r\n* File: " + index.FileName + ", Normal, ") != std::string::npos;
+}
+
+// While writes are held back, the record goes back to the held ones when
+// the section is done with it, however it ends.
+class HeldBack {
+ public:
+  HeldBack(std::unique_ptr<TIndexRecord>& index, bool isNew) : index_(index), isNew_(isNew) {}
+  ~HeldBack() {
+    if (!Holding || !index_) return;
+    const std::string part = FileNamePart(index_->IndexName);
+    HeldIndex& h = Held[UpperStr(part)];
+    if (!h.record) h.onDisk = h.onDisk || !isNew_;
+    h.changed = h.changed || changed;
+    if (!pendingFile.empty()) h.pending.push_back(pendingFile);
+    if (parkedFile) h.parked.emplace_back(std::move(parkedFile), parkedName);
+    h.record = std::move(index_);
+    // Found by the next section before it is on disk.
+    NoteIndexFile(part);
+    NoteBaseName(Settings.UuePath + part);
+  }
+  bool changed = false;
+  std::string pendingFile;  // a new section file the index doesn't name on disk yet
+  std::unique_ptr<TSectionTemp> parkedFile;  // see HeldIndex::parked
+  std::string parkedName;
+  // Whether the index has a file yet.
+  bool IndexOnDisk() const {
+    auto h = Held.find(UpperStr(FileNamePart(index_->IndexName)));
+    return h != Held.end() ? h->second.onDisk : !isNew_;
+  }
+
+ private:
+  std::unique_ptr<TIndexRecord>& index_;
+  bool isNew_;
+};
 
 void ReportIfComplete(const TCurSection& c, TIndexRecord& index) {
   if (!index.IsComplete()) return;
@@ -255,7 +357,7 @@ std::string SubjToComment(const TCurSection& section) { return CleanSubject(sect
 
 std::unique_ptr<TSectionTemp> CreateSectionFile(const TCurSection& section,
                                                 const std::string& name) {
-  return CreateSection(section, name, platform::PathExists(name));
+  return CreateSection(section, name, platform::NameTaken(name));
 }
 
 std::unique_ptr<TIndexRecord> FindOrCreateIndex(const TCurSection& section,
@@ -266,7 +368,7 @@ std::unique_ptr<TIndexRecord> FindOrCreateIndex(const TCurSection& section,
 
 void WriteIndexFile(const TIndexRecord& index) {
   std::unique_ptr<TSectionTemp> file =
-      StoreIndexFile(index, platform::PathExists(IndexPath(index)));
+      StoreIndexFile(index, platform::NameTaken(IndexPath(index)));
   if (!file->Commit(IndexPath(index))) WriteFailed(file->ErrorCode());
   NoteIndexFile(FileNamePart(index.IndexName));
 }
@@ -299,23 +401,39 @@ void WriteSection(TCurSection& c, std::string_view text) {
   bool newIndex = false;
   std::unique_ptr<TIndexRecord> index = FindOrCreate(c, c.FileName, msgTime, &newIndex);
   if (!index) return;
+  HeldBack held(index, newIndex);
   if (index->Frozen) {
-    WriteFrozenSection(c, *index, msgTime);
+    WriteFrozenSection(c, *index, msgTime, &held.changed);
     return;
   }
 
-  std::string name = SectionFileName(index->Group, c.SectionNo);
+  // A file a killed run left under the section's own name is taken over,
+  // whatever SECTIONEXIST says: it holds what this section brings again.
+  const std::string plain =
+      Settings.UuePath + platform::Format("%04x_%-d.UUE", {index->Group, c.SectionNo});
+  const bool orphan = BaseNameTaken(plain) && IsOrphanSection(plain, *index);
+  bool reused = false;
+  std::string name = orphan ? plain
+                            : SectionFileName(index->Group, c.SectionNo, [&](const std::string& path) {
+                                return reused = IsOrphanSection(path, *index);
+                              });
   if (name.empty()) return;
-  // A name picked for SECTIONEXIST RENAME was just found free.
-  const bool existed =
-      Settings.SectionExist != kSectionRename && platform::PathExists(name);
-  if (existed && Settings.SectionExist == kSectionSkip) {
+  // A name picked for SECTIONEXIST RENAME was just found free (or left by a
+  // killed run).
+  const bool existed = orphan || reused ||
+                       (Settings.SectionExist != kSectionRename && BaseNameTaken(name));
+  if (existed && !orphan && Settings.SectionExist == kSectionSkip) {
     WriteMsg("Skipped section: " + name + "\r\n");
     LogLine("Skipped section: " + FileNamePart(name), kLogPlain);
     return;
   }
+  // A new file of an index not on disk yet waits under a temporary name.
+  const bool park = Holding && !existed && !held.IndexOnDisk();
   std::unique_ptr<TSectionTemp> file;
-  if (existed && Settings.SectionExist == kSectionAppend) {
+  // A name held by what isn't a file (a dangling link) is replaced, never
+  // followed or read.
+  if (existed && !orphan && Settings.SectionExist == kSectionAppend &&
+      platform::FileExists(name)) {
     WriteColored("Appending to " + name + "...", kColorInfo);
     LogLine("App: " + FileNamePart(name) + "...", kLogPlus);
     // The old content and the new block go to a new file that replaces it.
@@ -323,13 +441,29 @@ void WriteSection(TCurSection& c, std::string_view text) {
     if (!file->Ok() || !file->CopyFrom(name, Settings.SectionBufSize))
       WriteFailed(file->ErrorCode());
   } else {
-    file = CreateSection(c, name, existed);
+    file = CreateSection(c, name, existed || park);
   }
   if (!file->Ok()) WriteFailed(file->ErrorCode());
   TSectionTemp& sectionFile = *file;
   WriteSectionBody(c, text, sectionFile, keepKludges, keepSeenBy);
 
   RegisterSection(c, *index, name, msgTime);
+  if (Holding) {
+    // The index follows before the mail may go (FlushIndexFiles); a file
+    // put in place before a kill is taken over by the rerun.
+    held.changed = true;
+    NoteBaseName(name);
+    if (park) {
+      held.parkedFile = std::move(file);
+      held.parkedName = name;
+    } else {
+      if (!sectionFile.Commit(name)) WriteFailed(sectionFile.ErrorCode());
+      if (!existed) held.pendingFile = name;
+    }
+    ReportIfComplete(c, *index);
+    SetColor(kColorNormal);
+    return;
+  }
   // Both files are finished before either is put in place, so a failed
   // write leaves the base as it was: a new section file is kept only once
   // the index names it, and goes when that fails.
@@ -341,4 +475,37 @@ void WriteSection(TCurSection& c, std::string_view text) {
 
   ReportIfComplete(c, *index);
   SetColor(kColorNormal);
+}
+
+void FlushIndexFiles() {
+  for (auto& [key, h] : Held) {
+    if (!h.changed || !h.record) continue;
+    // Written whole under a temporary name first: a kill never leaves half
+    // an index, and its section files are in place before it names them.
+    std::unique_ptr<TSectionTemp> file = StoreIndexFile(*h.record, true);
+    // Free names were reserved for them: a file there now is another's.
+    for (auto& [temp, target] : h.parked) {
+      if (!temp->Commit(target, false)) WriteFailed(temp->ErrorCode());
+      h.pending.push_back(target);  // goes again if the index fails
+    }
+    h.parked.clear();
+    if (!file->Commit(IndexPath(*h.record), h.onDisk)) WriteFailed(file->ErrorCode());
+    h.changed = false;
+    h.onDisk = true;
+    h.pending.clear();
+  }
+}
+
+void HoldIndexWrites(bool hold) {
+  if (!hold) {
+    FlushIndexFiles();
+    Held.clear();
+  }
+  Holding = hold;
+  TrustBaseListing(hold);
+}
+
+void DropHeldIndexes() {
+  Held.clear();
+  Holding = false;
 }

@@ -71,6 +71,20 @@ std::unique_ptr<TIndexRecord> FindOrCreateIndex(const TCurSection& section,
 // only its Commit puts it in place; check Ok() first.
 std::unique_ptr<TSectionTemp> CreateSectionFile(const TCurSection& section,
                                                 const std::string& name);
+// Index writes held back: while on, an index a section changed stays in
+// memory, marked changed, and FlushIndexFiles writes it, once for all the
+// sections it took since; an index needed again is found in memory first.
+// The listing of the base is trusted meanwhile (TrustBaseListing). Off
+// (every section writes its index at once) unless set; turning it off
+// flushes.
+void HoldIndexWrites(bool hold);
+// Writes every changed index held back (temporary file, then rename); a
+// failure stops the program as any failed write of the base does. Called
+// before the mail the sections came from may go.
+void FlushIndexFiles();
+// Forgets the indexes held back (a new run; tests).
+void DropHeldIndexes();
+
 // Rewrites UUE_PATH + IndexName through a temporary file; a failure is
 // reported as a failed write and stops the program (the old index stays).
 void WriteIndexFile(const TIndexRecord& index);

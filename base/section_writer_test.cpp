@@ -191,6 +191,54 @@ TEST_F(SectionWriterTest, RepeatedSectionBySectionExist) {
   EXPECT_NE(env_.out.find("Skipped section: " + UuePath("0000_1.UUE")), std::string::npos);
 }
 
+// A dangling symbolic link at a name the writer would take counts as taken:
+// never followed, never a reason to stop.
+TEST_F(SectionWriterTest, DanglingLinksCountAsTaken) {
+  struct Case {
+    const char* name;
+    uint8_t mode;
+    const char* link;  // in the base, made before the second section
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"overwrite", 0, "0000_2.UUE", {"0000_1.UUE", "0000_2.UUE", "0001_1.UUE", "BAR.j00", "FOO.j00"}},
+      {"append", 1, "0000_2.UUE", {"0000_1.UUE", "0000_2.UUE", "0001_1.UUE", "BAR.j00", "FOO.j00"}},
+      {"rename", 2, "0000_2.UUE",
+       {"0000_1.UUE", "0000_2.D00", "0000_2.UUE", "0001_1.UUE", "BAR.j00", "FOO.j00"}},
+      {"skip", 3, "0000_2.UUE", {"0000_1.UUE", "0000_2.UUE", "0001_1.UUE", "BAR.j00", "FOO.j00"}},
+      {"index", 0, "BAR.j00", {"0000_1.UUE", "0000_2.UUE", "0001_1.UUE", "BAR.j00", "BAR.j01",
+                               "FOO.j00"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseBase(c.name);
+    Settings.SectionExist = c.mode;
+    SetSection("FOO.BIN", 1, "first\r");
+    WriteSection(CurSection, MsgTextView());
+    const std::string victim = dir_ / (std::string(c.name) + "/victim");
+    std::filesystem::create_symlink(victim, UuePath(c.link));
+    SetSection("FOO.BIN", 2, "second\r");
+    WriteSection(CurSection, MsgTextView());
+    SetSection("BAR.BIN", 1, "other\r");
+    WriteSection(CurSection, MsgTextView());
+
+    EXPECT_EQ(UueFiles(), c.files);
+    EXPECT_FALSE(std::filesystem::exists(victim));
+    // Overwritten and appended to: the link itself is replaced by the file.
+    EXPECT_EQ(std::filesystem::is_symlink(UuePath(c.link)), c.mode >= 2 || c.link[0] == 'B');
+    auto bar = LoadIndex(std::string(c.name) == "index" ? "BAR.j01" : "BAR.j00");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->Sections.size(), 1u);
+  }
+  // A bad section's name held by a dangling link goes on to the next one.
+  std::filesystem::create_symlink(dir_ / "victim", Settings.BadPath + "X.UUE");
+  SetSection("X.ZIP", 0, "bad\r");
+  CurSection.IsBad = true;
+  WriteSection(CurSection, MsgTextView());
+  EXPECT_TRUE(testkit::Exists(Settings.BadPath + "X.U00"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "victim"));
+}
+
 // Which index a section joins: same name and area, and for a section number
 // the index already holds, the same sender and message time.
 TEST_F(SectionWriterTest, IndexMatching) {

@@ -410,8 +410,15 @@ const std::map<std::string, Handler>& Handlers() {
       std::string value = TrimBlanks(l.OrigWord(2));
       if (value.empty()) return;
       // Directories keep the case they were written in, from a list file too.
-      if (IsListFileValue(value)) ReadListInto(value.substr(1), PktPathList, false);
-      else PktPathList.Insert(EnsureBackslash(value));
+      if (!IsListFileValue(value)) {
+        PktPathList.Insert(EnsureBackslash(value));
+        return;
+      }
+      // A listed directory is a directory as well: without its separator
+      // it would become a mask beside it.
+      TSortedStrings listed;
+      ReadListInto(value.substr(1), listed, false);
+      for (const std::string& dir : listed) PktPathList.Insert(EnsureBackslash(dir));
     };
     h["LOGGING"] = [](const ConfigLine& l) {
       std::string v = l.Word(2);

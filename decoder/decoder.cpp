@@ -1,3 +1,4 @@
+#include "base/base_lock.h"
 #include "decoder/decoder.h"
 
 #include "base/dupe_base.h"
@@ -396,6 +397,8 @@ void DecoderMain(const std::vector<std::string>& args) {
     if (Settings.PostStatAddress.empty()) Fatal("You must define your address!");
   }
   if (Settings.DupeCheck != 0 /* NO */ && Settings.DupePath.empty()) Fatal("You must define dupe path!");
+  // One run at a time on the base: scan and Fettle hold the same lock.
+  std::unique_ptr<platform::File> baseLock = LockBase(Settings.UuePath);
   // A shared temporary directory is left for one of our own before any
   // file is written into it.
   Settings.TempPath = run.temp.Enter(Settings.TempPath);

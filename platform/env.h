@@ -78,6 +78,8 @@ class File {
   // Advisory exclusive lock for the file's life, not waiting: kDosAccessDenied
   // when another process holds it.
   virtual int Lock() = 0;
+  // The same lock, waiting while another process holds it.
+  virtual int LockWait() = 0;
   virtual int Close() = 0;     // idempotent
 };
 

@@ -29,6 +29,7 @@ class FaultFile : public File {
     return base_->Sync();
   }
   int Lock() override { return base_->Lock(); }
+  int LockWait() override { return base_->LockWait(); }
   int Close() override { return base_->Close(); }
 
  private:
@@ -128,6 +129,7 @@ int64_t FaultEnv::DiskFree(const std::string& path) {
 
 int FaultEnv::SyncFileSystems(const std::vector<std::string>& paths) {
   if (ShouldFail(FaultOp::kSync)) return kDosWriteFault;
+  if (syncHook_) syncHook_();
   return target()->SyncFileSystems(paths);
 }
 

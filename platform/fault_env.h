@@ -2,6 +2,7 @@
 // read, write, sync, rename and so on, or every write once a byte budget is spent.
 #pragma once
 
+#include <functional>
 #include <map>
 
 #include "platform/env.h"
@@ -22,6 +23,9 @@ class FaultEnv : public EnvWrapper {
   void SetDiskFree(int64_t bytes);  // what DiskFree reports; -2 = forward
   void SetClock(const DateTime& now);
   void SetFreeMemory(uint64_t bytes);
+  // Runs during every file-system sync, as another process would act while
+  // the sync takes its time (a late writer appending to a packet).
+  void OnSync(std::function<void()> hook) { syncHook_ = std::move(hook); }
   int Count(FaultOp op) const;  // operations of this kind seen so far
   bool Fired() const { return fired_; }
 
@@ -50,6 +54,7 @@ class FaultEnv : public EnvWrapper {
   bool fixedMemory_ = false;
   uint64_t memory_ = 0;
   bool fired_ = false;
+  std::function<void()> syncHook_;
 };
 
 }  // namespace platform

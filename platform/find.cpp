@@ -1,5 +1,8 @@
 #include "platform/find.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include "platform/cp866.h"
 
 namespace platform {
@@ -59,6 +62,30 @@ int DirSearch::Next() {
     return kDosNoMoreFiles;
   }
   ++index_;
+  return kDosOk;
+}
+
+int ListDirNames(const std::string& dir, std::vector<DirName>* out) {
+  out->clear();
+  std::string host = GetEnv()->HostPath(dir);
+  if (host.empty()) return kDosPathNotFound;
+  if (host.back() != '/') host += '/';
+  DIR* d = opendir(host.c_str());
+  if (!d) return kDosPathNotFound;
+  while (dirent* de = readdir(d)) {
+    std::string name = de->d_name;
+    if (name == "." || name == "..") continue;
+    DirName e;
+    e.name = name;
+    if (de->d_type == DT_UNKNOWN) {
+      struct stat st;
+      e.isDir = lstat((host + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    } else {
+      e.isDir = de->d_type == DT_DIR;
+    }
+    out->push_back(std::move(e));
+  }
+  closedir(d);
   return kDosOk;
 }
 

@@ -13,6 +13,16 @@ namespace platform {
 // character or none at the end of a field, "*.*" matches names without a dot.
 bool WildcardMatch(const std::string& mask, const std::string& name);
 
+// One entry of a directory as it is on disk.
+struct DirName {
+  std::string name;
+  bool isDir = false;
+};
+// Every entry of dir (a DOS path) from one read of the directory: the file
+// system's own entry types, a status only where it gives none, nothing
+// opened. kDosPathNotFound when dir is not a directory.
+int ListDirNames(const std::string& dir, std::vector<DirName>* out);
+
 class DirSearch {
  public:
   // FindFirst: returns the DOS error (kDosNoMoreFiles / kDosFileNotFound /

@@ -125,6 +125,15 @@ int HostFile::Lock() {
   return kDosOk;
 }
 
+int HostFile::LockWait() {
+  if (fd_ < 0) return kDosInvalidHandle;
+  while (flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    return kDosAccessDenied;
+  }
+  return kDosOk;
+}
+
 int HostFile::Close() {
   if (fd_ < 0) return kDosOk;
   int rc = ::close(fd_);

@@ -20,6 +20,7 @@ class HostFile : public File {
   int Truncate() override;
   int Sync() override;
   int Lock() override;
+  int LockWait() override;
   int Close() override;
 
  private:

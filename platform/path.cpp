@@ -67,6 +67,13 @@ bool DirectoryExists(const std::string& path) {
   return GetEnv()->GetAttr(path, &attr) == kDosOk && (attr & kAttrDirectory);
 }
 
+bool NameTaken(const std::string& path) {
+  if (PathExists(path)) return true;
+  std::string host = GetEnv()->HostPath(path);
+  struct stat st;
+  return !host.empty() && lstat(host.c_str(), &st) == 0;
+}
+
 bool IsOptionArgument(const std::string& arg) {
   if (arg.empty()) return false;
   if (arg[0] == '-') return true;

@@ -27,6 +27,9 @@ bool SamePath(const std::string& a, const std::string& b);
 bool PathExists(const std::string& path);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// Whether a name is in use for a new file: PathExists, or an entry that
+// can't be followed (a dangling symbolic link). Such a name is skipped.
+bool NameTaken(const std::string& path);
 
 // Moves a file, never replacing the target: a rename, or across file
 // systems a copy that is synced and checked before the source is erased.

@@ -203,6 +203,8 @@ bool BufStream::Close() {
   return !failed_;
 }
 
+bool BufStream::Lock() { return file_ && file_->Lock() == kDosOk; }
+
 uint8_t BufStream::ReadByte() {
   uint8_t b[1];
   Read(b, 1);

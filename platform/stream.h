@@ -43,6 +43,8 @@ class BufStream {
   void Flush();
   bool Sync();   // flush and fsync; false on failure (status set)
   bool Close();  // flush and close; false when anything failed
+  // An advisory exclusive lock on the open file, not waiting (File::Lock).
+  bool Lock();
 
   // Little-endian helpers and length-prefixed strings (at most 255 bytes).
   uint8_t ReadByte();

@@ -1,3 +1,4 @@
+#include "base/base_lock.h"
 #include "repair/fettle.h"
 
 #include "base/file_names.h"
@@ -158,7 +159,10 @@ void FettleMain(const std::vector<std::string>& args) {
   LoadDeviceNames(DeviceList);
   ResetSectionWriter();
 
+  // One run at a time on the base: scan and decode hold the same lock.
+  std::unique_ptr<platform::File> baseLock = LockBase(Settings.UuePath);
   FindCommand(RepairOptions.Command)->Run();
+  baseLock.reset();
 
   ReceivedList.clear();
   CloseLog();

@@ -29,6 +29,7 @@ uint32_t UnixNow() { return static_cast<uint32_t>(DateTimeToUnix(DateTimeNow()))
 // loses messages (replaced by its repacked copy, or erased), what the base
 // took from it is put on disk in one go.
 bool BaseOnDisk() {
+  FlushIndexFiles();
   std::vector<std::string> dirs;
   for (const std::string* dir : {&Settings.UuePath, &Settings.BadPath})
     if (!dir->empty()) dirs.push_back(*dir);
@@ -128,6 +129,8 @@ class TPacketScan {
   bool ReadStrings(TMessage& m);
   void HandleMessage(TMessage& m);
   void EndOfPacket();
+  std::string LateMessages();
+  void EraseOrKeepLate();
   void NoteWrite() {
     if (newPacket_.IsOpen() && !newPacket_.Stream().Ok()) packet_.WriteFailed = true;
   }
@@ -137,7 +140,48 @@ class TPacketScan {
   TPktStream in_;
   TNewPacket newPacket_;  // erased on every way out unless it replaced the packet
   bool repack_ = false;
+  int64_t readEnd_ = 0;  // just past the closing word as read
 };
+
+// What a later writer appended to the packet while it was scanned (a tosser
+// overwrites the closing word and adds messages and a new one): the
+// messages as they stand, without the closing word. Asked after the sync,
+// just before the packet is replaced or erased.
+std::string TPacketScan::LateMessages() {
+  const int64_t from = readEnd_ - 2;
+  if (from < static_cast<int64_t>(sizeof(TPktHeader))) return {};
+  platform::BufStream in(name_, platform::OpenMode::kRead, 4096);
+  const int64_t size = in.GetSize();
+  if (!in.Ok() || size <= readEnd_) return {};
+  std::string bytes(static_cast<size_t>(size - from), '\0');
+  in.Seek(from);
+  in.Read(bytes.data(), bytes.size());
+  if (!in.Ok()) return {};
+  // Added after our closing word rather than over it.
+  if (bytes[0] == 0 && bytes[1] == 0) bytes.erase(0, 2);
+  if (bytes.size() >= 2 && bytes[bytes.size() - 1] == 0 && bytes[bytes.size() - 2] == 0)
+    bytes.resize(bytes.size() - 2);
+  return bytes;
+}
+
+// DELETEAFTERSCAN: the packet goes, unless a later writer added messages;
+// then it is left holding only those, for the next run.
+void TPacketScan::EraseOrKeepLate() {
+  const std::string late = LateMessages();
+  if (late.empty()) {
+    EraseIfExists(name_);
+    return;
+  }
+  TNewPacket rest;
+  if (rest.Create(DirPart(name_), Settings.PktOutBufSize)) {
+    rest.Stream().Write(&packet_.Header, sizeof(packet_.Header));
+    rest.Stream().Write(late.data(), late.size());
+    if (rest.Finish() && rest.ReplaceOriginal(name_, false) == TNewPacket::Outcome::kReplaced)
+      return;
+  }
+  // The whole packet stays: its sections come again as dupes, nothing is lost.
+  LogLine("I/O Error!", kLogError);
+}
 
 void TPacketScan::Run() {
   packet_.MsgNumber = packet_.Sections = 0;
@@ -226,6 +270,7 @@ LoopEnd TPacketScan::MessageLoop() {
       return LoopEnd::kEnd;
     }
     if (packet_.MsgHeader.messageType == 0) {
+      readEnd_ = in_.Pos();
       if (!in_.AtEnd() || in_.Failed()) packet_.Anomaly = true;
       return LoopEnd::kEnd;
     }
@@ -336,10 +381,11 @@ void TPacketScan::EndOfPacket() {
             kLogPlain);
   }
   in_.Close();
+  FlushIndexFiles();  // each index the packet changed, once
   // A packet that was not read whole still holds mail nobody has seen.
   if (Settings.DeleteAfterScan && !packet_.Anomaly) {
     if (BaseOnDisk()) {
-      EraseIfExists(name_);
+      EraseOrKeepLate();
     } else {
       LogLine("I/O Error!", kLogError);
     }
@@ -358,12 +404,17 @@ void TPacketScan::EndOfPacket() {
       WriteColored("I/O error!", kColorError);
       LogLine("I/O Error!", kLogError);
       newPacket_.Discard();
+    } else if (const std::string late = LateMessages();
+               !late.empty() && !newPacket_.AppendMessages(late)) {
+      WriteColored("I/O error!", kColorError);
+      LogLine("I/O Error!", kLogError);
+      newPacket_.Discard();
     } else {
       WriteColored("Making packet, wait...\r\n", kColorInfo);
       switch (newPacket_.ReplaceOriginal(name_, Settings.CreateBackup != 0)) {
         case TNewPacket::Outcome::kReplaced:
           if (IsLogFull()) LogLine("REPACKED: " + name_, kLogPlus);
-          if (packet_.Kept == 0 && packet_.Fakes == 0) {
+          if (packet_.Kept == 0 && packet_.Fakes == 0 && late.empty()) {
             WriteColored("Packet size = 0, erasing...", kColorNotice);
             if (EraseIfExists(name_)) WriteColored("Ok.\r\n", kColorBanner);
           }

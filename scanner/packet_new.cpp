@@ -1,6 +1,8 @@
 #include "scanner/packet_new.h"
 
+#include "base/base_lock.h"
 #include "common/copy_move.h"
+#include "common/strings.h"
 #include "platform/path.h"
 #include "scanner/packet.h"
 
@@ -15,6 +17,8 @@ bool TNewPacket::Create(const std::string& dir, size_t bufSize) {
     auto stream =
         std::make_unique<platform::BufStream>(name, platform::OpenMode::kCreateNew, bufSize);
     if (stream->Ok()) {
+      // Held for its life: a run beside this one removes only what nobody holds.
+      stream->Lock();
       stream_ = std::move(stream);
       name_ = name;
       return true;
@@ -32,6 +36,18 @@ bool TNewPacket::Finish() {
   ok = stream_->Sync() && ok;
   ok = stream_->Close() && ok;
   return ok;
+}
+
+bool TNewPacket::AppendMessages(const std::string& bytes) {
+  if (name_.empty()) return false;
+  platform::BufStream out(name_, platform::OpenMode::kReadWrite, 4096);
+  const int64_t size = out.GetSize();
+  if (!out.Ok() || size < 2) return false;
+  out.Seek(size - 2);  // over the closing word
+  out.Write(bytes.data(), bytes.size());
+  WritePktEnd(out);
+  bool ok = out.Sync();
+  return out.Close() && ok;
 }
 
 void TNewPacket::Discard() {
@@ -69,4 +85,12 @@ TNewPacket::Outcome TNewPacket::ReplaceOriginal(const std::string& packetName, b
   stream_.reset();
   name_.clear();  // committed: it is the packet now
   return Outcome::kReplaced;
+}
+
+void RemoveStalePacketTemps(const std::string& dir) {
+  RemoveStaleTemporaries(EnsureBackslash(dir), "PK??????.TMP", [](const std::string& head) {
+    // The header's packet type word (2) sits at offset 18.
+    if (head.empty()) return true;  // killed before its buffer was written
+    return head.size() >= 20 && head[18] == 2 && head[19] == 0;
+  });
 }

@@ -28,6 +28,10 @@ class TNewPacket {
   // Closes and erases the temporary file.
   void Discard();
 
+  // Puts bytes (whole messages, without a closing word) at the end of the
+  // finished new packet, before its closing word, and syncs it again.
+  bool AppendMessages(const std::string& bytes);
+
   enum class Outcome { kReplaced, kNoBackupName, kFailed };
   // Puts the finished new packet in the place of packetName, first keeping
   // the original under NextBackupName when backup is set. On any failure
@@ -38,3 +42,8 @@ class TNewPacket {
   std::unique_ptr<platform::BufStream> stream_;
   std::string name_;
 };
+
+// Removes the new packets a killed run left in dir: PKnnnnnn.TMP that
+// nobody holds and that begin as a type 2 packet (or are empty). Under the
+// base lock only.
+void RemoveStalePacketTemps(const std::string& dir);

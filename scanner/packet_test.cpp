@@ -573,6 +573,35 @@ TEST_F(ScanPacketTest, DeleteAfterScanErasesWithoutRepacking) {
   EXPECT_EQ(packet.Sections, 1);
 }
 
+// A tosser appends a message (over the closing word, then a new one) while
+// the base is synced before the packet is replaced or erased: the message
+// stays in the inbound for the next run, as it stands.
+TEST_F(ScanPacketTest, MessageAppendedDuringTheSyncIsKept) {
+  const std::string late = testkit::PktMessageBytes(EchoMsg("Late", "Hello", {"came late"}));
+  for (bool deleteAfter : {false, true}) {
+    SCOPED_TRACE(deleteAfter ? "DELETEAFTERSCAN" : "ENABLEREPACK");
+    Fresh();
+    Settings.EnableRepack = 1;
+    Settings.DeleteAfterScan = deleteAfter;
+    Settings.CreateBackup = 0;
+    std::string name = In("X.PKT");
+    const std::string original = PktBuilder().Message(SectionMsg("F.ZIP")).End().Bytes();
+    testkit::WriteFile(name, original);
+    int syncs = 0;
+    env.OnSync([&] {
+      if (syncs++ > 0) return;
+      std::string bytes = ReadFile(name);
+      bytes.resize(bytes.size() - 2);
+      testkit::WriteFile(name, bytes + late + std::string(2, '\0'));
+    });
+    ScanPacket(name, packet);
+    env.OnSync(nullptr);
+    EXPECT_EQ(packet.Sections, 1);
+    EXPECT_EQ(Inbound(), std::vector<std::string>{"X.PKT"});
+    EXPECT_EQ(ReadFile(name), original.substr(0, 58) + late + std::string(2, '\0'));
+  }
+}
+
 TEST_F(ScanPacketTest, DeleteAfterScanKeepsAPacketNotReadWhole) {
   Settings.DeleteAfterScan = 1;
   std::string name = In("X.PKT");

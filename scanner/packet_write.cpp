@@ -13,7 +13,7 @@ uint32_t lastFakeSerial = 0;
 bool anyFakeSerial = false;
 
 bool NameTaken(const std::string& name) {
-  return platform::FileExists(name) || platform::DirectoryExists(name);
+  return platform::NameTaken(name);
 }
 
 }  // namespace

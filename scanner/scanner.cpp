@@ -3,7 +3,9 @@
 #include <cmath>
 #include <memory>
 
+#include "base/base_lock.h"
 #include "base/file_names.h"
+#include "base/section_temp.h"
 #include "base/section_writer.h"
 #include "common/flags.h"
 #include "common/program.h"
@@ -21,6 +23,7 @@
 #include "platform/stream.h"
 #include "common/masks.h"
 #include "scanner/packet.h"
+#include "scanner/packet_new.h"
 #include "scanner/scan_state.h"
 
 namespace {
@@ -277,6 +280,20 @@ void ScannerMain(const std::vector<std::string>& args) {
     Fatal("Error flag active!");
   }
 
+  // One run per base; what a killed run left is removed under the lock.
+  std::unique_ptr<platform::File> baseLock = LockBase(Settings.UuePath);
+  RemoveStaleSectionTemps(Settings.UuePath);
+  if (!platform::SamePath(Settings.BadPath, Settings.UuePath))
+    RemoveStaleSectionTemps(Settings.BadPath);
+  if (!ScanState.PktName.empty()) {
+    if (!DirPart(ScanState.PktName).empty()) RemoveStalePacketTemps(DirPart(ScanState.PktName));
+  } else {
+    for (const std::string& dir : PktPathList) RemoveStalePacketTemps(dir);
+  }
+  // Under the lock nobody else writes the base: each index is written once
+  // per packet, and names are chosen from the listing read once.
+  HoldIndexWrites(true);
+
   ScanDeviceInfo();
 
   if (!ScanState.PktName.empty()) {
@@ -286,6 +303,7 @@ void ScannerMain(const std::vector<std::string>& args) {
     ScanAllPacketDirs();
   }
 
+  HoldIndexWrites(false);
   WriteReadyList();
   WriteStatistics();
 

@@ -140,6 +140,7 @@ TEST(NameFromBeginLine, NamesAreCheckedLikeHeaderNames) {
       {"begin 644 ../../evil\r", "EVIL", false},
       {"begin 644 a+b\r", "", false},
       {"begin 644 con.txt\r", "", false},
+      {"begin 644 .j00\r", "", false},
       {"begin 644\r", "", false},
       {"end\rbegin 644 x\r", "X", true},
       {"no begin line here\r", "", false},
@@ -270,6 +271,9 @@ TEST_F(FindSectionsTest, NameChecksInOrder) {
        "Incorrect char(s) in file name: CON~.EXE\r\n"},
       {".", "files", "Incorrect char(s) in file name: .\r\n",
        "Incorrect char(s) in file name: .\r\n"},
+      // It would make a hidden index (.j00) that no listing shows.
+      {".zip", "files", "Incorrect char(s) in file name: .ZIP\r\n",
+       "Incorrect char(s) in file name: .ZIP\r\n"},
       {"virus.exe", "files", "Twit name: VIRUS.EXE\r\n", "Twit filename: VIRUS.EXE\r\n"},
       {"nul.exe", "files", "Twit name: NUL.EXE\r\n", "Twit filename: NUL.EXE\r\n"},
       {"com.zip", "free warez", "File name conflicts with driver name: COM.ZIP\r\n",

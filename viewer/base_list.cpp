@@ -8,6 +8,7 @@
 #include "platform/tui/msgbox.h"
 #include "platform/tui/program.h"
 #include "viewer/base_loading.h"
+#include "viewer/change_commands.h"
 #include "viewer/commands.h"
 #include "viewer/look_commands.h"
 #include "viewer/viewer_config.h"
@@ -260,6 +261,7 @@ void TBaseListBox::HandleEvent(TEvent& event) {
         MessageBox("\x03* Glimmer *\r\x03VELDRIM/DPMI v1.5", mfInformation | mfOKButton);
         break;
       default:
+        if (HandleChangeCommand(this, event)) break;
         break;
     }
   }

@@ -14,6 +14,7 @@
 #include "platform/tui/msgbox.h"
 #include "platform/tui/services.h"
 #include "platform/tui/terminal.h"
+#include "viewer/change_commands.h"
 #include "viewer/commands.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_ext.h"
@@ -147,6 +148,8 @@ TStatusLine* TViewerApp::InitStatusLine(const TRect& bounds) {
 void TViewerApp::HandleEvent(TEvent& event) {
   if (event.what == evCommand && event.message.command == cmSaveCurrent && ListDialog)
     Message(ListDialog, evCommand, cmSaveCurrent, this);
+  if (event.what == evCommand && event.message.command == cmSaveIndex && event.message.infoPtr)
+    SaveIndexItem(static_cast<TIndexRecord*>(event.message.infoPtr));
   TProgram::HandleEvent(event);
 }
 

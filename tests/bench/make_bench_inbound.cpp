@@ -1,8 +1,9 @@
 // Generators for the scanner and decoder benchmarks.
 //
-//   make_bench_inbound inbound <dir> <files> <plain messages>
-//       packets of about 2 MB in which <files> files are posted in three
-//       sections each, mixed with plain messages of about 3 KB
+//   make_bench_inbound inbound <dir> <files> <plain messages> [<lines> [<MB>]]
+//       packets of about <MB> MB (2) in which <files> files are posted in
+//       three sections of <lines> uu lines (600) each, mixed with plain
+//       messages of about 3 KB
 //   make_bench_inbound base <uue dir> <count>
 //       a UUE base of <count> index files, each with one section file
 //   make_bench_inbound decode <inbound dir> <clean dir> <megabytes>
@@ -30,9 +31,9 @@ namespace {
 using testkit::PktBuilder;
 using testkit::PktMessageSpec;
 
-constexpr size_t kLinesPerSection = 600;  // about 37 KB of message text
+size_t kLinesPerSection = 600;  // about 37 KB of message text
 constexpr size_t kSectionsPerFile = 3;
-constexpr size_t kPacketBytes = 2 << 20;
+size_t kPacketBytes = 2 << 20;
 
 PktMessageSpec Message(const std::string& area, const std::string& subject,
                        const std::vector<std::string>& body, unsigned serial) {
@@ -187,7 +188,9 @@ int MakeDupes(const std::string& file, unsigned count) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 4 && args[0] == "inbound") {
+  if (args.size() >= 4 && args.size() <= 6 && args[0] == "inbound") {
+    if (args.size() >= 5) kLinesPerSection = static_cast<size_t>(std::atoi(args[4].c_str()));
+    if (args.size() >= 6) kPacketBytes = static_cast<size_t>(std::atoi(args[5].c_str())) << 20;
     std::string dir = args[1];
     if (dir.back() != '/') dir += '/';
     return MakeInbound(dir, static_cast<unsigned>(std::atoi(args[2].c_str())),
@@ -205,7 +208,7 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[0] == "dupes")
     return MakeDupes(args[1], static_cast<unsigned>(std::atoi(args[2].c_str())));
   std::fprintf(stderr,
-               "usage: make_bench_inbound inbound <dir> <files> <plain>\n"
+               "usage: make_bench_inbound inbound <dir> <files> <plain> [<lines> [<MB>]]\n"
                "       make_bench_inbound base <uue dir> <count>\n"
                "       make_bench_inbound decode <inbound dir> <clean dir> <megabytes>\n"
                "       make_bench_inbound dupes <file> <count>\n");

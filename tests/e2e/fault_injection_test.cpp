@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "base/base_lock.h"
 #include "tests/e2e/node.h"
 #include "tests/e2e/node_check.h"
 #include "tests/e2e/section_poster.h"
@@ -391,7 +392,7 @@ TEST(FaultInjection, LowFreeSpaceFigureLeavesEverything) {
     ScanResult r = node.Scan({std::string("VELDRIM_TEST_DISKFREE=") + freeBytes});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(ReadFile(node.Packet()), FirstPacket());
-    EXPECT_TRUE(node.node().List("base").empty());
+    EXPECT_EQ(node.node().List("base"), std::vector<std::string>{kBaseLockName});  // only the lock of the run
     ASSERT_TRUE(testkit::Exists(node.node().Path("_SPACE_.VLD")));
     std::filesystem::remove(node.node().Path("_SPACE_.VLD"));
     ScanResult again = node.Scan({"VELDRIM_TEST_DISKFREE=10000000"});

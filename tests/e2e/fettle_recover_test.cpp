@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/base_lock.h"
 #include "base/index_golden.h"
 #include "base/index_record.h"
 #include "base/uudecoder.h"
@@ -314,7 +315,7 @@ TEST(FettleCheckBad, RefusesABadFolderThatIsTheBase) {
   auto r = node.Fettle({"CHECKBAD"});
   EXPECT_EQ(r.exitCode, 255);
   EXPECT_NE(r.out.find("BAD_PATH not set or same as UUE_PATH!"), std::string::npos) << r.out;
-  EXPECT_EQ(node.List("base"), (std::vector<std::string>{"FOO.UUE"}));
+  EXPECT_EQ(node.List("base"), (std::vector<std::string>{"FOO.UUE", kBaseLockName}));  // the run's lock only
 }
 
 // ---- DB_UPDATE ----

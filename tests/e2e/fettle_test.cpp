@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 
+#include "base/base_lock.h"
 #include "base/index_record.h"
 #include "base/uudecoder.h"
 #include "platform/stream.h"
@@ -490,7 +491,7 @@ TEST_F(FettlePurge, AFileThatCantBeErasedKeepsItsIndex) {
   // The next run, with nothing in the way, finishes the job.
   r = node_.Fettle({"PURGE", "-NoColor"});
   EXPECT_NE(r.out.find("Checked: 1, purged: 1 indexes, Ok."), std::string::npos) << r.out;
-  EXPECT_TRUE(node_.List("base").empty());
+  EXPECT_EQ(node_.List("base"), std::vector<std::string>{kBaseLockName});  // scan's lock stays
 }
 
 TEST(FettleCommandLine, UsageUnknownWordsAndBadPathEndWith255) {
@@ -537,7 +538,7 @@ TEST(FettleCommandLine, UsageUnknownWordsAndBadPathEndWith255) {
       EXPECT_EQ(r.exitCode, 255) << r.out;
       EXPECT_NE(r.out.find("! Error: BAD_PATH not set or same as UUE_PATH!\r\n"), std::string::npos)
           << r.out;
-      EXPECT_EQ(node.List("base"), std::vector<std::string>{"TINY.UUE"});
+      EXPECT_EQ(node.List("base"), (std::vector<std::string>{"TINY.UUE", kBaseLockName}));
       EXPECT_TRUE(Has(node.LogLines(), "! 12:00:00  Fatal: BAD_PATH not set or same as UUE_PATH!"));
     }
     // Checking only moves nothing, so it needs no bad folder.

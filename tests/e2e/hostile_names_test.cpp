@@ -307,7 +307,7 @@ TEST(HostileNames, WithoutABadFolderNothingLeavesTheBase) {
 // like the base's own section files must not make a later section file
 // overwrite it, nor be taken for part of a group.
 TEST(HostileNames, BadFileNamedLikeASectionFileKeepsItsPlace) {
-  for (const char* mode : {"OVERWRITE", "RENAME", "APPEND"}) {
+  for (const char* mode : {"OVERWRITE", "RENAME", "APPEND", "SKIP"}) {
     SCOPED_TRACE(mode);
     DeepNode node;
     testkit::WriteFile(node.Path("VELDRIM.CFG"),

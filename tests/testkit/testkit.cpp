@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -83,9 +84,13 @@ std::string FindOnPath(const std::string& name) {
 
 }  // namespace
 
-ProcResult RunProcess(const std::string& programName, const std::vector<std::string>& args,
-                      const std::vector<std::string>& env, const std::string& cwd) {
-  ProcResult result;
+namespace {
+
+// Forks and execs program (a bare name looked up along PATH) with the extra
+// environment entries, standard output and error to outFd; the pid, or -1.
+pid_t Spawn(const std::string& programName, const std::vector<std::string>& args,
+            const std::vector<std::string>& env, const std::string& cwd, int outFd,
+            int closeFd = -1) {
   // A bare name is looked up along PATH, as a shell would (but none is used).
   std::string program = programName;
   if (program.find('/') == std::string::npos) {
@@ -110,18 +115,12 @@ ProcResult RunProcess(const std::string& programName, const std::vector<std::str
   for (std::string& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return result;
   fflush(nullptr);
   pid_t pid = fork();
-  if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return result;
-  }
   if (pid == 0) {
-    dup2(fds[1], 1);
-    dup2(fds[1], 2);
+    dup2(outFd, 1);
+    dup2(outFd, 2);
+    if (closeFd >= 0) close(closeFd);
     int devnull = open("/dev/null", O_RDONLY);
     if (devnull >= 0) dup2(devnull, 0);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
@@ -129,6 +128,28 @@ ProcResult RunProcess(const std::string& programName, const std::vector<std::str
     std::string msg = "cannot run " + program + ": " + strerror(errno) + "\n";
     if (write(2, msg.data(), msg.size()) < 0) _exit(127);
     _exit(127);
+  }
+  return pid;
+}
+
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+ProcResult RunProcess(const std::string& programName, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env, const std::string& cwd) {
+  ProcResult result;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return result;
+  pid_t pid = Spawn(programName, args, env, cwd, fds[1], fds[0]);
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return result;
   }
   close(fds[1]);
   char buf[65536];
@@ -142,12 +163,30 @@ ProcResult RunProcess(const std::string& programName, const std::vector<std::str
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status)) {
-    result.exitCode = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.exitCode = 128 + WTERMSIG(status);
-  }
+  result.exitCode = ExitCodeOf(status);
   return result;
+}
+
+int StartProcess(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& env, const std::string& cwd) {
+  int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (devnull < 0) return -1;
+  pid_t pid = Spawn(program, args, env, cwd, devnull);
+  close(devnull);
+  return pid;
+}
+
+int WaitProcess(int pid, bool kill) {
+  if (pid <= 0) return -1;
+  if (kill) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return ExitCodeOf(status);
+}
+
+void SleepMicroseconds(long us) {
+  if (us > 0) usleep(static_cast<useconds_t>(us));
 }
 
 std::string BinPath(const std::string& program) {

@@ -33,6 +33,15 @@ struct ProcResult {
 // a '/' is looked up along PATH.
 ProcResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {}, const std::string& cwd = "");
+// Starts a program as RunProcess does, its output discarded; the pid (-1
+// when it can't be started). WaitProcess waits for it (killing it first
+// with SIGKILL when kill is set) and gives its exit code, 128 + the signal
+// for a killed one.
+int StartProcess(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& env = {}, const std::string& cwd = "");
+int WaitProcess(int pid, bool kill = false);
+// Lets time pass (to kill a process at some moment of its run).
+void SleepMicroseconds(long us);
 // Path of a built program (VELDRIM_BIN).
 std::string BinPath(const std::string& program);
 // True when a host program is on PATH.

@@ -1,0 +1,67 @@
+#include "base/base_lock.h"
+
+#include <vector>
+
+#include "common/console.h"
+#include "common/log.h"
+#include "platform/env.h"
+
+std::unique_ptr<platform::File> LockBase(const std::string& uuePath) {
+  platform::Env* env = platform::GetEnv();
+  std::unique_ptr<platform::File> file;
+  if (env->Open(uuePath + kBaseLockName, platform::OpenMode::kAppend, &file) != platform::kDosOk)
+    return nullptr;
+  if (file->Lock() == platform::kDosOk) return file;
+  WriteColored("Waiting for another run on this base...\r\n", kColorNotice);
+  if (file->LockWait() != platform::kDosOk) return nullptr;
+  return file;
+}
+
+bool TemporaryHeld(const std::string& path) {
+  std::unique_ptr<platform::File> file;
+  if (platform::GetEnv()->Open(path, platform::OpenMode::kRead, &file) != platform::kDosOk)
+    return false;
+  return file->Lock() != platform::kDosOk;
+}
+
+namespace {
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// The name has the mask's exact shape, each "?" a hexadecimal digit.
+bool FitsHexMask(const std::string& name, const std::string& mask) {
+  if (name.size() != mask.size()) return false;
+  for (size_t i = 0; i < mask.size(); ++i) {
+    if (mask[i] == '?' ? !IsHexDigit(name[i]) : name[i] != mask[i]) return false;
+  }
+  return true;
+}
+
+std::string HeadOf(platform::File& file) {
+  std::string head(64, '\0');
+  size_t got = 0;
+  if (file.Read(head.data(), head.size(), &got) != platform::kDosOk) got = 0;
+  head.resize(got);
+  return head;
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const std::string& dir, const std::string& mask,
+                            const std::function<bool(const std::string& head)>& ours) {
+  platform::Env* env = platform::GetEnv();
+  std::vector<platform::FindEntry> entries;
+  if (env->FindFiles(dir + mask, platform::kAttrArchive, &entries) != platform::kDosOk) return;
+  for (const platform::FindEntry& e : entries) {
+    if (!FitsHexMask(e.name, mask)) continue;
+    const std::string path = dir + e.realName;
+    std::unique_ptr<platform::File> file;
+    if (env->Open(path, platform::OpenMode::kReadPlain, &file) != platform::kDosOk) continue;
+    // Held: a running program is writing it.
+    if (file->Lock() != platform::kDosOk || !ours(HeadOf(*file))) continue;
+    if (env->Erase(path) == platform::kDosOk && IsLogFull())
+      LogLine("Stale temporary removed: " + path, kLogPlus);
+  }
+}

@@ -1,0 +1,34 @@
+// One run at a time on a UUE base: every program that changes the base
+// (scan, decode, Fettle) holds an exclusive advisory lock on a file in the
+// base directory for its whole run. The lock belongs to the open file, so a
+// run that is killed frees it; the file itself stays and means nothing.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/env.h"
+
+// The lock file's name in the base directory.
+inline constexpr char kBaseLockName[] = "VELDRIM.LCK";
+
+// Takes the lock of the base in uuePath (a directory with its trailing
+// separator) and keeps it while the returned file stays open. When another
+// run holds it, prints "Waiting for another run on this base..." once
+// (colour 14) and waits for it. nullptr when the lock file can't be opened
+// (no such directory, a read-only base): the caller goes on without it.
+std::unique_ptr<platform::File> LockBase(const std::string& uuePath);
+
+// Whether a file we left open under a temporary name is held by a running
+// program: our temporaries carry the same kind of lock while they are
+// written. False when nobody holds it or it can't be opened.
+bool TemporaryHeld(const std::string& path);
+
+// Removes what a killed run left in dir: the entries matching mask (DOS
+// wildcards, "?" standing for one hexadecimal digit here) that nobody holds
+// and whose first bytes ours accepts, so a file of another program that
+// happens to match stays. Each removal is logged (FULL). Call it under the
+// base lock only.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& mask,
+                            const std::function<bool(const std::string& head)>& ours);

@@ -1,0 +1,551 @@
+#include "viewer/change_commands.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+
+#include "base/queue_file.h"
+#include "common/copy_move.h"
+#include "common/crc32.h"
+#include "common/dates.h"
+#include "common/strings.h"
+#include "platform/format.h"
+#include "platform/path.h"
+#include "platform/process.h"
+#include "platform/stream.h"
+#include "platform/tui/controls.h"
+#include "platform/tui/msgbox.h"
+#include "platform/tui/program.h"
+#include "viewer/base_list.h"
+#include "viewer/base_loading.h"
+#include "viewer/commands.h"
+#include "viewer/external_programs.h"
+#include "viewer/screen_services.h"
+#include "viewer/viewer_config.h"
+#include "viewer/viewer_setup.h"
+#include "viewer/widgets.h"
+
+using namespace tui;
+
+namespace {
+
+constexpr int kMaxTempNames = 4096;
+
+// A fresh file of ours in dir, made exclusively; empty when none could be.
+std::string CreateTempIn(const std::string& dir, std::unique_ptr<platform::BufStream>* out,
+                         size_t bufSize) {
+  for (int i = 0; i < kMaxTempNames; ++i) {
+    const std::string path = dir + platform::Format("VLDI%03x.$$$", {i});
+    auto s = std::make_unique<platform::BufStream>(path, platform::OpenMode::kCreateNew, bufSize);
+    if (s->Ok()) {
+      *out = std::move(s);
+      return path;
+    }
+    if (s->ErrorInfo() != platform::kDosFileExists) return {};
+  }
+  return {};
+}
+
+// The CRC-32 of a record's stream form; false when it couldn't be taken.
+// Complete is left out: the lists work it out again whenever they take a
+// record, so it tells nothing about who wrote the file.
+bool StoredFormCrc(const TIndexRecord& record, uint32_t* crc) {
+  std::unique_ptr<platform::BufStream> s;
+  const std::string path = CreateTempIn(ViewerConfig.UuePath, &s, 2048);
+  if (path.empty()) return false;
+  auto& r = const_cast<TIndexRecord&>(record);
+  const uint8_t complete = r.Complete;
+  r.Complete = 0;
+  r.Store(*s);
+  r.Complete = complete;
+  bool ok = s->Ok();
+  const int64_t size = s->GetPos();
+  std::string bytes(static_cast<size_t>(std::max<int64_t>(size, 0)), '\0');
+  if (ok) {
+    s->Seek(0);
+    s->Read(bytes.data(), bytes.size());
+    ok = s->Ok();
+  }
+  s->Close();
+  s.reset();
+  platform::GetEnv()->Erase(path);
+  if (ok) *crc = Crc32(bytes.data(), bytes.size());
+  return ok;
+}
+
+std::unordered_map<const TIndexRecord*, uint32_t> rememberedForms;
+
+void ZeroCacheTime(TIndexRecord* r) { std::fill(std::begin(r->CacheTime), std::end(r->CacheTime), 0); }
+
+bool CantUpdate(TIndexRecord* r) {
+  ZeroCacheTime(r);
+  BusyCursorOff();
+  MessageBox(platform::Format("\x03" "Can't update file %s!", {r->IndexName}), mfWarning | mfOKButton);
+  return false;
+}
+
+bool IsIndexRecord(const TIndexRecord* r) { return r && !dynamic_cast<const TDecodedRecord*>(r); }
+
+// Every list window open now, found among the views.
+void CollectListBoxes(TView* v, std::vector<TBaseListBox*>* out) {
+  if (auto* d = dynamic_cast<TBaseListDialog*>(v)) out->push_back(d->listBox);
+  if (auto* g = dynamic_cast<TGroup*>(v))
+    for (TView* c : g->Subviews()) CollectListBoxes(c, out);
+}
+
+}  // namespace
+
+void RememberStoredForm(const TIndexRecord& record) {
+  uint32_t crc = 0;
+  if (StoredFormCrc(record, &crc)) rememberedForms[&record] = crc;
+}
+
+bool SaveIndexItem(TIndexRecord* record) {
+  if (!IsIndexRecord(record)) return false;
+  BusyCursorOn();
+  platform::Env* env = platform::GetEnv();
+  const std::string path = ViewerConfig.UuePath + record->IndexName;
+  uint32_t time = 0;
+  if (env->GetFileTime(path, &time) != platform::kDosOk) return CantUpdate(record);
+  const auto remembered = rememberedForms.find(record);
+  if (remembered != rememberedForms.end()) {
+    const uint32_t wanted = remembered->second;
+    rememberedForms.erase(remembered);
+    // Someone else (scan, decode, Fettle, another viewer) may have written
+    // the file since it was read: then it is left alone.
+    platform::BufStream in(path, platform::OpenMode::kRead, 2048);
+    std::unique_ptr<TIndexRecord> now = in.Ok() ? TIndexRecord::Load(in) : nullptr;
+    uint32_t crc = 0;
+    if (!now || !StoredFormCrc(*now, &crc) || crc != wanted) return CantUpdate(record);
+  }
+  std::unique_ptr<platform::BufStream> s;
+  const std::string temp = CreateTempIn(ViewerConfig.UuePath, &s, 2048);
+  if (temp.empty()) return CantUpdate(record);
+  record->Store(*s);
+  bool ok = s->Ok() && s->Sync();
+  ok = s->Close() && ok;
+  s.reset();
+  ok = ok && env->SetFileTime(temp, time) == platform::kDosOk;
+  ok = ok && env->Replace(temp, path) == platform::kDosOk;
+  if (!ok) {
+    env->Erase(temp);
+    return CantUpdate(record);
+  }
+  BusyCursorOff();
+  return true;
+}
+
+void ReplaceRecordEverywhere(TIndexRecord* old, TIndexRecord* replacement) {
+  rememberedForms.erase(old);
+  std::vector<TBaseListBox*> boxes;
+  if (Application) CollectListBoxes(Application, &boxes);
+  for (TBaseListBox* lb : boxes)
+    if (TBaseCollection* list = lb->List()) list->Replace(old, replacement);
+}
+
+// ---------------------------------------------------------------- selection
+
+bool EnsureSelection(TBaseListBox* listBox) {
+  UpdateSelection(listBox);
+  if (SelectedCount == 0)
+    if (TIndexRecord* r = listBox->FocusedRecord()) {
+      r->Selected = 1;
+      SelectedCount = 1;
+      SelectedBytes = r->TotalBytes;
+    }
+  listBox->DrawView();
+  return true;
+}
+
+void ReloadSelected(TBaseListBox* listBox) {
+  TBaseCollection* list = listBox->List();
+  if (!list) return;
+  auto* box = new TWaitBox("", "Updating information...");
+  const DosDateTime today = TodayDate();
+  std::vector<TIndexRecord*> selected;
+  for (TIndexRecord* r : *list)
+    if (r->Selected) selected.push_back(r);
+  for (TIndexRecord* old : selected) {
+    const std::string path = ViewerConfig.UuePath + old->IndexName;
+    TIndexRecord* fresh = nullptr;
+    uint32_t time = 0;
+    if (IsIndexRecord(old) && platform::FileExists(path) &&
+        platform::GetEnv()->GetFileTime(path, &time) == platform::kDosOk) {
+      TRecordList one;
+      LoadIndexFile(path, one, time, today);
+      if (!one.empty()) {
+        fresh = one.front().get();
+        MasterList.push_back(std::move(one.front()));
+      }
+    }
+    // Out of every view before it is freed; the fresh record takes its place.
+    ReplaceRecordEverywhere(old, fresh);
+    auto at = std::find_if(MasterList.begin(), MasterList.end(),
+                           [old](const std::unique_ptr<TIndexRecord>& p) { return p.get() == old; });
+    if (at != MasterList.end()) MasterList.erase(at);
+  }
+  CloseWindow(box);
+}
+
+// ---------------------------------------------------------------- deleting
+
+namespace {
+
+void EraseSectionFiles(const TIndexRecord& r) {
+  for (const auto& s : r.Sections) {
+    EraseFileWithStatus(ViewerConfig.UuePath + s->FileName);
+    for (const auto& d : s->Dupes) EraseFileWithStatus(ViewerConfig.UuePath + d->FileName);
+  }
+}
+
+void FreeRecord(TIndexRecord* r) {
+  ReplaceRecordEverywhere(r, nullptr);
+  auto at = std::find_if(MasterList.begin(), MasterList.end(),
+                         [r](const std::unique_ptr<TIndexRecord>& p) { return p.get() == r; });
+  if (at != MasterList.end()) MasterList.erase(at);
+}
+
+void RedrawAndTell(TBaseListBox* listBox) {
+  listBox->SetRange(listBox->List() ? static_cast<int>(listBox->List()->Count()) : 0);
+  listBox->DrawView();
+  if (listBox->owner) Message(listBox->owner, evBroadcast, cmUpdatePanes, nullptr);
+}
+
+void UnselectAll(TBaseListBox* listBox) {
+  if (TBaseCollection* list = listBox->List())
+    for (TIndexRecord* r : *list) r->Selected = 0;
+  UpdateSelection(listBox);
+}
+
+TBaseListDialog* OwnerDialog(TBaseListBox* listBox) {
+  return dynamic_cast<TBaseListDialog*>(listBox->owner);
+}
+
+}  // namespace
+
+void DeleteSelected(TBaseListBox* listBox) {
+  TBaseCollection* list = listBox->List();
+  if (!list) return;
+  BusyCursorOn();
+  auto* box = new TWaitBox("Info", "Erasing, please wait...");
+  std::vector<TIndexRecord*> selected;
+  for (TIndexRecord* r : *list)
+    if (r->Selected) selected.push_back(r);
+  for (TIndexRecord* r : selected) {
+    if (auto* d = dynamic_cast<TDecodedRecord*>(r)) {
+      EraseFileWithStatus(ViewerConfig.DescriptionDir + d->IndexName);
+      if (!d->DecodedPath.empty()) EraseFileWithStatus(d->DecodedPath);
+    } else {
+      EraseSectionFiles(*r);
+      EraseFileWithStatus(ViewerConfig.UuePath + r->IndexName);
+    }
+    FreeRecord(r);
+  }
+  BusyCursorOff();
+  CloseWindow(box);
+  const int count = static_cast<int>(list->Count());
+  listBox->SetRange(count);
+  if (listBox->focused >= count) listBox->FocusItemNum(std::max(count - 1, 0));
+  UpdateSelection(listBox);
+}
+
+// ---------------------------------------------------------------- record changes
+
+void FreezeCmd(TBaseListBox* listBox) {
+  UnselectAll(listBox);
+  TIndexRecord* r = listBox->FocusedRecord();
+  if (!IsIndexRecord(r)) return;
+  RememberStoredForm(*r);
+  if (r->Frozen) {
+    if (MessageBox(platform::Format("\x03" "Unfreeze file %s?", {r->FileName}),
+                   mfConfirmation | mfYesButton | mfNoButton) == cmYes)
+      r->Frozen = 0;
+  } else if (MessageBox(platform::Format("\x03" "Freeze file %s?", {r->FileName}),
+                        mfConfirmation | mfYesButton | mfNoButton) == cmYes) {
+    r->Frozen = 1;
+    if (!r->Sections.empty() &&
+        MessageBox("\x03" "Erase all attached sections & dupes after freezing?",
+                   mfConfirmation | mfYesButton | mfNoButton) == cmYes) {
+      BusyCursorOn();
+      EraseSectionFiles(*r);
+      r->Sections.clear();
+      BusyCursorOff();
+    }
+  }
+  listBox->DrawView();
+  SaveIndexItem(r);
+}
+
+void ResetStatus(TBaseListBox* listBox) {
+  if (TBaseCollection* list = listBox->List())
+    for (TIndexRecord* r : *list) {
+      if (!r->Selected) continue;
+      r->Selected = 0;
+      if (!IsIndexRecord(r)) continue;
+      RememberStoredForm(*r);
+      r->ErrorLevel = 0;
+      r->Dupe = 0;
+      r->DupeMoved = 0;
+      r->Reserved3[0] = r->Reserved3[1] = 0;
+      SaveIndexItem(r);
+    }
+  UnselectAll(listBox);
+}
+
+void ToggleTotal(TBaseListBox* listBox) {
+  TBaseCollection* list = listBox->List();
+  if (!list) return;
+  for (TIndexRecord* r : *list) {
+    if (r->Selected && IsIndexRecord(r) && r->ErrorLevel == 0) {
+      RememberStoredForm(*r);
+      r->TotalSections = r->TotalSections != 0 ? 0 : static_cast<int32_t>(r->Sections.size());
+      SaveIndexItem(r);
+    } else {
+      r->Selected = 0;
+    }
+  }
+  ReloadSelected(listBox);
+  if (TBaseListDialog* d = OwnerDialog(listBox)) RebuildBaseView(d);
+  UpdateSelection(listBox);
+}
+
+void ToggleCommentFlag(TBaseListBox* listBox) {
+  TIndexRecord* r = listBox->FocusedRecord();
+  if (!IsIndexRecord(r)) return;
+  RememberStoredForm(*r);
+  r->CommentFlag = r->CommentFlag ? 0 : 1;
+  SaveIndexItem(r);
+  RedrawAndTell(listBox);
+}
+
+namespace {
+
+// The comment's input line, run modally over the list row: it reads and
+// handles the events itself until Enter or Esc (or cmOK, cmCancel) ends it.
+class TCommentLine : public TInputLine {
+ public:
+  explicit TCommentLine(const TRect& bounds) : TInputLine(bounds, 255) { helpCtx = hcOkCancel; }
+  uint16_t Execute() override {
+    for (;;) {
+      TEvent e;
+      Application->GetEvent(e);
+      if (e.what == evKeyDown && e.keyDown.keyCode == kbEnter) return cmOK;
+      if (e.what == evKeyDown && e.keyDown.keyCode == kbEsc) return cmCancel;
+      if (e.what == evCommand && (e.message.command == cmOK || e.message.command == cmCancel))
+        return e.message.command;
+      if (e.what == evMouseDown && StatusLine && StatusLine->MouseInView(e.mouse.where)) {
+        StatusLine->HandleEvent(e);
+        continue;
+      }
+      HandleEvent(e);
+    }
+  }
+};
+
+}  // namespace
+
+void EditComment(TBaseListBox* listBox) {
+  TIndexRecord* r = listBox->FocusedRecord();
+  if (!IsIndexRecord(r) || !listBox->owner) return;
+  TGroup* window = listBox->owner;
+  const uint8_t mode = ViewerSetup.CmtMode;
+  TRect place;
+  if (mode == 3) {
+    place = TRect(14, window->size.y - 1, 73, window->size.y);
+  } else {
+    const int row = 2 + (listBox->focused - listBox->topItem);
+    place = TRect(mode == 2 ? 35 : 14, row, 79, row + 1);
+  }
+  auto* line = new TCommentLine(place);
+  line->data = r->Comment;
+  line->SelectAll(true);
+  window->Insert(line);
+  line->Select();
+  const uint16_t result = window->ExecView(line);
+  const std::string text = line->data;
+  window->Destroy(line);
+  if (result == cmOK) {
+    RememberStoredForm(*r);
+    r->Comment = text;
+    r->CommentFlag = 1;
+    SaveIndexItem(r);
+  }
+  RedrawAndTell(listBox);
+}
+
+void WriteSectionsTo(TBaseListBox* listBox) {
+  TIndexRecord* r = listBox->FocusedRecord();
+  if (!r) return;
+  if (IsIndexRecord(r) && r->Complete) {
+    auto* dialog = new TFileDialog("*.*", "Write sections to file", "~E~nter filename:", fdOKButton, 101);
+    dialog->fileName->data = SetExtension(r->FileName, "UUE");
+    const uint16_t result = DeskTop ? DeskTop->ExecView(dialog) : cmCancel;
+    const std::string name = dialog->GetFileName();
+    delete dialog;
+    if (result != cmCancel && !name.empty()) {
+      const int32_t count = static_cast<int32_t>(r->Sections.size());
+      auto* progress = new TProgressWindow("Writting, wait...", count, kProgressBar);
+      platform::BufStream out(name, platform::OpenMode::kCreate, 16384);
+      std::string buf(4096, '\0');
+      for (int32_t n = 1; n <= count && out.Ok(); ++n) {
+        const TSectionRecord* s = r->FindSection(static_cast<uint16_t>(n));
+        if (!s) continue;
+        platform::BufStream in(ViewerConfig.UuePath + s->FileName, platform::OpenMode::kRead, 4096);
+        progress->SetProgress(n);
+        for (int64_t left = in.Ok() ? in.GetSize() : 0; left > 0 && in.Ok();) {
+          const size_t k = static_cast<size_t>(std::min<int64_t>(left, 4096));
+          in.Read(buf.data(), k);
+          if (!in.Ok()) break;
+          out.Write(buf.data(), k);
+          left -= static_cast<int64_t>(k);
+        }
+      }
+      out.Close();
+      CloseWindow(progress);
+    }
+  } else if (IsIndexRecord(r)) {
+    return;
+  }
+  UnselectAll(listBox);
+}
+
+// ---------------------------------------------------------------- decoding
+
+bool (*DecodeToDialog)(TDecodeToRec& rec) = nullptr;
+
+std::vector<std::string> DecodeToOptions(const std::string& dir, int32_t bits) {
+  std::vector<std::string> words;
+  if (bits & 0x10) words.push_back("/C");
+  // Handed to another program: the real host form, when there is one.
+  const std::string host = platform::ResolveHostPath(dir);
+  words.push_back("/D" + (host.empty() ? dir : host));
+  words.push_back(std::string("/$E") + (bits & 0x01 ? "+" : "-"));
+  words.push_back(std::string("/$F") + (bits & 0x04 ? "+" : "-"));
+  words.push_back(std::string("/$U") + (bits & 0x08 ? "+" : "-"));
+  words.push_back(std::string("/$D") + (bits & 0x02 ? "+" : "-"));
+  return words;
+}
+
+std::vector<std::string> DecodeProgramArgs(const std::vector<std::string>& options) {
+  std::vector<std::string> args{"/L_decode_.$$$"};
+  args.insert(args.end(), options.begin(), options.end());
+  if (ViewerSetup.Options & kOptSortBeforeDecoding) args.push_back("-Sort");
+  if (ViewerSetup.Options & kOptRunToStartDecoder) args.push_back("-Run");
+  return args;
+}
+
+void RunDecodeProgram(TBaseListBox* listBox, const std::vector<std::string>& options,
+                      const std::string& destDir) {
+  const std::string prog = platform::FindProgram(ViewerSetup.DecodeProgram);
+  if (prog.empty()) {
+    MessageBox("\x03" "DECODE program not found! Check options and configure decode.exe name please.",
+               mfWarning | mfOKButton);
+    return;
+  }
+  const std::string listName = "_decode_.$$$";
+  std::unique_ptr<platform::BufStream> s;
+  platform::GetEnv()->Erase(listName);
+  s = std::make_unique<platform::BufStream>(listName, platform::OpenMode::kCreateNew, 4096);
+  if (!s->Ok()) {
+    MessageBox("\x03" "Error running decoder!", mfError | mfOKButton);
+    return;
+  }
+  int written = 0;
+  if (TBaseCollection* list = listBox->List())
+    for (TIndexRecord* r : *list) {
+      if (!(r->Selected && r->Complete && r->ErrorLevel == 0)) {
+        r->Selected = 0;
+        continue;
+      }
+      if (auto* d = dynamic_cast<TDecodedRecord*>(r)) {
+        d->Selected = 0;
+        const std::string target =
+            (destDir.empty() ? std::string() : EnsureBackslash(destDir)) + FileNamePart(d->DecodedPath);
+        CopyMoveFile(d->DecodedPath, target, false);
+      } else {
+        s->WriteText(platform::ResolveHostPath(ViewerConfig.UuePath + r->IndexName) + "\r\n");
+        ++written;
+      }
+    }
+  const bool listOk = s->Close();
+  s.reset();
+  if (written > 0 && listOk) {
+    const platform::RunResult result = ExecWithSwap(prog, DecodeProgramArgs(options));
+    if (result.dosError != 0) MessageBox("\x03" "Error running decoder!", mfError | mfOKButton);
+    if (ViewerSetup.Options & kOptReloadAfterDecoding) {
+      if (Application) Application->PutEvent(TEvent::Command(cmOK));
+    } else {
+      ReloadSelected(listBox);
+      if (TBaseListDialog* d = OwnerDialog(listBox)) RebuildBaseView(d);
+      UpdateSelection(listBox);
+    }
+  } else if (written > 0) {
+    MessageBox("\x03" "Error running decoder!", mfError | mfOKButton);
+  }
+  EraseFileWithStatus(listName);
+}
+
+void DecodeToCmd(TBaseListBox* listBox) {
+  EnsureSelection(listBox);
+  TDecodeToRec rec{SelectedCount, SelectedBytes / 1024, ViewerSetup.DecodeDir, ViewerSetup.DecodeOptions};
+  if (!DecodeToDialog || DecodeToDialog(rec)) {
+    RunDecodeProgram(listBox, DecodeToOptions(rec.Dir, rec.Options), rec.Dir);
+    // The directory keeps the case typed: Linux names differ by case.
+    ViewerSetup.DecodeDir = rec.Dir;
+    ViewerSetup.DecodeOptions = rec.Options;
+  }
+  UnselectAll(listBox);
+}
+
+// ---------------------------------------------------------------- dispatch
+
+bool HandleChangeCommand(TBaseListBox* listBox, TEvent& event) {
+  if (event.what != evCommand) return false;
+  switch (event.message.command) {
+    case cmDeleteFiles:
+      if (MessageBox("\x03" "Delete all selected files?", mfConfirmation | mfYesButton | mfNoButton) == cmYes) {
+        EnsureSelection(listBox);
+        DeleteSelected(listBox);
+      }
+      return true;
+    case cmFreeze: FreezeCmd(listBox); return true;
+    case cmResetStatus:
+      EnsureSelection(listBox);
+      ResetStatus(listBox);
+      return true;
+    case cmToggleTotal:
+      // Shift-F4 on a file changes that file when nothing is selected.
+      EnsureSelection(listBox);
+      ToggleTotal(listBox);
+      return true;
+    case cmForceComment: ToggleCommentFlag(listBox); return true;
+    case cmEditComment: EditComment(listBox); return true;
+    case cmWriteTo: WriteSectionsTo(listBox); return true;
+    case cmSaveCurrent:
+      if (TIndexRecord* r = listBox->FocusedRecord()) Message(Application, evCommand, cmSaveIndex, r);
+      UpdateSelection(listBox);
+      return true;
+    case cmDecodeTo: DecodeToCmd(listBox); return true;
+    case cmDecodeBatch:
+      if (MessageBox("\x03" "Decode selected files, are you sure?", mfConfirmation | mfYesButton | mfNoButton) ==
+          cmYes) {
+        EnsureSelection(listBox);
+        RunDecodeProgram(listBox, {}, "");
+      }
+      return true;
+    case cmPeek:
+      if (ViewerSetup.Options & kOptSwapViewPeek) return false;  // the view command's
+      listBox->TListViewer::HandleEvent(event);
+      listBox->ClearEvent(event);
+      PeekItem(listBox->FocusedRecord());
+      return true;
+    case cmView:
+      if (!(ViewerSetup.Options & kOptSwapViewPeek)) return false;  // viewing is the view command's
+      listBox->TListViewer::HandleEvent(event);
+      listBox->ClearEvent(event);
+      PeekItem(listBox->FocusedRecord());
+      return true;
+    case cmUserScreen: ShowUserScreen(); return true;
+    default: return false;
+  }
+}

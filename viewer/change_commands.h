@@ -1,0 +1,67 @@
+// The base list commands that change the base or run the decoder: saving
+// one index record, re-reading records, deleting, freezing, status and
+// comment changes, writing sections into one file, decoding through decode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/index_record.h"
+#include "platform/tui/types.h"
+
+class TBaseListBox;
+class TBaseListDialog;
+
+// Remembers the stored form of a record as it is now (as it was read, for a
+// record not yet changed); SaveIndexItem then refuses to overwrite a file
+// that holds another record meanwhile.
+void RememberStoredForm(const TIndexRecord& record);
+// Writes the record over its index file (beside it first, then renamed),
+// keeping the file's date and time. On any failure, or when the file
+// changed since the record was read, "Can't update file %s!" is shown, the
+// file stays as it is and the record's CacheTime is zeroed so the next
+// loading reads the file again.
+bool SaveIndexItem(TIndexRecord* record);
+
+// Takes a record out of the master list, every open list window and the
+// dupes result; with replacement, that record takes its place in each.
+void ReplaceRecordEverywhere(TIndexRecord* old, TIndexRecord* replacement);
+
+// Re-reads every selected record of the list from its index file.
+void ReloadSelected(TBaseListBox* listBox);
+// At least one item selected (the focused one when none was); true.
+bool EnsureSelection(TBaseListBox* listBox);
+// Erases the files of every selected item and drops the items.
+void DeleteSelected(TBaseListBox* listBox);
+void FreezeCmd(TBaseListBox* listBox);
+void ResetStatus(TBaseListBox* listBox);
+void ToggleTotal(TBaseListBox* listBox);
+void ToggleCommentFlag(TBaseListBox* listBox);
+void EditComment(TBaseListBox* listBox);
+void WriteSectionsTo(TBaseListBox* listBox);
+
+// The Decode to dialog's data, and the dialog (none yet: the command then
+// uses the remembered directory and options).
+struct TDecodeToRec {
+  int32_t Files = 0;
+  int32_t KBytes = 0;
+  std::string Dir;
+  int32_t Options = 0;
+};
+extern bool (*DecodeToDialog)(TDecodeToRec& rec);
+
+// The words decode gets for Decode to: /C, /D with the directory (one word
+// whatever it holds), /$E /$F /$U /$D with + or -.
+std::vector<std::string> DecodeToOptions(const std::string& dir, int32_t bits);
+// The whole argument vector after the program: "/L_decode_.$$$", options,
+// then "-Sort" and "-Run" by the setup.
+std::vector<std::string> DecodeProgramArgs(const std::vector<std::string>& options);
+void DecodeToCmd(TBaseListBox* listBox);
+// Writes _decode_.$$$ (real host paths of the selected complete index
+// files), copies selected decoded files to destDir, and runs decode.
+void RunDecodeProgram(TBaseListBox* listBox, const std::vector<std::string>& options,
+                      const std::string& destDir);
+
+// The dispatch of these commands for the list box; true when handled.
+bool HandleChangeCommand(TBaseListBox* listBox, tui::TEvent& event);

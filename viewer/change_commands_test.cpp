@@ -1,0 +1,392 @@
+#include "viewer/change_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/queue_file.h"
+#include "platform/format.h"
+#include "platform/path.h"
+#include "platform/tui/backend.h"
+#include "tests/testkit/capture_env.h"
+#include "tests/testkit/testkit.h"
+#include "viewer/base_list.h"
+#include "viewer/base_loading.h"
+#include "viewer/commands.h"
+#include "viewer/glimmer.h"
+#include "viewer/viewer_config.h"
+#include "viewer/viewer_setup.h"
+
+namespace {
+
+using namespace tui;
+namespace fs = std::filesystem;
+
+constexpr uint32_t kOldTime = 0x5D9C5000;  // a fixed DOS time in the past
+
+// Fails setting a file's time, once asked to.
+class TimeFaultEnv : public testkit::CaptureEnv {
+ public:
+  int SetFileTime(const std::string& path, uint32_t t) override {
+    return failTime ? platform::kDosAccessDenied : CaptureEnv::SetFileTime(path, t);
+  }
+  bool failTime = false;
+};
+
+class ChangeCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_.SetClock({2026, 12, 31, 12, 0, 0});
+    old_ = platform::SetEnv(&env_);
+    savedConfig_ = ViewerConfig;
+    savedSetup_ = ViewerSetup;
+    fs::create_directory(dir_ / "base");
+    fs::create_directory(dir_ / "desc");
+    ViewerConfig.UuePath = dir_ / "base/";
+    ViewerConfig.DescriptionDir = dir_ / "desc/";
+    ViewerSetup = TViewerSetup();
+    ViewerSetup.Filter = 0xFF;
+    SubListDepth = 0;
+    app_ = std::make_unique<TViewerApp>(&backend_);
+    app_->InitViews();
+  }
+  void TearDown() override {
+    app_.reset();
+    TView::SetCommands(TView::TCommandSet().set());
+    MasterList.clear();
+    ViewerConfig = savedConfig_;
+    ViewerSetup = savedSetup_;
+    SelectedCount = SelectedBytes = 0;
+    SubListDepth = 0;
+    platform::SetEnv(old_);
+  }
+  // An index file with its section files on disk, and its record (read
+  // back) at the end of the master list.
+  TIndexRecord* AddFile(const std::string& fileName, int group, int sections) {
+    const std::string prefix = platform::Format("%04x", {group});
+    TIndexRecord r(fileName, prefix + ".J00", group);
+    r.Area = "R50.FILES";
+    r.TotalSections = sections;
+    for (int n = 1; n <= sections; ++n) {
+      const std::string s = prefix + "_" + std::to_string(n) + ".UUE";
+      r.AddSection(s, static_cast<uint16_t>(n), n == sections, 0, 0, 10);
+      testkit::WriteFile(dir_ / ("base/" + s), "section " + std::to_string(n) + " of " + fileName + "\r\n");
+    }
+    r.TotalBytes = 2048 * sections;
+    r.IsComplete();
+    WriteIndex(r);
+    TRecordList one;
+    LoadIndexFile(IndexPath(r), one, kOldTime, TodayDate());
+    MasterList.push_back(std::move(one.front()));
+    return MasterList.back().get();
+  }
+  std::string IndexPath(const TIndexRecord& r) { return dir_ / ("base/" + r.IndexName); }
+  void WriteIndex(const TIndexRecord& r) {
+    platform::BufStream s(IndexPath(r), platform::OpenMode::kCreate);
+    r.Store(s);
+    ASSERT_TRUE(s.Close());
+    env_.SetFileTime(IndexPath(r), kOldTime);
+  }
+  uint32_t TimeOf(const std::string& path) {
+    uint32_t t = 0;
+    env_.GetFileTime(path, &t);
+    return t;
+  }
+  // A list window over records (the master list when none are given).
+  TBaseListDialog* Window(const std::vector<TIndexRecord*>& records = {}) {
+    auto* w = new TBaseListDialog("Base");
+    auto* view = new TBaseCollection(false);
+    view->Duplicates = true;
+    view->Filter = 0xFF;
+    if (records.empty()) InsertAll(*view, MasterList);
+    for (TIndexRecord* r : records) view->Insert(r);
+    TBaseListRec rec{view, 0};
+    w->SetData(&rec);
+    DeskTop->Insert(w);
+    return w;
+  }
+  bool InMaster(const TIndexRecord* r) {
+    for (const auto& p : MasterList)
+      if (p.get() == r) return true;
+    return false;
+  }
+  std::string Script(const std::string& name, const std::string& body) {
+    const std::string path = dir_ / name;
+    testkit::WriteFile(path, "#!/bin/sh\n" + body);
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+  }
+
+  testkit::TempDir dir_;
+  TimeFaultEnv env_;
+  platform::Env* old_ = nullptr;
+  TViewerConfig savedConfig_;
+  TViewerSetup savedSetup_;
+  TMemoryBackend backend_;
+  std::unique_ptr<TViewerApp> app_;
+};
+
+TEST_F(ChangeCommandsTest, SaveKeepsTheFileTimeAndReachesTheFile) {
+  TIndexRecord* r = AddFile("FILE.ZIP", 1, 2);
+  RememberStoredForm(*r);
+  r->Comment = "new comment";
+  ASSERT_TRUE(SaveIndexItem(r));
+  EXPECT_EQ(TimeOf(IndexPath(*r)), kOldTime);
+  platform::BufStream s(IndexPath(*r), platform::OpenMode::kRead);
+  EXPECT_EQ(TIndexRecord::Load(s)->Comment, "new comment");
+  EXPECT_EQ(testkit::ListDir(dir_ / "base").size(), 3u);  // no temporary left
+}
+
+TEST_F(ChangeCommandsTest, EveryFailingStepLeavesTheOldIndexWhole) {
+  TIndexRecord* r = AddFile("FILE.ZIP", 1, 1);
+  const std::string before = testkit::ReadFile(IndexPath(*r));
+  struct Case {
+    const char* what;
+    platform::FaultOp op;
+    int nth;
+  } cases[] = {{"write", platform::FaultOp::kWrite, 1},
+               {"sync", platform::FaultOp::kSync, 1},
+               {"replace", platform::FaultOp::kReplace, 1},
+               {"create", platform::FaultOp::kCreate, 1},
+               {"time", platform::FaultOp::kWrite, 0}};
+  for (const Case& c : cases) {
+    r->Comment = std::string("changed by ") + c.what;
+    r->CacheTime[0] = 2026;
+    env_.failTime = c.nth == 0;
+    if (c.nth) env_.FailNth(c.op, c.nth);
+    backend_.Key(kbEnter);
+    EXPECT_FALSE(SaveIndexItem(r)) << c.what;
+    env_.FailNth(c.op, 0);
+    env_.failTime = false;
+    EXPECT_TRUE(backend_.Showed("Can't update file 0001.J00!")) << c.what;
+    EXPECT_EQ(testkit::ReadFile(IndexPath(*r)), before) << c.what;
+    EXPECT_EQ(TimeOf(IndexPath(*r)), kOldTime) << c.what;
+    EXPECT_EQ(r->CacheTime[0], 0) << c.what;  // the next loading reads the file
+    EXPECT_EQ(testkit::ListDir(dir_ / "base").size(), 2u) << c.what;
+  }
+}
+
+TEST_F(ChangeCommandsTest, AnIndexChangedOnDiskIsNotOverwritten) {
+  TIndexRecord* r = AddFile("FILE.ZIP", 1, 1);
+  RememberStoredForm(*r);
+  // scan adds a section meanwhile.
+  TIndexRecord onDisk(r->FileName, r->IndexName, 1);
+  {
+    platform::BufStream s(IndexPath(*r), platform::OpenMode::kRead);
+    onDisk.LoadFrom(s);
+  }
+  onDisk.AddSection("0001_2.UUE", 2, true, 0, 0, 10);
+  WriteIndex(onDisk);
+  const std::string scanned = testkit::ReadFile(IndexPath(*r));
+  r->Comment = "edited";
+  backend_.Key(kbEnter);
+  EXPECT_FALSE(SaveIndexItem(r));
+  EXPECT_TRUE(backend_.Showed("Can't update file 0001.J00!"));
+  EXPECT_EQ(testkit::ReadFile(IndexPath(*r)), scanned);
+}
+
+TEST_F(ChangeCommandsTest, CommentFlagTotalAndStatusChangeTheFileNotItsTime) {
+  TIndexRecord* r = AddFile("FILE.ZIP", 1, 2);
+  r->ErrorLevel = 3;
+  r->Dupe = 1;
+  WriteIndex(*r);
+  TBaseListDialog* w = Window();
+  TBaseListBox* lb = w->listBox;
+  const std::string path = IndexPath(*r);
+  auto reread = [&] {
+    platform::BufStream s(path, platform::OpenMode::kRead);
+    return TIndexRecord::Load(s);
+  };
+  ToggleCommentFlag(lb);
+  EXPECT_EQ(reread()->CommentFlag, 1);
+  lb->FocusedRecord()->Selected = 1;
+  ResetStatus(lb);
+  EXPECT_EQ(reread()->ErrorLevel, 0);
+  EXPECT_EQ(reread()->Dupe, 0);
+  // The total toggles to 0 and back, the record re-read in the view.
+  for (int want : {0, 2}) {
+    lb->FocusedRecord()->Selected = 1;
+    ToggleTotal(lb);
+    EXPECT_EQ(reread()->TotalSections, want);
+    ASSERT_EQ(lb->List()->Count(), 1u);
+    EXPECT_EQ(lb->FocusedRecord()->TotalSections, want);
+    EXPECT_TRUE(InMaster(lb->FocusedRecord()));
+    EXPECT_EQ(MasterList.size(), 1u);
+  }
+  EXPECT_EQ(TimeOf(path), kOldTime);
+}
+
+TEST_F(ChangeCommandsTest, EditCommentSavesTheTypedText) {
+  TIndexRecord* r = AddFile("FILE.ZIP", 1, 1);
+  TBaseListDialog* w = Window();
+  backend_.Type("hello");
+  backend_.Key(kbEnter);
+  EditComment(w->listBox);
+  platform::BufStream s(IndexPath(*r), platform::OpenMode::kRead);
+  auto back = TIndexRecord::Load(s);
+  EXPECT_EQ(back->Comment, "hello");
+  EXPECT_EQ(back->CommentFlag, 1);
+  backend_.Type("xx");
+  backend_.Key(kbEsc);
+  EditComment(w->listBox);
+  EXPECT_EQ(r->Comment, "hello");
+}
+
+TEST_F(ChangeCommandsTest, FreezeAndEraseTheSections) {
+  TIndexRecord* r = AddFile("FILE.ZIP", 1, 2);
+  TBaseListDialog* w = Window();
+  backend_.Key(kbEnter);  // Freeze: Yes
+  backend_.Key(kbEnter);  // erase the sections: Yes
+  FreezeCmd(w->listBox);
+  EXPECT_TRUE(backend_.Showed("Freeze file FILE.ZIP?"));
+  EXPECT_EQ(r->Frozen, 1);
+  EXPECT_TRUE(r->Sections.empty());
+  EXPECT_FALSE(testkit::Exists(dir_ / "base/0001_1.UUE"));
+  platform::BufStream s(IndexPath(*r), platform::OpenMode::kRead);
+  EXPECT_EQ(TIndexRecord::Load(s)->Frozen, 1);
+  EXPECT_EQ(TimeOf(IndexPath(*r)), kOldTime);
+}
+
+TEST_F(ChangeCommandsTest, DeleteAndReloadInsideASubListReachEveryView) {
+  TIndexRecord* a = AddFile("A.ZIP", 1, 1);
+  TIndexRecord* b = AddFile("B.ZIP", 2, 1);
+  TIndexRecord* c = AddFile("C.ZIP", 3, 1);
+  TBaseListDialog* main = Window();
+  SubListDepth = 1;
+  TBaseListDialog* sub = Window({a, b});
+  // Nothing selected: the focused file goes.
+  DeleteSelected((EnsureSelection(sub->listBox), sub->listBox));
+  EXPECT_FALSE(testkit::Exists(dir_ / "base/0001.J00"));
+  EXPECT_FALSE(testkit::Exists(dir_ / "base/0001_1.UUE"));
+  EXPECT_FALSE(InMaster(a));
+  EXPECT_EQ(main->listBox->List()->Count(), 2u);
+  ASSERT_EQ(sub->listBox->List()->Count(), 1u);
+  // A re-read record takes the old one's place in both views.
+  b->Selected = 1;
+  ReloadSelected(sub->listBox);
+  TIndexRecord* fresh = sub->listBox->List()->At(0);
+  EXPECT_NE(fresh, b);
+  EXPECT_EQ(fresh->FileName, "B.ZIP");
+  EXPECT_TRUE(InMaster(fresh));
+  EXPECT_EQ(main->listBox->List()->At(0), fresh);
+  EXPECT_EQ(main->listBox->List()->At(1), c);
+  DeskTop->Destroy(sub);
+  SubListDepth = 0;
+  main->Draw();
+  EXPECT_EQ(MasterList.size(), 2u);
+}
+
+TEST_F(ChangeCommandsTest, DeleteADecodedFileErasesItsQueueFileAndTheFile) {
+  auto d = std::make_unique<TDecodedRecord>();
+  d->FileName = "OUT.ZIP";
+  d->IndexName = "0001.Q00";
+  d->DecodedPath = dir_ / "OUT.ZIP";
+  d->Selected = 1;
+  testkit::WriteFile(dir_ / "desc/0001.Q00", "q");
+  testkit::WriteFile(dir_ / "OUT.ZIP", "z");
+  MasterList.push_back(std::move(d));
+  TBaseListDialog* w = Window();
+  DeleteSelected(w->listBox);
+  EXPECT_FALSE(testkit::Exists(dir_ / "desc/0001.Q00"));
+  EXPECT_FALSE(testkit::Exists(dir_ / "OUT.ZIP"));
+  EXPECT_TRUE(MasterList.empty());
+}
+
+TEST_F(ChangeCommandsTest, DecodeArgumentVectors) {
+  struct Case {
+    std::vector<std::string> options;
+    int32_t setup;
+    std::vector<std::string> want;
+  } cases[] = {
+      {DecodeToOptions("C:\\FILES", 0x01 | 0x04), kOptSortBeforeDecoding,
+       {"/L_decode_.$$$", "/DC:\\FILES", "/$E+", "/$F+", "/$U-", "/$D-", "-Sort"}},
+      {DecodeToOptions("/srv/my files", 0x10 | 0x02 | 0x08), 0,
+       {"/L_decode_.$$$", "/C", "/D/srv/my files", "/$E-", "/$F-", "/$U+", "/$D+"}},
+      {{}, 0, {"/L_decode_.$$$"}},
+      {{}, kOptRunToStartDecoder, {"/L_decode_.$$$", "-Run"}},
+      {{}, kOptRunToStartDecoder | kOptSortBeforeDecoding, {"/L_decode_.$$$", "-Sort", "-Run"}},
+  };
+  for (const Case& c : cases) {
+    ViewerSetup.Options = c.setup;
+    EXPECT_EQ(DecodeProgramArgs(c.options), c.want);
+  }
+}
+
+TEST_F(ChangeCommandsTest, DecodeBatchListsRealPathsAndRunsDecode) {
+  fs::create_directory(dir_ / "Work");
+  ASSERT_EQ(env_.ChangeDir(dir_ / "Work/"), 0);
+  TIndexRecord* a = AddFile("A.ZIP", 1, 1);
+  TIndexRecord* b = AddFile("B.ZIP", 2, 2);
+  b->TotalSections = 3;
+  b->Complete = 0;
+  a->Selected = b->Selected = 1;
+  // The base named in another case than on disk: the list gets the real path.
+  ViewerConfig.UuePath = dir_ / "BASE/";
+  ViewerSetup.DecodeProgram = Script("decode.sh", "cp _decode_.$\\$\\$ list.copy\nprintf '%s\\n' \"$@\" > args\n");
+  ViewerSetup.Options = kOptRunToStartDecoder;
+  TBaseListDialog* w = Window();
+  RunDecodeProgram(w->listBox, {}, "");
+  EXPECT_EQ(testkit::ReadFile(dir_ / "Work/list.copy"), dir_ / "base/0001.J00\r\n");
+  EXPECT_EQ(testkit::ReadFile(dir_ / "Work/args"), "/L_decode_.$$$\n-Run\n");
+  EXPECT_FALSE(testkit::Exists(dir_ / "Work/_decode_.$$$"));
+  EXPECT_FALSE(b->Selected);
+}
+
+TEST_F(ChangeCommandsTest, DecodingOnlyDecodedFilesCopiesThemAndRunsNothing) {
+  fs::create_directory(dir_ / "Work");
+  fs::create_directory(dir_ / "dest");
+  ASSERT_EQ(env_.ChangeDir(dir_ / "Work/"), 0);
+  auto d = std::make_unique<TDecodedRecord>();
+  d->FileName = "OUT.ZIP";
+  d->DecodedPath = dir_ / "A B&'$(X)'!.ZIP";
+  d->Complete = 1;
+  d->Selected = 1;
+  testkit::WriteFile(d->DecodedPath, "zip bytes");
+  MasterList.push_back(std::move(d));
+  ViewerSetup.DecodeProgram = Script("decode.sh", "touch ran\n");
+  TBaseListDialog* w = Window();
+  RunDecodeProgram(w->listBox, DecodeToOptions(dir_ / "dest", 0), dir_ / "dest");
+  EXPECT_EQ(testkit::ReadFile(dir_ / "dest/A B&'$(X)'!.ZIP"), "zip bytes");
+  EXPECT_FALSE(testkit::Exists(dir_ / "Work/ran"));
+  EXPECT_FALSE(testkit::Exists(dir_ / "Work/_decode_.$$$"));
+  // Copying onto itself (no destination, started where the file is) keeps it.
+  ASSERT_EQ(env_.ChangeDir(dir_.path()), 0);
+  MasterList.back()->Selected = 1;
+  RunDecodeProgram(w->listBox, {}, "");
+  EXPECT_EQ(testkit::ReadFile(dir_ / "A B&'$(X)'!.ZIP"), "zip bytes");
+}
+
+TEST_F(ChangeCommandsTest, WriteToJoinsTheSections) {
+  AddFile("FILE.ZIP", 1, 2);
+  TBaseListDialog* w = Window();
+  const std::string out = dir_ / "joined.uue";
+  for (size_t i = 0; i < 12; ++i) backend_.Key(kbBack);
+  backend_.Type(out);
+  backend_.Key(kbEnter);
+  WriteSectionsTo(w->listBox);
+  EXPECT_EQ(testkit::ReadFile(out), "section 1 of FILE.ZIP\r\nsection 2 of FILE.ZIP\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChangeCommandsTest, KeysOfTheListReachTheCommands) {
+  AddFile("A.ZIP", 1, 1);
+  AddFile("B.ZIP", 2, 1);
+  WriteIndex(*MasterList.back());  // the index files of both exist
+  MasterList.clear();
+  backend_.Key(kbF8);                    // delete the focused file
+  backend_.Key(kbEnter);                 // Yes
+  backend_.Key(kbAltF5, kbAltShift);     // the user screen
+  backend_.Key('x');                     // a key ends it
+  backend_.Key(kbAltX, kbAltShift);      // exit, asked first
+  backend_.Key(kbEnter);                 // Yes
+  RunBaseList(*app_);
+  EXPECT_TRUE(backend_.Showed("Delete all selected files?"));
+  EXPECT_FALSE(testkit::Exists(dir_ / "base/0001.J00"));
+  EXPECT_TRUE(testkit::Exists(dir_ / "base/0002.J00"));
+  EXPECT_TRUE(backend_.script.empty());
+}
+
+}  // namespace

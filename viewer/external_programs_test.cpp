@@ -1,0 +1,231 @@
+#include "viewer/external_programs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/path.h"
+#include "platform/process.h"
+#include "platform/tui/backend.h"
+#include "platform/tui/services.h"
+#include "tests/testkit/capture_env.h"
+#include "tests/testkit/pkt_builder.h"
+#include "tests/testkit/testkit.h"
+#include "viewer/commands.h"
+#include "viewer/glimmer.h"
+#include "viewer/viewer_config.h"
+#include "viewer/viewer_ext.h"
+#include "viewer/viewer_setup.h"
+
+namespace {
+
+using namespace tui;
+namespace fs = std::filesystem;
+
+TEST(ViewerMacrosTest, ExpandEachMacro) {
+  struct Case {
+    const char* tmpl;
+    const char* want;
+  } cases[] = {
+      {"", "/t/dir/TEMPFILE.$$$"},
+      {"!.!", "/t/dir/TEMPFILE.$$$"},
+      {"!", "TEMPFILE"},
+      {"-d !\\ x", "-d /t/dir x"},
+      {"!!!:", "!/t"},
+      {"a!b", "aTEMPFILEb"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExpandViewerMacros(c.tmpl, "/t/dir/TEMPFILE.$$$"), c.want) << c.tmpl;
+  EXPECT_EQ(ExpandViewerMacros("!\\", "C:\\X.ZIP"), "C:\\");
+  // Never cut to a DOS length.
+  const std::string longName = "/" + std::string(300, 'a') + ".txt";
+  EXPECT_EQ(ExpandViewerMacros("!.!", longName), longName);
+}
+
+TEST(ViewerMacrosTest, AHostileNameStaysOneArgument) {
+  const std::string name = "/tmp/A B&'$(X)'!.ZIP";
+  EXPECT_EQ(ViewerCommandArgs("-v !.! --", name), (std::vector<std::string>{"-v", name, "--"}));
+  EXPECT_EQ(ViewerCommandArgs("", name), (std::vector<std::string>{name}));
+}
+
+TEST(BusyCursorTest, CallsDoNotNest) {
+  TMouseMasks before;
+  before.screen[0] = 0x12;
+  GMouseSetMasks(before);
+  EXPECT_TRUE(BusyCursorOn());
+  EXPECT_TRUE(BusyCursorOn());
+  EXPECT_TRUE(BusyCursorShown());
+  EXPECT_EQ(GMouseGetMasks().screen[0], 0xFF);  // the hourglass
+  EXPECT_TRUE(BusyCursorOff());
+  EXPECT_FALSE(BusyCursorShown());
+  EXPECT_EQ(GMouseGetMasks().screen[0], 0x12);
+  EXPECT_TRUE(BusyCursorOff());
+}
+
+class ExternalProgramsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = platform::SetEnv(&env_);
+    savedConfig_ = ViewerConfig;
+    savedSetup_ = ViewerSetup;
+    fs::create_directory(dir_ / "base");
+    fs::create_directory(dir_ / "temp");
+    ViewerConfig.UuePath = dir_ / "base/";
+    ViewerConfig.TempPath = dir_ / "temp/";
+    ViewerConfig.MergeFirst = false;
+    ViewerSetup = TViewerSetup();
+    ViewerExtTable.clear();
+    app_ = std::make_unique<TViewerApp>(&backend_);
+    app_->InitViews();
+  }
+  void TearDown() override {
+    app_.reset();
+    TView::SetCommands(TView::TCommandSet().set());
+    ViewerExtTable.clear();
+    ViewerConfig = savedConfig_;
+    ViewerSetup = savedSetup_;
+    platform::SetEnv(old_);
+  }
+  std::string Script(const std::string& name, const std::string& body) {
+    const std::string path = dir_ / name;
+    testkit::WriteFile(path, "#!/bin/sh\n" + body);
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+  }
+  // A one-section record of the base whose section file holds data uuencoded.
+  TIndexRecord Posted(const std::string& fileName, const std::string& data) {
+    TIndexRecord r(fileName, "0001.J00", 1);
+    r.TotalSections = 1;
+    r.AddSection("0001_1.UUE", 1, true, 0, 0, 100);
+    r.IsComplete();
+    std::string text;
+    for (char c : testkit::UueSection(fileName, data)) text += c == '\r' ? std::string("\r\n") : std::string(1, c);
+    testkit::WriteFile(dir_ / "base/0001_1.UUE", text);
+    return r;
+  }
+  // A viewer for ZIP files that keeps its arguments and a copy of its file.
+  void RecordingViewer() {
+    const std::string viewer =
+        Script("view.sh", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\ncp \"$1\" \"$0.copy\"\n");
+    ViewerExtTable.push_back(std::make_unique<TViewerExtItem>("ZIP", viewer, "!.!"));
+  }
+
+  testkit::TempDir dir_;
+  testkit::CaptureEnv env_;
+  platform::Env* old_ = nullptr;
+  TViewerConfig savedConfig_;
+  TViewerSetup savedSetup_;
+  TMemoryBackend backend_;
+  std::unique_ptr<TViewerApp> app_;
+};
+
+TEST_F(ExternalProgramsTest, ExecShowsAnErrorLevelWaitsForAKeyAndKeepsTheDirectory) {
+  const std::string cwd = platform::GetEnv()->CurrentDir();
+  const std::string prog = Script("three.sh", "cd /\necho out\nexit 3\n");
+  backend_.Key('x');
+  platform::RunResult r = ExecWithSwap(prog, {});
+  EXPECT_EQ(r.dosError, 0);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_NE(env_.out.find("\r\n\n* External program returns ErrorLevel = 3\r\n"), std::string::npos);
+  EXPECT_TRUE(backend_.script.empty());  // the key was read
+  EXPECT_EQ(backend_.suspends, 1);
+  EXPECT_FALSE(backend_.suspended);
+  EXPECT_EQ(platform::GetEnv()->CurrentDir(), cwd);
+
+  env_.out.clear();
+  r = ExecWithSwap(Script("zero.sh", "exit 0\n"), {});
+  EXPECT_TRUE(r.Ok());
+  EXPECT_EQ(env_.out.find("ErrorLevel"), std::string::npos);
+}
+
+TEST_F(ExternalProgramsTest, UnstartableOrSignalledProgramIsADosError) {
+  for (const std::string& prog : {dir_ / "missing-program", Script("killed.sh", "kill -9 $$\n")}) {
+    env_.out.clear();
+    const platform::RunResult r = ExecWithSwap(prog, {});
+    EXPECT_NE(r.dosError, 0) << prog;
+    EXPECT_EQ(env_.out.find("ErrorLevel"), std::string::npos) << prog;
+  }
+}
+
+TEST_F(ExternalProgramsTest, TempFileTakesALinkAwayNotItsTarget) {
+  testkit::WriteFile(dir_ / "precious", "keep");
+  fs::create_symlink(dir_ / "precious", dir_ / "temp/TEMPFILE.$$$");
+  ASSERT_TRUE(CreateTempFileExclusive(PeekTempFile()));
+  EXPECT_FALSE(fs::is_symlink(dir_ / "temp/TEMPFILE.$$$"));
+  EXPECT_EQ(testkit::ReadFile(dir_ / "precious"), "keep");
+}
+
+TEST_F(ExternalProgramsTest, PeekWithTheBuiltInDecoderHandsTheViewerTheTempFile) {
+  const std::string data = "PK\x03\x04 some zip bytes \x01\x02\xff";
+  TIndexRecord r = Posted("A B&'$(X)'!.ZIP", data);
+  RecordingViewer();
+  ViewerSetup.Options = kOptBuiltInDecoderFirst;
+  PeekItem(&r);
+  EXPECT_EQ(testkit::ReadFile(dir_ / "view.sh.args"), platform::ResolveHostPath(PeekTempFile()) + "\n");
+  EXPECT_EQ(testkit::ReadFile(dir_ / "view.sh.copy"), data);
+  EXPECT_FALSE(testkit::Exists(dir_ / "temp/TEMPFILE.$$$"));
+}
+
+TEST_F(ExternalProgramsTest, PeekWithTheExternalDecoder) {
+  if (!testkit::HaveTool("uudecode")) GTEST_SKIP() << "uudecode not installed";
+  const std::string data = "external bytes\n\x7f";
+  TIndexRecord r = Posted("FILE.ZIP", data);
+  RecordingViewer();
+  ViewerSetup.Options = 0;
+  ViewerConfig.DecoderName = platform::FindProgram("uudecode");
+  ViewerConfig.DecoderParams = "-o %f %s";
+  PeekItem(&r);
+  EXPECT_EQ(testkit::ReadFile(dir_ / "view.sh.copy"), data);
+  EXPECT_FALSE(testkit::Exists(dir_ / "temp/TEMPFILE.$$$"));
+
+  // A decoder that can't be started: the box, and no viewer.
+  fs::remove(dir_ / "view.sh.copy");
+  ViewerConfig.DecoderName = dir_ / "no-decoder";
+  backend_.Key(kbEnter);
+  PeekItem(&r);
+  EXPECT_TRUE(backend_.Showed("Error running decoder!"));
+  EXPECT_FALSE(testkit::Exists(dir_ / "view.sh.copy"));
+}
+
+TEST_F(ExternalProgramsTest, PeekWithoutTheFirstSectionReportsTheError) {
+  TIndexRecord r("FILE.ZIP", "0001.J00", 1);
+  r.AddSection("0001_2.UUE", 2, true, 0, 0, 100);
+  RecordingViewer();
+  ViewerSetup.Options = kOptBuiltInDecoderFirst;
+  backend_.Key(kbEnter);  // run the viewer anyway: Yes
+  backend_.Key(kbEnter);  // the error box
+  PeekItem(&r);
+  EXPECT_TRUE(backend_.Showed("Decoding error, run viewer anyway?"));
+  EXPECT_TRUE(backend_.Showed("Error decoding file FILE.ZIP!"));
+  EXPECT_FALSE(testkit::Exists(dir_ / "view.sh.args"));
+}
+
+TEST_F(ExternalProgramsTest, MergeJoinsTheSectionsInOrderSkippingAbsentOnes) {
+  TIndexRecord r("FILE.ZIP", "0001.J00", 1);
+  r.AddSection("0001_3.UUE", 3, true, 0, 0, 1);
+  r.AddSection("0001_1.UUE", 1, false, 0, 0, 1);
+  r.AddSection("0001_2.UUE", 2, false, 0, 0, 1);
+  testkit::WriteFile(dir_ / "base/0001_1.UUE", "one\r\n");
+  testkit::WriteFile(dir_ / "base/0001_3.UUE", "three\r\n");
+  testkit::WriteFile(dir_ / "temp/$$TEMP$$.UUE", "leftover of an earlier run");
+  ASSERT_TRUE(MergeSectionsForPeek(r));
+  EXPECT_EQ(testkit::ReadFile(dir_ / "temp/$$TEMP$$.UUE"), "one\r\nthree\r\n");
+}
+
+TEST_F(ExternalProgramsTest, ManualSelectionListsEachViewerOnce) {
+  ViewerExtTable.push_back(std::make_unique<TViewerExtItem>("ZIP", "unzip", "-l"));
+  ViewerExtTable.push_back(std::make_unique<TViewerExtItem>("TXT", "less", "!.!"));
+  ViewerExtTable.push_back(std::make_unique<TViewerExtItem>("ARJ", "unzip", "-x"));
+  backend_.Key(kbDown);
+  backend_.Key(kbEnter);
+  std::string viewer, params;
+  SelectViewer("FILE.ZIP", &viewer, &params);
+  EXPECT_TRUE(backend_.Showed("Select viewer for 'FILE.ZIP'"));
+  EXPECT_EQ(viewer, "unzip");  // sorted: less, unzip (the first line naming it)
+  EXPECT_EQ(params, "-l");
+  EXPECT_EQ(ViewerSetup.LastViewer, 1);
+  ViewerExtTable.clear();
+  SelectViewer("FILE.ZIP", &viewer, &params);
+  EXPECT_EQ(viewer, "");
+}
+
+}  // namespace
