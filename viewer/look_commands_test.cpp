@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/queue_file.h"
 #include "platform/tui/program.h"
 #include "platform/tui/tui_test_support.h"
 #include "tests/testkit/testkit.h"
@@ -55,6 +56,7 @@ class LookCommandsTest : public ::testing::Test {
     auto* view = new TBaseCollection(false);
     view->Duplicates = true;
     view->Filter = ViewerSetup.Filter;
+    view->SortBy = ViewerSetup.SortBy;
     InsertAll(*view, MasterList);
     TBaseListRec rec{view, 0};
     window_->SetData(&rec);
@@ -179,6 +181,40 @@ TEST_F(LookCommandsTest, ViewItemWalksSections) {
   r->AddSection("Z.UUE", 0, false, 0, 0, 0);
   ViewItem(box);
   SUCCEED();
+}
+
+TEST_F(LookCommandsTest, DisplayParamsSortAndFilterChangeTheRows) {
+  Add("B.ZIP", "AREA.A");
+  Add("A.ZIP", "AREA.B");
+  ViewerSetup.SortBy = kSortArea;
+  TBaseListBox* box = Show();
+  ASSERT_EQ(box->List()->At(0)->FileName, "B.ZIP");
+  p_.backend.Key(kbUp);  // "Name"
+  p_.backend.Key(kbEnter);
+  Command(box, cmDisplayParams);
+  EXPECT_EQ(ViewerSetup.SortBy, kSortFileName);
+  EXPECT_EQ(box->List()->At(0)->FileName, "A.ZIP");
+  // Cancel stores nothing.
+  p_.backend.Key(kbDown);
+  p_.backend.Key(kbEsc);
+  Command(box, cmDisplayParams);
+  EXPECT_EQ(ViewerSetup.SortBy, kSortFileName);
+}
+
+TEST_F(LookCommandsTest, ViewItemOfADecodedFileShowsItsDescription) {
+  testkit::WriteFile(uue_ / "desc.txt", "A fine archive\r\nof many files\r\n");
+  testkit::WriteFile(uue_ / "DEC.ZIP", "zip");
+  SetQueueDir(uue_.path());
+  TIndexRecord index("DEC.ZIP", "0005.J00", 5);
+  ASSERT_TRUE(WriteQueueFile(index, uue_ / "DEC.ZIP", uue_ / "desc.txt", "ZIP", 3));
+  LoadQueueFiles(MasterList);
+  ASSERT_EQ(MasterList.size(), 1u);
+  TBaseListBox* box = Show();
+  p_.backend.Key(kbEsc);
+  ViewItem(box);
+  EXPECT_TRUE(Shown("A fine archive"));
+  EXPECT_TRUE(Shown("of many files"));
+  SetQueueDir("");
 }
 
 }  // namespace
