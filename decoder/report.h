@@ -12,7 +12,7 @@
 #include "base/index_record.h"
 #include "common/settings.h"
 #include "common/text_stream.h"
-#include "decoder/stored_msg.h"
+#include "base/stored_msg.h"
 
 // Run-wide report state: the area of the last reported file (emptied at
 // every report head and end), and the counter of the STAT file names

@@ -10,6 +10,7 @@
 #include "viewer/base_loading.h"
 #include "viewer/change_commands.h"
 #include "viewer/commands.h"
+#include "viewer/look_commands.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
 #include "viewer/widgets.h"
@@ -211,7 +212,7 @@ void TBaseListBox::EnableItemCommands() {
 
 void TBaseListBox::HandleEvent(TEvent& event) {
   EnableItemCommands();
-  if (event.what == evKeyDown && event.keyDown.keyCode == ' ' && range > 0)
+  if (event.what == evKeyDown && (event.keyDown.keyCode & 0xFF) == ' ' && range > 0)
     Message(this, evCommand, cmSelectArea, nullptr);
   if (event.what == evMouseDown && range > 0) {
     if ((event.mouse.buttons & mbLeftButton) && event.mouse.doubleClick) {
@@ -228,6 +229,7 @@ void TBaseListBox::HandleEvent(TEvent& event) {
       return;
     }
   }
+  if (event.what == evCommand && HandleLookCommand(this, event)) return;
   if (event.what == evCommand) {
     TBaseCollection* list = list_.get();
     switch (event.message.command) {

@@ -64,6 +64,10 @@ class GlimmerChangeTmuxTest : public ::testing::Test {
     t.Keys({"Enter"});
     ASSERT_TRUE(t.WaitFor("Program misconfigured. Please check"));
     t.Keys({"Enter"});
+    // The box leads into the Options dialog.
+    ASSERT_TRUE(t.WaitFor("Save options on exit"));
+    t.Keys({"Escape"});
+    ASSERT_TRUE(t.WaitFor("Save options on exit", true));
     ASSERT_TRUE(t.WaitFor("Base: " + home_ + "base/"));
   }
   uint32_t IndexTime() {
@@ -205,6 +209,10 @@ TEST(GlimmerDecodeTmuxTest, DecodeBatchRunsTheRealDecoder) {
   t.Keys({"Enter"});
   ASSERT_TRUE(t.WaitFor("Program misconfigured. Please check"));
   t.Keys({"Enter"});
+  // The box leads into the Options dialog.
+  ASSERT_TRUE(t.WaitFor("Save options on exit"));
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("Save options on exit", true));
   ASSERT_TRUE(t.WaitFor("REAL.ZIP"));
   t.Keys({"M-F6"});
   ASSERT_TRUE(t.WaitFor("Decode selected files"));

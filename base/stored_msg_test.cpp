@@ -1,4 +1,4 @@
-#include "decoder/stored_msg.h"
+#include "base/stored_msg.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,410 @@
+#include "viewer/look_commands.h"
+
+#include <memory>
+
+#include "base/queue_file.h"
+#include "common/masks.h"
+#include "common/strings.h"
+#include "platform/stream.h"
+#include "platform/tui/msgbox.h"
+#include "platform/tui/program.h"
+#include "viewer/base_loading.h"
+#include "viewer/commands.h"
+#include "viewer/file_viewer.h"
+#include "viewer/glimmer.h"
+#include "viewer/repost_request.h"
+#include "viewer/sections_window.h"
+#include "viewer/viewer_config.h"
+#include "viewer/viewer_ext.h"
+#include "viewer/viewer_setup.h"
+
+using namespace tui;
+
+namespace {
+
+TSelectFilesRecord InitialSelect() {
+  TSelectFilesRecord r;
+  r.FileMasks.Set("*.*");
+  r.AreaMasks.Set("*");
+  return r;
+}
+TSearchFilesRecord InitialSearch() {
+  TSearchFilesRecord r;
+  r.FileMasks.Set("*.*");
+  r.AreaMasks.Set("*");
+  return r;
+}
+
+TBaseListDialog* WindowOf(TBaseListBox* box) { return dynamic_cast<TBaseListDialog*>(box->owner); }
+
+// Name and extension of an upper-cased file name, for the mask lists.
+void SplitName(const std::string& fileName, std::string* name, std::string* ext) {
+  *name = UpperStr(fileName);
+  ext->clear();
+  size_t dot = 0;
+  if (FindExtension(*name, &dot)) {
+    *ext = name->substr(dot + 1);
+    name->resize(dot);
+  }
+}
+
+std::unique_ptr<TBaseCollection> NewView(bool duplicates) {
+  auto list = std::make_unique<TBaseCollection>(false);
+  list->Duplicates = duplicates;
+  list->SortBy = ViewerSetup.SortBy;
+  list->Filter = ViewerSetup.Filter;
+  list->Direction = ViewerSetup.Direction;
+  list->AgeFilter = ViewerSetup.AgeFilter != 0;
+  list->AgeLimit = ViewerSetup.AgeDays;
+  return list;
+}
+
+// A sub-list window over found records; the window's list box takes the
+// collection and frees it (the records stay in the master list).
+void RunSubList(std::unique_ptr<TBaseCollection> list, const std::string& title) {
+  ++SubListDepth;
+  auto* dialog = new TBaseListDialog(title);
+  TBaseListRec rec{list.release(), 0};
+  Application->ExecuteDialog(dialog, &rec);
+  --SubListDepth;
+}
+
+class TAreaListBox : public TListViewer {
+ public:
+  TAreaListBox(const TRect& bounds, TScrollBar* bar) : TListViewer(bounds, 2, nullptr, bar) {}
+  std::string GetText(int item, int maxLen) override {
+    if (!list || item < 0 || item >= static_cast<int>(list->Count())) return "";
+    std::string s = list->At(static_cast<size_t>(item))->Area;
+    return s.size() > static_cast<size_t>(maxLen) ? s.substr(0, static_cast<size_t>(maxLen)) : s;
+  }
+  size_t DataSize() override { return sizeof(TBaseListRec); }
+  void SetData(const void* rec) override {
+    const auto* r = static_cast<const TBaseListRec*>(rec);
+    list = r->list;
+    SetRange(list ? static_cast<int>(list->Count()) : 0);
+    FocusItemNum(r->focused);
+  }
+  void GetData(void* rec) override {
+    auto* r = static_cast<TBaseListRec*>(rec);
+    r->list = list;
+    r->focused = static_cast<uint16_t>(focused);
+  }
+  TBaseCollection* list = nullptr;
+};
+
+uint16_t AreaFocus = 0;
+
+}  // namespace
+
+TSelectFilesRecord SelectFilesRecord = InitialSelect();
+TSearchFilesRecord SearchFilesRecord = InitialSearch();
+
+void SetSelectedByMasks(TBaseListBox* box, const std::string& fileMasks, const std::string& areaMasks) {
+  if (TBaseCollection* list = box->List())
+    for (TIndexRecord* r : *list) {
+      std::string name, ext;
+      SplitName(r->FileName, &name, &ext);
+      if (MatchMaskList(name, ext, fileMasks) && TextMatchesList(r->Area, areaMasks)) r->Selected = 1;
+    }
+  UpdateSelection(box);
+}
+
+void SelectByMaskCmd(TBaseListBox* box) {
+  if (Application->ExecuteDialog(new TSelectFilesDialog, &SelectFilesRecord) != cmOK) return;
+  if (SelectFilesRecord.AreaMasks.Get().empty()) SelectFilesRecord.AreaMasks.Set("*");
+  SetSelectedByMasks(box, UpperStr(SelectFilesRecord.FileMasks.Get()),
+                     UpperStr(SelectFilesRecord.AreaMasks.Get()));
+}
+
+void DisplayParamsCmd(TBaseListBox* box) {
+  TDisplayParamsRecord rec{ViewerSetup.SortBy,    ViewerSetup.Filter,
+                           static_cast<uint16_t>(ViewerSetup.DisplayOptions),
+                           ViewerSetup.CmtMode,   ViewerSetup.Direction,
+                           ViewerSetup.AgeFilter, ViewerSetup.AgeDays};
+  if (Application->ExecuteDialog(new TDisplayParamsDialog, &rec) == cmOK) {
+    ViewerSetup.SortBy = static_cast<uint8_t>(rec.SortBy);
+    ViewerSetup.Filter = static_cast<uint8_t>(rec.Filter);
+    ViewerSetup.DisplayOptions = rec.DisplayOptions;
+    ViewerSetup.CmtMode = static_cast<uint8_t>(rec.CmtMode);
+    ViewerSetup.Direction = static_cast<uint8_t>(rec.Direction);
+    ViewerSetup.AgeFilter = static_cast<uint8_t>(rec.AgeFilter);
+    ViewerSetup.AgeDays = rec.AgeDays;
+    if (TBaseListDialog* w = WindowOf(box)) RebuildBaseView(w);
+  }
+  Application->Redraw();
+  if (box->owner) Message(box->owner, evBroadcast, cmUpdatePanes, nullptr);
+}
+
+void OptionsCmd(TBaseListBox* box) {
+  TOptionsRecord rec;
+  rec.Options = static_cast<uint16_t>(ViewerSetup.Options);
+  rec.DecodeProgram.Set(ViewerSetup.DecodeProgram);
+  rec.RepairTool.Set(ViewerSetup.RepairTool);
+  rec.MsgViewer.Set(ViewerSetup.MsgViewer);
+  rec.Editor.Set(ViewerSetup.Editor);
+  rec.ExtFile.Set(ViewerSetup.ExtFile);
+  rec.Confirmations = static_cast<uint16_t>(ViewerSetup.Confirmations);
+  if (Application->ExecuteDialog(new TOptionsDialog, &rec) != cmOK) return;
+  // Only the thirteen options of the dialog: bits a later version might
+  // use stay clear.
+  ViewerSetup.Options = rec.Options & 0x1FFF;
+  ViewerSetup.DecodeProgram = rec.DecodeProgram.Get();
+  ViewerSetup.RepairTool = rec.RepairTool.Get();
+  ViewerSetup.MsgViewer = rec.MsgViewer.Get();
+  ViewerSetup.Editor = rec.Editor.Get();
+  ViewerSetup.ExtFile = rec.ExtFile.Get();
+  ViewerSetup.Confirmations = rec.Confirmations;
+  CheckLostLinks = (ViewerSetup.Options & kOptCheckLostLinks) != 0;
+  box->DrawView();
+  LoadViewerExtensions();
+  if (box->owner) Message(box->owner, evBroadcast, cmUpdatePanes, nullptr);
+}
+
+void SearchFilesCmd(TBaseListBox* box) {
+  if (Application->ExecuteDialog(new TSearchFilesDialog, &SearchFilesRecord) != cmOK) return;
+  SearchFiles(box, UpperStr(SearchFilesRecord.FileMasks.Get()),
+              UpperStr(SearchFilesRecord.AreaMasks.Get()), UpperStr(SearchFilesRecord.Text.Get()),
+              SearchFilesRecord.Range);
+}
+
+bool SearchText(const std::string& text, TIndexRecord& record) {
+  if (auto* d = dynamic_cast<TDecodedRecord*>(&record)) {
+    for (const std::string& line : ReadDescriptionLines(*d))
+      if (UpperStr(line).find(text) != std::string::npos) return true;
+    return false;
+  }
+  TSectionRecord* first = record.FindSection(1);
+  if (!first) return false;
+  platform::TextReader in;
+  if (in.Open(ViewerConfig.UuePath + first->FileName) != 0) return false;
+  std::string line;
+  while (in.ReadLine(&line, 255))
+    if (UpperStr(line).find(text) != std::string::npos) return true;
+  return false;
+}
+
+void SearchFiles(TBaseListBox* box, std::string fileMasks, std::string areaMasks, std::string text,
+                 int range) {
+  std::vector<TIndexRecord*> source;
+  if (range == 1) {
+    for (const auto& r : MasterList) source.push_back(r.get());
+  } else if (box->List()) {
+    source.assign(box->List()->begin(), box->List()->end());
+  }
+  text = TrimBlanks(text);
+  if (!fileMasks.empty() && fileMasks.back() == '*' && fileMasks.find('.') == std::string::npos)
+    fileMasks += ".*";
+  if (fileMasks.find_first_of(".*") == std::string::npos) fileMasks += "*.*";
+  if (areaMasks.find('*') == std::string::npos) areaMasks = "*" + areaMasks + "*";
+  std::vector<TIndexRecord*> hits;
+  for (TIndexRecord* r : source) {
+    std::string name, ext;
+    SplitName(r->FileName, &name, &ext);  // the whole name: a cut one loses its extension
+    if (MatchMaskList(name, ext, fileMasks) && TextMatchesList(r->Area, areaMasks) &&
+        (text.empty() || SearchText(text, *r)))
+      hits.push_back(r);
+  }
+  if (hits.empty()) {
+    MessageBox("\x03" "File with specified parameters is not found!", mfError | mfOKButton);
+    return;
+  }
+  // Every file found shows, also those the list's filter hides.
+  auto list = NewView(true);
+  list->Filter = 0xFF;
+  list->AgeFilter = false;
+  for (TIndexRecord* r : hits) list->Insert(r);
+  SearchHighlight = text;
+  RunSubList(std::move(list), "Search: '" + fileMasks + "' at '" + areaMasks + "'");
+  SearchHighlight.clear();
+  UpdateSelection(box);
+  if (TBaseListDialog* w = WindowOf(box)) RebuildBaseView(w);
+}
+
+void SearchDupes(TBaseListBox* box) {
+  uint16_t criteria = 0;
+  for (;;) {
+    criteria = static_cast<uint16_t>(ViewerSetup.DupeCriteria);
+    if (Application->ExecuteDialog(new TSearchDupesDialog, &criteria) != cmOK) return;
+    ViewerSetup.DupeCriteria = static_cast<int32_t>((ViewerSetup.DupeCriteria & 0xFFFF0000) | criteria);
+    if (criteria & 0x3F) break;
+    MessageBox("\x03" "At least one option must be checked!", mfInformation | mfOKButton);
+  }
+  const uint8_t cmtMode = ViewerSetup.CmtMode, sortBy = ViewerSetup.SortBy;
+  ViewerSetup.CmtMode = 3;
+  std::vector<TIndexRecord*> found;
+  if (TBaseCollection* list = box->List()) {
+    auto same = [](const std::string& a, const std::string& b) { return !a.empty() && a == b; };
+    for (TIndexRecord* a : *list)
+      for (TIndexRecord* b : *list) {
+        if (a == b) continue;
+        if ((criteria & 0x01) && a->FileName != b->FileName) continue;
+        if ((criteria & 0x02) && a->TotalBytes / 1024 != b->TotalBytes / 1024) continue;
+        if ((criteria & 0x04) && a->Sections.size() != b->Sections.size()) continue;
+        if ((criteria & 0x08) && !same(a->MsgFrom, b->MsgFrom)) continue;
+        if ((criteria & 0x10) && !same(a->MsgTo, b->MsgTo)) continue;
+        if ((criteria & 0x20) && !same(a->Area, b->Area)) continue;
+        found.push_back(a);
+        break;  // each record once
+      }
+  }
+  ViewerSetup.SortBy = kSortFileName;
+  if (found.empty()) {
+    MessageBox("\x03" "Duplicated files not found.", mfInformation | mfOKButton);
+  } else {
+    auto list = NewView(true);
+    for (TIndexRecord* r : found) list->Insert(r);
+    RunSubList(std::move(list), "Dupes:");
+    UpdateSelection(box);
+  }
+  ViewerSetup.SortBy = sortBy;
+  ViewerSetup.CmtMode = cmtMode;
+  if (TBaseListDialog* w = WindowOf(box)) RebuildBaseView(w);
+  if (box->owner) Message(box->owner, evBroadcast, cmUpdatePanes, nullptr);
+}
+
+void SelectArea(TBaseListBox* box) {
+  const uint8_t direction = ViewerSetup.Direction, sortBy = ViewerSetup.SortBy;
+  ViewerSetup.Direction = 0;
+  ViewerSetup.SortBy = kSortArea;
+  auto areas = NewView(false);
+  areas->Filter = 0xFF;
+  areas->AgeFilter = false;
+  if (box->List())
+    for (TIndexRecord* r : *box->List()) areas->Insert(r);
+  auto* dialog = new TDialog(DeskTop->GetExtent(), "Select area:");
+  dialog->options |= ofCentered;
+  dialog->kind = WindowKind::kBlue;
+  dialog->helpCtx = hcOkCancel;
+  TRect inside = dialog->InteriorBounds();
+  auto* bar = new TScrollBar(TRect(inside.b.x, inside.a.y, inside.b.x + 1, inside.b.y), true);
+  dialog->Insert(bar);
+  dialog->Insert(new TAreaListBox(inside, bar));
+  if (areas->Count() && AreaFocus >= areas->Count()) AreaFocus = static_cast<uint16_t>(areas->Count() - 1);
+  TBaseListRec rec{areas.get(), AreaFocus};
+  if (Application->ExecuteDialog(dialog, &rec) == cmOK && rec.focused < areas->Count()) {
+    AreaFocus = rec.focused;
+    // Area texts are compared exactly: a tag holding "*", "!" or "," is
+    // no mask and brings no other area along.
+    const std::string area = areas->At(rec.focused)->Area;
+    auto list = NewView(true);
+    for (TIndexRecord* r : *box->List())
+      if (r->Area == area) list->Insert(r);
+    RunSubList(std::move(list), "Area: " + area);
+  }
+  ViewerSetup.Direction = direction;
+  ViewerSetup.SortBy = sortBy;
+}
+
+void ViewItem(TBaseListBox* box) {
+  TIndexRecord* r = box->FocusedRecord();
+  if (!r) return;
+  const bool swapped = ViewerSetup.Options & kOptSwapViewPeek;
+  if (auto* d = dynamic_cast<TDecodedRecord*>(r)) {
+    for (;;) {
+      TLineCollection lines = ReadDescriptionLines(*d);
+      if (lines.empty()) return;
+      uint16_t end = ViewLines(std::move(lines));
+      if (end == cmOK) RunExternalViewer(d->DecodedPath);
+      if (end == cmCancel) return;
+    }
+  }
+  // Only up to the highest number the record holds: a record whose only
+  // section is 0 has nothing to show.
+  int highest = 0;
+  for (const auto& s : r->Sections) highest = std::max(highest, static_cast<int>(s->SectionNo));
+  int n = 1;
+  while (n <= highest && !r->FindSection(static_cast<uint16_t>(n))) ++n;
+  if (n > highest) return;
+  if (n != 1 && MessageBox("\x03" "First section of this file is unavailable. View section N" +
+                               std::to_string(n) + "?",
+                           mfConfirmation | mfYesButton | mfNoButton) != cmYes)
+    return;
+  std::string path = ViewerConfig.UuePath + r->FindSection(static_cast<uint16_t>(n))->FileName;
+  if (ViewerSetup.Options & kOptExternalMsgViewer) {
+    RunExternalViewer(path);
+    return;
+  }
+  for (;;) {
+    uint16_t end = ViewFile(path);
+    if (end == cmCancel) return;
+    if (end == cmOK) {
+      if (!swapped) Message(Application, evCommand, cmPeek, nullptr);
+      continue;
+    }
+    int m = n;
+    if (end == cmPrevSection) {
+      for (int k = n - 1; k >= 1; --k)
+        if (r->FindSection(static_cast<uint16_t>(k))) {
+          m = k;
+          break;
+        }
+    } else if (end == cmNextSection) {
+      for (int k = n + 1; k < 1000; ++k)
+        if (r->FindSection(static_cast<uint16_t>(k))) {
+          m = k;
+          break;
+        }
+    }
+    n = m;
+    path = ViewerConfig.UuePath + r->FindSection(static_cast<uint16_t>(n))->FileName;
+  }
+}
+
+void ShowSections(TBaseListBox* box) {
+  TIndexRecord* r = box->FocusedRecord();
+  if (!r) return;
+  std::vector<std::string> absent = AbsentRanges(*r);
+  TView::DisableCommands({cmNextSection, cmPrevSection});
+  if (!r->Sections.empty()) {
+    TSectionsWindowRec rec{{&r->Sections, 0}, {&absent, 0}};
+    Application->ExecuteDialog(new TSectionsWindow(r), &rec);
+  }
+  TView::EnableCommands({cmNextSection, cmPrevSection});
+  box->DrawView();
+}
+
+bool HandleLookCommand(TBaseListBox* box, TEvent& event) {
+  const bool swapped = ViewerSetup.Options & kOptSwapViewPeek;
+  switch (event.message.command) {
+    case cmSelectByMask:
+      SelectByMaskCmd(box);
+      return false;
+    case cmDisplayParams:
+      DisplayParamsCmd(box);
+      box->ClearEvent(event);
+      return true;
+    case cmOptions:
+      OptionsCmd(box);
+      return false;
+    case cmSaveSetup:
+      if (MessageBox("\x03Save current setup?", mfConfirmation | mfYesButton | mfNoButton) == cmYes)
+        SaveSetup(SetupPath);
+      return false;
+    case cmSearchFiles:
+      SearchFilesCmd(box);
+      return false;
+    case cmSearchDupes:
+      SearchDupes(box);
+      return false;
+    case cmSelectArea:
+      SelectArea(box);
+      return false;
+    case cmSections:
+      ShowSections(box);
+      return false;
+    case cmView:
+      if (swapped) return false;  // the peek of the other key binding
+      box->TListViewer::HandleEvent(event);
+      ViewItem(box);
+      box->ClearEvent(event);
+      return true;
+    case cmPeek:
+      if (!swapped) return false;
+      box->TListViewer::HandleEvent(event);
+      ViewItem(box);
+      box->ClearEvent(event);
+      return true;
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,220 @@
+#include "viewer/look_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "base/queue_file.h"
+#include "platform/tui/program.h"
+#include "platform/tui/tui_test_support.h"
+#include "tests/testkit/testkit.h"
+#include "viewer/base_loading.h"
+#include "viewer/commands.h"
+#include "viewer/file_viewer.h"
+#include "viewer/glimmer.h"
+#include "viewer/viewer_config.h"
+#include "viewer/viewer_setup.h"
+
+namespace {
+
+using namespace tui;
+using tui::testing::TestProgram;
+
+class LookCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedSetup_ = ViewerSetup;
+    savedConfig_ = ViewerConfig;
+    ViewerConfig.UuePath = uue_.path();
+    ViewerSetup.Filter = 0xFF;
+    ViewerSetup.SortBy = kSortFileName;
+    ViewerSetup.CmtMode = 0;
+    SelectedCount = SelectedBytes = 0;
+    SubListDepth = 0;
+  }
+  void TearDown() override {
+    if (window_) {
+      DeskTop->Remove(window_);
+      delete window_;
+    }
+    MasterList.clear();
+    ViewerSetup = savedSetup_;
+    ViewerConfig = savedConfig_;
+    SelectedCount = SelectedBytes = 0;
+  }
+  TIndexRecord* Add(const std::string& name, const std::string& area, std::vector<int> sections = {1}) {
+    auto r = std::make_unique<TIndexRecord>(name, name + ".IDX", 1);
+    r->Area = area;
+    for (int n : sections) {
+      std::string file = name + std::to_string(n) + ".UUE";
+      r->AddSection(file, static_cast<uint16_t>(n), false, 0, 0, 0);
+    }
+    r->TotalSections = static_cast<int32_t>(sections.size());
+    MasterList.push_back(std::move(r));
+    return MasterList.back().get();
+  }
+  TBaseListBox* Show() {
+    window_ = new TBaseListDialog("Base: ");
+    auto* view = new TBaseCollection(false);
+    view->Duplicates = true;
+    view->Filter = ViewerSetup.Filter;
+    view->SortBy = ViewerSetup.SortBy;
+    InsertAll(*view, MasterList);
+    TBaseListRec rec{view, 0};
+    window_->SetData(&rec);
+    DeskTop->Insert(window_);
+    return window_->listBox;
+  }
+  void Command(TBaseListBox* box, uint16_t command) {
+    TEvent e = TEvent::Command(command);
+    box->HandleEvent(e);
+  }
+  bool Shown(const std::string& text) {
+    for (const std::string& row : p_.backend.history)
+      if (row.find(text) != std::string::npos) return true;
+    return false;
+  }
+  testkit::TempDir uue_;
+  TBaseListDialog* window_ = nullptr;
+  TestProgram p_{ViewerStatusDefs()};
+  TViewerSetup savedSetup_;
+  TViewerConfig savedConfig_;
+};
+
+TEST_F(LookCommandsTest, SelectByMaskSelectsMatchingFiles) {
+  TIndexRecord* zip = Add("A.ZIP", "R50.FILES");
+  TIndexRecord* arj = Add("B.ARJ", "R50.FILES");
+  TIndexRecord* other = Add("C.ZIP", "OTHER");
+  TBaseListBox* box = Show();
+  p_.backend.Type("*.zip");
+  p_.backend.Key(kbTab);
+  p_.backend.Type("r50*");
+  p_.backend.Key(kbEnter);
+  Command(box, cmSelectByMask);
+  EXPECT_TRUE(zip->Selected);
+  EXPECT_FALSE(arj->Selected);
+  EXPECT_FALSE(other->Selected);
+  EXPECT_EQ(SelectedCount, 1);
+  // The dialog keeps what was typed for the next use.
+  EXPECT_EQ(SelectFilesRecord.FileMasks.Get(), "*.zip");
+}
+
+TEST_F(LookCommandsTest, OptionsStoreOnlyTheLowThirteenBits) {
+  Add("A.ZIP", "R50");
+  TBaseListBox* box = Show();
+  ViewerSetup.Options = static_cast<int32_t>(0xFFFFE001u);
+  p_.backend.Key(kbEnter);
+  Command(box, cmOptions);
+  EXPECT_EQ(ViewerSetup.Options, 0x0001);
+}
+
+TEST_F(LookCommandsTest, SearchDupesNeedsABoxAndRestoresModes) {
+  Add("A.ZIP", "R50", {1});
+  Add("A.ZIP", "R51", {1, 2});
+  Add("B.ZIP", "R50", {1});
+  TBaseListBox* box = Show();
+  ViewerSetup.DupeCriteria = 0;
+  ViewerSetup.CmtMode = 1;
+  ViewerSetup.SortBy = kSortArea;
+  p_.backend.Key(kbEnter);  // no box: OK
+  p_.backend.Key(kbEnter);  // the information box
+  p_.backend.Type(" ");     // FileName on
+  p_.backend.Key(kbEnter);
+  p_.backend.Key(kbEsc);    // the "Dupes:" list
+  Command(box, cmSearchDupes);
+  EXPECT_TRUE(Shown("At least one option"));
+  EXPECT_TRUE(Shown("Dupes:"));
+  EXPECT_EQ(ViewerSetup.DupeCriteria, 1);
+  EXPECT_EQ(ViewerSetup.CmtMode, 1);
+  EXPECT_EQ(ViewerSetup.SortBy, kSortArea);
+  EXPECT_EQ(SubListDepth, 0);
+}
+
+TEST_F(LookCommandsTest, SelectAreaComparesTagsExactly) {
+  Add("A.ZIP", "R50.*");
+  Add("B.ZIP", "R50.FILES");
+  TBaseListBox* box = Show();
+  p_.backend.Key(kbEnter);  // the first area, "R50.*"
+  p_.backend.Key(kbEsc);
+  Command(box, cmSelectArea);
+  EXPECT_TRUE(Shown("Area: R50.*"));
+  EXPECT_TRUE(Shown("A.ZIP"));
+  // The sub-list showed one file only: B.ZIP's row appears in no frame of it.
+  bool bInSubList = false, inSub = false;
+  for (const std::string& row : p_.backend.history) {
+    if (row.find("Area: R50.*") != std::string::npos) inSub = true;
+    if (inSub && row.find("B.ZIP") != std::string::npos) bInSubList = true;
+  }
+  EXPECT_FALSE(bInSubList);
+}
+
+TEST_F(LookCommandsTest, SearchFilesMatchesWholeLongNamesAndHighlights) {
+  Add("AVERYLONGNAMEOFAFILE.ZIP", "R50");
+  Add("SHORT.ARJ", "R50");
+  testkit::WriteFile(uue_ / "AVERYLONGNAMEOFAFILE.ZIP1.UUE", "hello needle here\r\n");
+  TBaseListBox* box = Show();
+  SearchHighlight.clear();
+  p_.backend.Key(kbEsc);
+  SearchFiles(box, "*.ZIP", "*", "NEEDLE", 0);
+  EXPECT_TRUE(Shown("Search: '*.ZIP' at '*'"));
+  EXPECT_TRUE(SearchHighlight.empty());
+  EXPECT_EQ(SubListDepth, 0);
+  p_.backend.Key(kbEnter);
+  SearchFiles(box, "*.ARJ", "*", "NEEDLE", 0);
+  EXPECT_TRUE(Shown("not found"));
+}
+
+TEST_F(LookCommandsTest, ViewItemWalksSections) {
+  TIndexRecord* r = Add("A.ZIP", "R50", {2, 3});
+  testkit::WriteFile(uue_ / "A.ZIP2.UUE", "second\r\n");
+  testkit::WriteFile(uue_ / "A.ZIP3.UUE", "third\r\n");
+  TBaseListBox* box = Show();
+  p_.backend.Type("Y");                    // view section N2?
+  p_.backend.Key(kbCtrlRight);             // to 3
+  p_.backend.Key(kbCtrlRight);             // stays at 3
+  p_.backend.Key(kbCtrlLeft);              // back to 2
+  p_.backend.Key(kbEsc);
+  ViewItem(box);
+  EXPECT_TRUE(Shown("View section N2?"));
+  EXPECT_TRUE(Shown("second"));
+  EXPECT_TRUE(Shown("third"));
+  // A record whose only section is 0 shows nothing and ends.
+  r->Sections.clear();
+  r->AddSection("Z.UUE", 0, false, 0, 0, 0);
+  ViewItem(box);
+  SUCCEED();
+}
+
+TEST_F(LookCommandsTest, DisplayParamsSortAndFilterChangeTheRows) {
+  Add("B.ZIP", "AREA.A");
+  Add("A.ZIP", "AREA.B");
+  ViewerSetup.SortBy = kSortArea;
+  TBaseListBox* box = Show();
+  ASSERT_EQ(box->List()->At(0)->FileName, "B.ZIP");
+  p_.backend.Key(kbUp);  // "Name"
+  p_.backend.Key(kbEnter);
+  Command(box, cmDisplayParams);
+  EXPECT_EQ(ViewerSetup.SortBy, kSortFileName);
+  EXPECT_EQ(box->List()->At(0)->FileName, "A.ZIP");
+  // Cancel stores nothing.
+  p_.backend.Key(kbDown);
+  p_.backend.Key(kbEsc);
+  Command(box, cmDisplayParams);
+  EXPECT_EQ(ViewerSetup.SortBy, kSortFileName);
+}
+
+TEST_F(LookCommandsTest, ViewItemOfADecodedFileShowsItsDescription) {
+  testkit::WriteFile(uue_ / "desc.txt", "A fine archive\r\nof many files\r\n");
+  testkit::WriteFile(uue_ / "DEC.ZIP", "zip");
+  SetQueueDir(uue_.path());
+  TIndexRecord index("DEC.ZIP", "0005.J00", 5);
+  ASSERT_TRUE(WriteQueueFile(index, uue_ / "DEC.ZIP", uue_ / "desc.txt", "ZIP", 3));
+  LoadQueueFiles(MasterList);
+  ASSERT_EQ(MasterList.size(), 1u);
+  TBaseListBox* box = Show();
+  p_.backend.Key(kbEsc);
+  ViewItem(box);
+  EXPECT_TRUE(Shown("A fine archive"));
+  EXPECT_TRUE(Shown("of many files"));
+  SetQueueDir("");
+}
+
+}  // namespace

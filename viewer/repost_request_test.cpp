@@ -1,0 +1,255 @@
+#include "viewer/repost_request.h"
+
+#include <gtest/gtest.h>
+
+#include "base/stored_msg.h"
+#include "common/dates.h"
+#include "platform/fault_env.h"
+#include "platform/format.h"
+#include "platform/tui/tui_test_support.h"
+#include "tests/testkit/testkit.h"
+#include "viewer/glimmer.h"
+#include "viewer/viewer_setup.h"
+
+namespace {
+
+using tui::testing::TestProgram;
+
+class RepostTest : public ::testing::Test {
+ protected:
+  RepostTest() {
+    env_.SetClock({2026, 12, 31, 15, 30, 5});
+    previous_ = platform::SetEnv(&env_);
+    ResetMsgIdSerial();
+    saved_ = ViewerSetup;
+    ViewerSetup.NetmailPath = net_.path();
+    AkaMatchPath = dir_ / "akamatch.stp";
+  }
+  ~RepostTest() override {
+    ViewerSetup = saved_;
+    AkaMatchPath.clear();
+    platform::SetEnv(previous_);
+  }
+  std::string Template(const std::string& text) {
+    testkit::WriteFile(dir_ / "REQUEST.TPL", text);
+    return dir_ / "REQUEST.TPL";
+  }
+  bool Write(const std::string& tpl, const std::vector<std::string>& absent,
+             const std::string& from = "2:5020/1.5", const std::string& to = "2:5030/7",
+             const std::string& file = "FOO.ZIP", uint16_t otherFlags = 0) {
+    return WriteRepostMessage("Sender Name", "SysOp", from, to, "01 Dec 26  10:00:00", "R50.FILES",
+                              file, "Repost request of " + file, tpl, absent, 385, otherFlags);
+  }
+  // The one message of the netmail directory, or "" when there is none.
+  std::string Message() {
+    auto names = testkit::ListDir(net_.path());
+    return names.size() == 1 ? testkit::ReadFile(net_ / names[0]) : std::string();
+  }
+  std::string Serial() {
+    return platform::Format(" %08x",
+                            {static_cast<uint32_t>(DateTimeToUnix({2026, 12, 31, 15, 30, 5}))});
+  }
+  platform::FaultEnv env_{platform::HostEnv()};
+  platform::Env* previous_;
+  TViewerSetup saved_;
+  testkit::TempDir dir_, net_;
+  TestProgram p_;
+};
+
+std::unique_ptr<TIndexRecord> Record(std::vector<int> sections, int total) {
+  auto r = std::make_unique<TIndexRecord>("FOO.ZIP", "FOO.IDX", 0);
+  for (int n : sections) r->AddSection("S" + std::to_string(n), static_cast<uint16_t>(n), false, 0, 0, 0);
+  r->TotalSections = total;
+  return r;
+}
+
+TEST(AbsentRangesTest, Cases) {
+  struct Case {
+    std::vector<int> sections;
+    int total;
+    std::vector<std::string> want;
+  } cases[] = {
+      {{1, 2, 5}, 0, {"3-4", "6-???"}},
+      {{1, 3}, 5, {"2", "4-???"}},
+      {{1, 3, 4, 5, 6, 7, 8, 9, 13}, 13, {"2", "10-12"}},  // ascending order
+      {{1, 2}, 2, {}},                                     // complete
+      {{2}, 2, {"1"}},
+  };
+  for (const Case& c : cases) {
+    auto r = Record(c.sections, c.total);
+    EXPECT_EQ(AbsentRanges(*r), c.want) << c.sections.size();
+  }
+}
+
+TEST_F(RepostTest, AbsentListLines) {
+  struct Case {
+    std::vector<std::string> ranges;
+    std::vector<std::string> lines;  // written lines, the last one left over
+  } cases[] = {
+      {{"1-3", "5", "7-9", "12", "15-20", "22", "30-???"},
+       {"1-3, 5, 7-9, 12, 15-20, 22, 30-???"}},
+      // Exactly 40 characters still takes the next range; 44 is over.
+      {{"1000-1001, 1003-1004, 1006-1007, 1009-10", "11", "13"},
+       {"1000-1001, 1003-1004, 1006-1007, 1009-10, 11", "13"}},
+      {{"7"}, {"7"}},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir_ / "list.txt";
+    std::string line;
+    {
+      TTextStream out(path, platform::OpenMode::kCreate, 1024);
+      WriteAbsentList(out, c.ranges, &line);
+      out.Close();
+    }
+    std::string want;
+    for (size_t i = 0; i + 1 < c.lines.size(); ++i) want += c.lines[i] + "\r\n";
+    EXPECT_EQ(testkit::ReadFile(path), want);
+    EXPECT_EQ(line, c.lines.back());
+  }
+  EXPECT_EQ(std::string("1-3, 5, 7-9, 12, 15-20, 22, 30-???").size(), 34u);
+}
+
+TEST(TemplateTokensTest, Cases) {
+  TTemplateValues v{"01 Dec 26", "R50.FILES", "FOO.ZIP", "SysOp", "Sender", "2:5020/1"};
+  struct Case {
+    std::string line, want;
+  } cases[] = {
+      {"File @File@ and @File@", "File FOO.ZIP and @File@"},
+      {"@SysopName@ (@SysopAddress@) to @SenderName@ in @Echo@ of @OrigDate@",
+       "SysOp (2:5020/1) to Sender in R50.FILES of 01 Dec 26"},
+      {"no tokens", "no tokens"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReplaceTemplateTokens(c.line, v, false), c.want);
+  // A value holding a token stays literal, whatever token follows it.
+  v.File = "@SysopAddress@@SenderName@.ZIP";
+  EXPECT_EQ(ReplaceTemplateTokens("@File@ @SenderName@", v, false),
+            "@SysopAddress@@SenderName@.ZIP Sender");
+  // A list line holds no template text.
+  EXPECT_EQ(ReplaceTemplateTokens("1-3, @File@", v, true), "1-3, @File@");
+  // The result is cut at 255 characters.
+  v.File = std::string(300, 'x');
+  EXPECT_EQ(ReplaceTemplateTokens("a@File@b", v, false), "a" + std::string(254, 'x'));
+}
+
+TEST_F(RepostTest, GoldenMessage) {
+  std::string tpl = Template(
+      ";; a note for the sysop\r\n"
+      " ;; kept\r\n"
+      "Hello @SenderName@!\r\n"
+      "before @List@ after\r\n"
+      "@File@ @File@ from @Echo@\r\n");
+  ASSERT_TRUE(Write(tpl, {"3-4", "6-???"}, "2:5020/1.5", "2:5030/7.3", "FOO.ZIP", 1));
+  std::string want = std::string("SysOp") + std::string(31, '\0') + "Sender Name" +
+                     std::string(25, '\0') + "Repost request of FOO.ZIP" + std::string(47, '\0') +
+                     "31 Dec 26  15:30:05" + std::string(1, '\0');
+  auto word = [](uint16_t w) { return std::string{static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)}; };
+  for (uint16_t w : {0, 7, 1, 0, 5020, 5030, 2, 2, 3, 5, 0, 385, 0}) want += word(w);
+  ASSERT_EQ(want.size(), kMsgHeaderSize);
+  want += "\x01INTL 2:5030/7 2:5020/1\r\n\x01" "FMPT 5\r\n\x01TOPT 3\r\n\x01" "FLAGS DIR\r\n"
+          "\x01MSGID 2:5020/1.5" + Serial() + "\r\n"
+          "\x01PID veldrim/DPMI repost requester v1.5\r\n"
+          " ;; kept\r\n"
+          "Hello Sender Name!\r\n"
+          "3-4, 6-???\r\n"
+          "FOO.ZIP @File@ from R50.FILES\r\n";
+  EXPECT_EQ(Message(), want);
+  EXPECT_EQ(testkit::ListDir(net_.path()), std::vector<std::string>{"2.msg"});
+}
+
+TEST_F(RepostTest, PointZeroWritesNoPointKludgesAndLongNamesAreCut) {
+  std::string tpl = Template("x\r\n");
+  ASSERT_TRUE(WriteRepostMessage(std::string(40, 't'), std::string(40, 'f'), "2:5020/1", "2:5020/2",
+                                 "", "", "F", std::string(80, 's'), tpl, {"1"}, 385, 0));
+  std::string m = Message();
+  EXPECT_EQ(m.substr(0, 36), std::string(35, 'f') + '\0');
+  EXPECT_EQ(m.substr(36, 36), std::string(35, 't') + '\0');
+  EXPECT_EQ(m.substr(72, 72), std::string(71, 's') + '\0');
+  EXPECT_EQ(m.substr(kMsgHeaderSize),
+            "\x01INTL 2:5020/2 2:5020/1\r\n\x01MSGID 2:5020/1" + Serial() +
+                "\r\n\x01PID veldrim/DPMI repost requester v1.5\r\nx\r\n");
+}
+
+TEST_F(RepostTest, FailuresLeaveNothingBehind) {
+  std::string tpl = Template("line\r\n");
+  struct Case {
+    const char* name;
+    std::string from, to, tpl;
+    int failWrite;
+    std::string boxText;
+  } cases[] = {
+      {"bad from", "2:abc", "2:5030/7", tpl, 0, "Incorrect address: 2:abc"},
+      {"bad to", "2:5020/1", "nowhere", tpl, 0, "Incorrect address: nowhere"},
+      {"no template", "2:5020/1", "2:5030/7", dir_ / "NONE.TPL", 0, "Error reading template file!"},
+      {"write fails", "2:5020/1", "2:5030/7", tpl, 1, "Error writting message file!"},
+  };
+  for (const Case& c : cases) {
+    if (c.failWrite) env_.FailNth(platform::FaultOp::kWrite, c.failWrite);
+    p_.backend.Key(tui::kbEnter);
+    bool shown = false;
+    EXPECT_FALSE(Write(c.tpl, {"2"}, c.from, c.to)) << c.name;
+    for (int y = 0; y < 25 && !shown; ++y) shown = p_.Row(y).find(c.boxText) != std::string::npos;
+    // The box is gone by now; what it said is in the screen history.
+    for (const std::string& row : p_.backend.history)
+      shown = shown || row.find(c.boxText) != std::string::npos;
+    EXPECT_TRUE(shown) << c.name;
+    EXPECT_TRUE(testkit::ListDir(net_.path()).empty()) << c.name;
+    env_.FailNth(platform::FaultOp::kWrite, 0);
+    p_.backend.history.clear();
+  }
+}
+
+TEST_F(RepostTest, ZonesThatDifferAsk) {
+  std::string tpl = Template("line\r\n");
+  p_.backend.Key(tui::kbEsc);
+  EXPECT_FALSE(Write(tpl, {"2"}, "2:5020/1", "1:100/1"));
+  EXPECT_TRUE(testkit::ListDir(net_.path()).empty());
+  p_.backend.Type("Y");
+  EXPECT_TRUE(Write(tpl, {"2"}, "2:5020/1", "1:100/1"));
+  EXPECT_EQ(testkit::ListDir(net_.path()).size(), 1u);
+}
+
+TEST_F(RepostTest, TakenNumbersAreSkipped) {
+  std::string tpl = Template("line\r\n");
+  testkit::WriteFile(net_ / "7.msg", "old");
+  ASSERT_TRUE(Write(tpl, {"2"}));
+  EXPECT_EQ(testkit::ListDir(net_.path()), (std::vector<std::string>{"7.msg", "8.msg"}));
+  EXPECT_EQ(testkit::ReadFile(net_ / "7.msg"), "old");
+}
+
+TEST_F(RepostTest, AkaLinesTriedInOrder) {
+  testkit::WriteFile(AkaMatchPath,
+                     "; comment\r\n"
+                     "   \r\n"
+                     "2:5030/*\r\n"  // no second word: skipped
+                     "  2:5030/7   2:5020/1.5  SPECIAL.TPL  \r\n"
+                     "2:5030/*\t2:5020/1.6\r\n"  // a tab does not separate: one word
+                     "2:* 2:5020/1\r\n"
+                     "* 1:1/1 any.tpl\r\n");
+  auto list = LoadAkaMatch();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].Mask, "2:5030/7");
+  EXPECT_EQ(list[0].Template, "SPECIAL.TPL");
+  struct Case {
+    const char* address;
+    const char* aka;
+  } cases[] = {{"2:5030/7", "2:5020/1.5"}, {"2:5030/8", "2:5020/1"}, {"3:1/1", "1:1/1"}};
+  for (const Case& c : cases) {
+    const TAkaMatchEntry* e = FindAkaMatch(list, c.address);
+    ASSERT_NE(e, nullptr) << c.address;
+    EXPECT_EQ(e->Aka, c.aka) << c.address;
+  }
+  EXPECT_EQ(InProgramDir("SPECIAL.TPL"), platform::GetEnv()->ProgramDir() + "SPECIAL.TPL");
+  EXPECT_EQ(InProgramDir("/x/SPECIAL.TPL"), "/x/SPECIAL.TPL");
+}
+
+TEST_F(RepostTest, AkaFileOfAnyBytes) {
+  EXPECT_TRUE(LoadAkaMatch().empty());  // no file
+  std::string junk;
+  for (int i = 0; i < 4096; ++i) junk += static_cast<char>((i * 131 + 7) & 0xFF);
+  testkit::WriteFile(AkaMatchPath, junk + std::string(600, 'x') + " y");
+  auto list = LoadAkaMatch();
+  for (const auto& e : list) FindAkaMatch(list, e.Mask);
+  SUCCEED();
+}
+
+}  // namespace
