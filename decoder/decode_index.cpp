@@ -620,5 +620,5 @@ void TErasureBatch::End() {
 bool ErasureWaits(const std::string& indexPath) {
   const TErasureQueue& queue = Erasures();
   return std::any_of(queue.waiting.begin(), queue.waiting.end(),
-                     [&](const TWaitingErasure& w) { return w.files.front() == indexPath; });
+                     [&](const TWaitingErasure& w) { return SameName(w.files.front(), indexPath); });
 }

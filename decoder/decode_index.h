@@ -42,6 +42,6 @@ class TErasureBatch {
   bool ended_ = false;
 };
 
-// True while the erasure of the index file at indexPath waits: a walk
-// passes it by as if it were gone.
+// True while the erasure of the index file at indexPath (its name in any
+// case) waits: a walk passes it by as if it were gone.
 bool ErasureWaits(const std::string& indexPath);
