@@ -83,11 +83,18 @@ std::vector<std::string> BaseFilesOf(const TIndexRecord& index) {
   return files;
 }
 
+// EraseIfExists of each file, the erasures side by side.
 bool EraseFiles(const std::vector<std::string>& files) {
-  bool ok = true;
-  for (const std::string& f : files)
-    if (!EraseIfExists(f)) ok = false;
-  return ok;
+  platform::Env* env = platform::GetEnv();
+  std::vector<std::string> found;
+  for (const std::string& f : files) {
+    uint8_t attr = 0;
+    if (env->GetAttr(f, &attr) == platform::kDosOk && !(attr & platform::kAttrDirectory))
+      found.push_back(f);
+  }
+  const std::vector<int> results = env->EraseFiles(found);
+  return std::all_of(results.begin(), results.end(),
+                     [](int rc) { return rc == platform::kDosOk; });
 }
 
 // A sync costs the same for one file as for many: erasures wait until this
@@ -114,9 +121,9 @@ TErasureQueue& Erasures() {
   return queue;
 }
 
-// One sync of every area touched, then the erasures in the order they were
-// asked for, each with its own console text and log line. After a failed
-// sync nothing is erased: the indexes stay beside their placed files.
+// One sync of every area touched, then the erasures, then each index's own
+// console text and log line in the order they were asked for. After a
+// failed sync nothing is erased: the indexes stay beside their placed files.
 void DoWaitingErasures() {
   TErasureQueue& queue = Erasures();
   if (queue.waiting.empty()) return;
@@ -126,6 +133,13 @@ void DoWaitingErasures() {
   queue.areas.clear();
   queue.bytes = 0;
   const bool onDisk = platform::GetEnv()->SyncFileSystems(areas) == platform::kDosOk;
+  if (onDisk) {
+    // All at once: where the disk is slow to free blocks, side by side
+    // goes many times faster. Each index is reported once it is gone.
+    std::vector<std::string> files;
+    for (const TWaitingErasure& w : waiting) files.insert(files.end(), w.files.begin(), w.files.end());
+    EraseFiles(files);
+  }
   for (const TWaitingErasure& w : waiting) {
     if (w.announced) WriteMsg("Erasing index and uue files...");
     if (!onDisk) {
@@ -133,7 +147,6 @@ void DoWaitingErasures() {
       LogLine("I/O Error!", kLogError);
       continue;
     }
-    EraseFiles(w.files);
     if (!w.announced) continue;
     if (IsLogFull()) LogLine("Erased uue & index.", kLogPlain);
     WriteColored("Ok\r\n", kColorBanner);
