@@ -106,6 +106,15 @@ void CountLine(std::string_view s, UuDecodeCheck& check) {
   check.PartSum = SumR(check.PartSum, &lf, 1);
 }
 
+void DecodeDataLine(std::string_view line, platform::BufStream& output, UuDecodeCheck& check) {
+  uint8_t bytes[kMaxLineBytes];
+  CountLine(line, check);
+  size_t n = DecodeLine(line, bytes);
+  output.Write(bytes, n);
+  check.FileSum = SumR(check.FileSum, bytes, n);
+  check.FileSize += static_cast<int32_t>(n);
+}
+
 void StartPart(UuDecodeCheck& check) {
   check.PartSum = 0;
   check.PartSize = 0;
@@ -125,13 +134,17 @@ void DecodeSectionFile(const std::string& fileName, platform::BufStream& output,
   bool inData = options.StartInData;
   bool partDone = false, gotBackquote = false, gotSum = false;
   std::string raw;
-  uint8_t bytes[kMaxLineBytes];
 
   while (reader.ReadLine(&raw, kMaxLineRead)) {
     if (raw.empty() || raw.size() > kMaxUuLine) continue;
     std::string_view line = Trim(raw);
     if (line.empty()) continue;
 
+    if (inData && line.front() != '-' && line.front() != '`' && IsDataLine(line)) {
+      // Most lines: plain data, which none of the marks below can be.
+      DecodeDataLine(line, output, check);
+      continue;
+    }
     if (!inData && options.TearlineSwitch && line.size() == 61 && line.front() == 'M') {
       // A part posted without its begin line.
       StartPart(check);
@@ -174,11 +187,7 @@ void DecodeSectionFile(const std::string& fileName, platform::BufStream& output,
       CountLine(line, check);
       gotBackquote = true;
     } else if (inData && IsDataLine(line)) {
-      CountLine(line, check);
-      size_t n = DecodeLine(line, bytes);
-      output.Write(bytes, n);
-      check.FileSum = SumR(check.FileSum, bytes, n);
-      check.FileSize += static_cast<int32_t>(n);
+      DecodeDataLine(line, output, check);
     }
   }
 

@@ -151,9 +151,9 @@ int PosixEnv::Erase(const std::string& path) {
 }
 
 std::vector<int> PosixEnv::EraseFiles(const std::vector<std::string>& paths) {
-  constexpr size_t kWorkers = 8;
+  constexpr size_t kWorkers = 32;
   std::vector<int> results(paths.size(), kDosOk);
-  if (paths.size() < 2 * kWorkers) {
+  if (paths.size() < 16) {
     for (size_t i = 0; i < paths.size(); ++i) results[i] = Erase(paths[i]);
     return results;
   }
@@ -186,7 +186,8 @@ std::vector<int> PosixEnv::EraseFiles(const std::vector<std::string>& paths) {
     }
   };
   std::vector<std::thread> workers;
-  for (size_t w = 1; w < kWorkers; ++w) workers.emplace_back(work);
+  const size_t count = std::min(kWorkers, jobs.size() / 4);
+  for (size_t w = 1; w < count; ++w) workers.emplace_back(work);
   work();
   for (std::thread& t : workers) t.join();
   for (size_t i = 0; i < jobs.size(); ++i) {
