@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all configure test deps demo bench bench-scan bench-decode fuzz fuzz-short clean
+.PHONY: all configure test deps demo bench bench-scan bench-decode bench-fettle fuzz fuzz-short clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -23,16 +23,21 @@ fuzz-short:
 demo: all
 	bash tests/demo/run-demo.sh $(BUILD)
 
-# Both benchmarks, one after the other; bench-scan and bench-decode run one.
+# Every benchmark, one after the other; bench-scan, bench-decode and
+# bench-fettle run one.
 bench: all
 	bash tests/bench/run-bench.sh $(BUILD)
 	bash tests/bench/run-decode-bench.sh $(BUILD)
+	bash tests/bench/run-fettle-bench.sh $(BUILD)
 
 bench-scan: all
 	bash tests/bench/run-bench.sh $(BUILD)
 
 bench-decode: all
 	bash tests/bench/run-decode-bench.sh $(BUILD)
+
+bench-fettle: all
+	bash tests/bench/run-fettle-bench.sh $(BUILD)
 
 fuzz:
 	bash tests/fuzz/run-fuzz.sh long

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "common/dates.h"
 
 namespace {
 
@@ -265,4 +266,11 @@ bool IsIndexFileName(const std::string& path) {
   if (dot == std::string::npos || name.size() != dot + 4) return false;
   return (name[dot + 1] == 'J' || name[dot + 1] == 'j') && IsHexDigit(name[dot + 2]) &&
          IsHexDigit(name[dot + 3]);
+}
+
+uint32_t PackedCacheTime(const TIndexRecord& r) {
+  DosDateTime dt;
+  dt.Year = r.CacheTime[0], dt.Month = r.CacheTime[1], dt.Day = r.CacheTime[2];
+  dt.Hour = r.CacheTime[3], dt.Min = r.CacheTime[4], dt.Sec = r.CacheTime[5];
+  return PackDosDateTime(dt);
 }

@@ -106,7 +106,14 @@ class TIndexRecord {
   // The viewer's cache tail: year, month, day, hour, minute, second; age in days.
   uint16_t CacheTime[6] = {};
   uint16_t CacheAge = 0;
+  // Never stored: the file was read less than two seconds after it last
+  // changed, so a change within the same two-second file time may follow;
+  // the viewer's cache then keeps no time for it.
+  uint8_t CacheUnsettled = 0;
 };
+
+// The record's CacheTime as a packed DOS date and time (0 for none).
+uint32_t PackedCacheTime(const TIndexRecord& r);
 
 // True for an index file name (the name part of a path): extension J and
 // two hexadecimal digits, any case.

@@ -18,3 +18,7 @@ inline constexpr char kPosterPid[] = "PID veldrim/DPMI v1.5 internal poster";
 inline constexpr char kReportTearLine[] = "--- VELDRIM v1.5/DPMI";
 // TIC files' @VERSION@.
 inline constexpr char kTicVersion[] = "VELDRIM/DPMI v1.5";
+// The maker's notice behind the repair tool's banner and log title.
+inline constexpr char kMakerNotice[] = "(c) The Veldrim developers";
+inline constexpr char kFettleBanner[] = "* Fettle/DPMI UUE base repair utility v1.5";
+inline constexpr char kFettleLogTitle[] = "* Fettle/DPMI v1.5";

@@ -7,7 +7,7 @@
 #include "common/console.h"
 #include "common/log.h"
 #include "common/settings.h"
-#include "decoder/base_collection.h"
+#include "base/base_collection.h"
 #include "decoder/decode_index.h"
 #include "platform/env.h"
 #include "platform/find.h"

@@ -9,7 +9,7 @@
 #include "decoder/archivers.h"
 #include "decoder/flow_test_node.h"
 #include "decoder/process_list.h"
-#include "decoder/queue_file.h"
+#include "base/queue_file.h"
 #include "decoder/report.h"
 #include "platform/fault_env.h"
 

@@ -7,7 +7,7 @@
 #include "decoder/external_decoder.h"
 #include "decoder/last_decoded.h"
 #include "decoder/process_list.h"
-#include "decoder/queue_file.h"
+#include "base/queue_file.h"
 #include "decoder/report.h"
 #include "decoder/tic.h"
 

@@ -24,7 +24,7 @@
 #include "decoder/external_decoder.h"
 #include "decoder/file_choices.h"
 #include "decoder/last_decoded.h"
-#include "decoder/queue_file.h"
+#include "base/queue_file.h"
 #include "decoder/tic.h"
 #include "platform/console.h"
 #include "platform/env.h"

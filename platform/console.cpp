@@ -24,6 +24,8 @@ std::string Escape(int attr) {
 
 }  // namespace
 
+int AnsiOfPcColor(int pc) { return kAnsiOfPc[pc & 7]; }
+
 void ConsoleEnableColor(bool on) { colorOn = on; }
 
 bool ConsoleColorEnabled() { return colorOn && GetEnv()->StdoutIsTerminal(); }
@@ -38,5 +40,13 @@ void ConsoleSetAttr(int attr) {
 }
 
 void ConsoleWrite(const std::string& cp866) { GetEnv()->WriteStdout(Cp866ToUtf8(cp866)); }
+
+void ConsoleClearScreen() {
+  if (ConsoleColorEnabled()) GetEnv()->WriteStdout("\x1b[2J\x1b[H");
+}
+
+void ConsoleClearEol() {
+  if (ConsoleColorEnabled()) GetEnv()->WriteStdout("\x1b[K");
+}
 
 }  // namespace platform

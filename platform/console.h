@@ -15,6 +15,14 @@ int ConsoleGetAttr();
 void ConsoleSetAttr(int attr);
 // Writes code page 866 text.
 void ConsoleWrite(const std::string& cp866);
+// Clears the screen, or the rest of the line, in the current attribute (on a
+// terminal only; nothing else has a screen).
+void ConsoleClearScreen();
+void ConsoleClearEol();
+
+// The ANSI colour number (0-7) of a PC colour number (0-7): PC blue is 1,
+// ANSI blue 4.
+int AnsiOfPcColor(int pc);
 
 // Code page 866 byte to UTF-8, control bytes as their glyphs (except CR, LF, TAB).
 std::string Cp866ToUtf8(const std::string& cp866);

@@ -4,11 +4,17 @@ namespace platform {
 
 namespace {
 
-// A file of the target Env whose writes and syncs can be made to fail.
+// A file of the target Env whose reads, writes and syncs can be made to fail.
 class FaultFile : public File {
  public:
   FaultFile(FaultEnv* env, std::unique_ptr<File> base) : env_(env), base_(std::move(base)) {}
-  int Read(void* buf, size_t n, size_t* got) override { return base_->Read(buf, n, got); }
+  int Read(void* buf, size_t n, size_t* got) override {
+    if (env_->ShouldFail(FaultOp::kRead)) {
+      *got = 0;
+      return kDosReadFault;
+    }
+    return base_->Read(buf, n, got);
+  }
   int Write(const void* buf, size_t n) override {
     if (env_->ShouldFail(FaultOp::kWrite)) return kDosWriteFault;
     if (!env_->ChargeWrite(n)) return kDosDiskFull;

@@ -1,5 +1,5 @@
 // An Env that forwards to another and fails chosen operations: the N-th
-// write, sync, rename and so on, or every write once a byte budget is spent.
+// read, write, sync, rename and so on, or every write once a byte budget is spent.
 #pragma once
 
 #include <map>
@@ -9,7 +9,7 @@
 
 namespace platform {
 
-enum class FaultOp { kWrite, kSync, kRename, kReplace, kLink, kCreate, kErase, kMakeDir };
+enum class FaultOp { kWrite, kSync, kRename, kReplace, kLink, kCreate, kErase, kMakeDir, kRead };
 
 class FaultEnv : public EnvWrapper {
  public:

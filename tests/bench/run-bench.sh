@@ -10,7 +10,10 @@
 #     base's file system (target: within 2x); both until their data is on
 #     disk (a sync closes each timing, as scan syncs what it rewrites);
 #   - the time per 1,000 sections into an empty base and into a base that
-#     already holds 20,000 index files (target: within 1.5x of each other).
+#     already holds 20,000 index files (target: within 1.5x of each other);
+#   - the viewer's LoadBase over 20,000 index files and 2,000 queue files
+#     with fresh caches (target: under 1 s) and without caches (target:
+#     within 3x of a listing plus one read of every index file).
 # Work files go to <build dir>/bench (or $VELDRIM_BENCH_DIR) and are removed
 # at the end unless BENCH_KEEP=1.
 set -euo pipefail
@@ -23,7 +26,7 @@ PLAIN=${BENCH_PLAIN:-29000}
 OLD_INDEXES=${BENCH_OLD_INDEXES:-20000}
 SCAN=$BUILD/bin/scan
 GEN=$BUILD/bin/make_bench_inbound
-for program in "$SCAN" "$GEN"; do
+for program in "$SCAN" "$GEN" "$BUILD/bin/bench_loading"; do
   [ -x "$program" ] || { echo "run-bench: $program is missing; build first (make)" >&2; exit 1; }
 done
 
@@ -100,5 +103,9 @@ echo "scan / copy:                        ${COPY_RATIO}x  (target 2x: $(within "
 echo "per 1,000 sections, 0 indexes:      ${PER_EMPTY} s"
 echo "per 1,000 sections, $OLD_INDEXES indexes:  ${PER_FULL} s"
 echo "growth with the base:               ${GROWTH}x  (target 1.5x: $(within "$GROWTH" 1.5))"
+
+echo
+echo "== viewer: loading a base of ${BENCH_VIEWER_INDEXES:-20000} index files and ${BENCH_VIEWER_QUEUES:-2000} queue files"
+"$BUILD/bin/bench_loading" "$WORK/viewer" "${BENCH_VIEWER_INDEXES:-20000}" "${BENCH_VIEWER_QUEUES:-2000}"
 
 [ "${BENCH_KEEP:-0}" = 1 ] || rm -rf "$WORK"

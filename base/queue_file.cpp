@@ -1,4 +1,4 @@
-#include "decoder/queue_file.h"
+#include "base/queue_file.h"
 
 #include "base/section_temp.h"
 #include "common/console.h"
@@ -58,6 +58,25 @@ void TDecodedRecord::Store(platform::BufStream& s, bool cacheTail) const {
     s.WriteStr(*text);
   for (uint16_t word : CacheTime) s.WriteWord(word);
   if (cacheTail) s.WriteLong(static_cast<uint32_t>(TextPos));
+}
+
+std::unique_ptr<TDecodedRecord> TDecodedRecord::Load(platform::BufStream& s, bool cacheTail) {
+  auto r = std::make_unique<TDecodedRecord>();
+  uint8_t block[kStatusBlockSize];
+  s.Read(block, sizeof block);
+  if (!s.Ok()) return nullptr;
+  r->UnpackStatusBlock(block);
+  for (std::string* text : {&r->Area, &r->MsgFrom, &r->MsgTo, &r->Comment, &r->MsgDate,
+                            &r->FileName, &r->IndexName, &r->DecodedPath, &r->Extension})
+    *text = s.ReadStr();
+  for (uint16_t& word : r->CacheTime) word = s.ReadWord();
+  if (cacheTail)
+    r->TextPos = static_cast<int32_t>(s.ReadLong());
+  else
+    r->TextPos = static_cast<int32_t>(s.GetPos());
+  // A read past the end gives zeros, so a record cut anywhere is refused.
+  if (!s.Ok()) return nullptr;
+  return r;
 }
 
 bool TDecodedRecord::IsComplete() { return true; }

@@ -1,10 +1,10 @@
-#include "decoder/base_collection.h"
+#include "base/base_collection.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "decoder/queue_file.h"
+#include "base/queue_file.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/index_record.h"
@@ -32,6 +33,10 @@ class TDecodedRecord : public TIndexRecord {
   // The stored form: status block, the texts, the date; with cacheTail (the
   // viewer's cache) the text position follows. No mark, no sections.
   void Store(platform::BufStream& s, bool cacheTail = false) const;
+  // Reads the stored form back; nullptr when it is cut short or unreadable
+  // (the stream's error then tells an end from a failing read). Without
+  // cacheTail (a queue file) TextPos is where the description lines start.
+  static std::unique_ptr<TDecodedRecord> Load(platform::BufStream& s, bool cacheTail = false);
   // A decoded file is complete by definition.
   bool IsComplete() override;
 

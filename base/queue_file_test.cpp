@@ -1,4 +1,4 @@
-#include "decoder/queue_file.h"
+#include "base/queue_file.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +119,38 @@ TEST_F(QueueFileTest, CacheFormEndsWithTheTextPosition) {
   GoldenBytes g = ExpectedRecord("x.Q00", "/d/FOO.ZIP", 1400);
   g.L(0x01020304);
   EXPECT_EQ(testkit::ReadFile(dir_ / "cache"), g.str());
+}
+
+TEST_F(QueueFileTest, LoadReadsBothFormsBackAndRefusesEveryCutRecord) {
+  ASSERT_TRUE(WriteQueueFile(PostedIndex("x.j00"), dir_ / "Dest/FOO.ZIP", dir_ / "NONE.DSC",
+                             "ZIP", 1000));
+  const std::string queue = testkit::ReadFile(Queue("x.Q00")) + std::string("\x04line");
+  testkit::WriteFile(Queue("x.Q00"), queue);
+  const size_t recordSize = queue.size() - 5;
+  for (bool cacheTail : {false, true}) {
+    SCOPED_TRACE(cacheTail ? "cache" : "queue file");
+    std::string bytes = queue;
+    if (cacheTail) bytes = queue.substr(0, recordSize) + "\x07\x00\x00\x00";
+    for (size_t len = 0; len <= bytes.size(); ++len) {
+      testkit::WriteFile(dir_ / "cut", bytes.substr(0, len));
+      platform::BufStream s(dir_ / "cut", platform::OpenMode::kRead);
+      auto r = TDecodedRecord::Load(s, cacheTail);
+      const bool whole = len >= recordSize + (cacheTail ? 4 : 0);
+      ASSERT_EQ(r != nullptr, whole) << "cut at " << len;
+      if (!r) {
+        EXPECT_EQ(s.ErrorInfo(), platform::kDosOk);  // the end, not a failing read
+        continue;
+      }
+      EXPECT_EQ(r->IndexName, "x.Q00");
+      EXPECT_EQ(r->DecodedPath, dir_ / "Dest/FOO.ZIP");
+      EXPECT_EQ(r->Extension, "ZIP");
+      EXPECT_EQ(r->MsgDate, "01 Jan 97  12:34:56");
+      EXPECT_EQ(r->TotalBytes, 1000);
+      EXPECT_EQ(r->FromNet, 5020);
+      EXPECT_TRUE(r->Sections.empty());
+      EXPECT_EQ(r->TextPos, cacheTail ? 7 : static_cast<int32_t>(recordSize));
+    }
+  }
 }
 
 TEST_F(QueueFileTest, NamesRunFromQ00InAnyCaseAndSkipTakenEntries) {

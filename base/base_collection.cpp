@@ -1,4 +1,4 @@
-#include "decoder/base_collection.h"
+#include "base/base_collection.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -8,13 +8,6 @@
 namespace {
 
 int Sign(int64_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
-
-uint32_t PackedCacheTime(const TIndexRecord& r) {
-  DosDateTime dt;
-  dt.Year = r.CacheTime[0], dt.Month = r.CacheTime[1], dt.Day = r.CacheTime[2];
-  dt.Hour = r.CacheTime[3], dt.Min = r.CacheTime[4], dt.Sec = r.CacheTime[5];
-  return PackDosDateTime(dt);
-}
 
 }  // namespace
 

@@ -1,0 +1,215 @@
+// CHECKBAD: bad files with a begin line become section 1, the parts that
+// followed them are found by serial and by date among the posts of the
+// same sender, checked by decoding and added; everything else stays in the
+// bad folder.
+#include "repair/bad_recover.h"
+
+#include <filesystem>
+
+#include "base/uudecoder.h"
+#include "common/dates.h"
+#include "common/version.h"
+#include "repair/repair_test_fixture.h"
+#include "tests/e2e/section_poster.h"
+
+namespace {
+
+struct Post {
+  std::vector<std::string> lines;
+  std::string msgId;  // serial; empty: no MSGID line
+  std::string from = "Ann Smith";
+  std::string addr = "2:5020/1042";
+  std::string date = "01 Jan 97  12:34:56";
+};
+
+class BadRecoverTest : public RepairTest {
+ public:
+  void SetUp() override {
+    RepairTest::SetUp();
+    Settings.Logging = kLoggingFull;
+  }
+  // Stores the post as the scanner stores uu-code without section lines.
+  void StoreBad(const Post& p, const std::string& beginName = "") {
+    std::string text;
+    if (!p.msgId.empty()) text += "\x01MSGID: " + p.addr + " " + p.msgId + "\r";
+    for (const std::string& l : p.lines) text += l + "\r";
+    SetSection(beginName, 0, text);
+    CurSection.IsBad = true;
+    CurSection.MsgFrom = p.from;
+    CurSection.FromAddr = p.addr;
+    CurSection.MsgDate = p.date;
+    WriteSection(CurSection, MsgTextView());
+  }
+  // The file cut in three posts: begin and the first lines; more lines;
+  // the last lines, "`" and "end".
+  std::vector<Post> ThreeParts(const std::string& data) {
+    std::vector<std::string> uu = poster::UuDataLines(data);
+    const size_t third = uu.size() / 3;
+    Post a, b, c;
+    a.lines = {"begin 644 foo.zip"};
+    a.lines.insert(a.lines.end(), uu.begin(), uu.begin() + third);
+    b.lines.assign(uu.begin() + third, uu.begin() + 2 * third);
+    c.lines.assign(uu.begin() + 2 * third, uu.end());
+    c.lines.insert(c.lines.end(), {"`", "end"});
+    return {a, b, c};
+  }
+  std::string Decoded(const TIndexRecord& index) {
+    const std::string out = dir_ / "decoded";
+    // As the decoder reads them: the parts behind the first start at
+    // their first full "M" line.
+    UuDecodeCheck check{};
+    UuDecodeOptions options;
+    {
+      platform::BufStream s(out, platform::OpenMode::kCreate);
+      for (int n = 1; n <= index.TotalSections; ++n) {
+        const TSectionRecord* r = index.FindSection(static_cast<uint16_t>(n));
+        if (!r) return "";
+        DecodeSectionFile(UuePath(r->FileName), s, check, options);
+      }
+      s.Close();
+    }
+    return testkit::ReadFile(out);
+  }
+  std::vector<std::string> BadFiles() { return testkit::ListDir(Settings.BadPath); }
+};
+
+TEST_F(BadRecoverTest, PassTwoAddsThePartsWithHigherSerialsOfTheSameSender) {
+  const std::string data = poster::SampleData(2000, 7);
+  std::vector<Post> parts = ThreeParts(data);
+  parts[0].msgId = "6a00000a";
+  parts[1].msgId = "6a000014";
+  parts[2].msgId = "6a00001e";
+  Post other = parts[1], moved = parts[1], older = parts[1];
+  other.from = "Bob Other", other.msgId = "6a00000f";
+  moved.addr = "2:5020/9", moved.msgId = "6a000010";  // the same name from another node
+  older.msgId = "6a000005";                           // below section 1's serial
+  StoreBad(parts[0], "FOO.ZIP");
+  for (const Post& p : {parts[1], other, moved, older, parts[2]}) StoreBad(p);
+  const size_t before = BadFiles().size();
+  ASSERT_EQ(before, 6u);
+
+  RecoverBadFolder();
+
+  auto index = LoadIndex("FOO.j00");
+  ASSERT_TRUE(index);
+  EXPECT_TRUE(index->IsComplete());
+  EXPECT_EQ(index->TotalSections, 3);
+  EXPECT_TRUE(Decoded(*index) == data);
+  EXPECT_EQ(BadFiles().size(), 3u);
+  EXPECT_TRUE(IndexesNameExistingFiles());
+  EXPECT_NE(env_.out.find("Adding: FOO.ZIP      (FOO.UUE)\r\n"), std::string::npos);
+  EXPECT_NE(env_.out.find(" Recovering 'FOO.ZIP'\r\nSearching links...Checking CRC...Adding...\r\n"),
+            std::string::npos);
+  const std::string log = LogText();
+  EXPECT_EQ(Count(log, "Recovered non-standard: FOO.ZIP\r\n"), 1);
+  EXPECT_EQ(Count(log, "Linked: "), 3);
+  EXPECT_EQ(Count(log, "  Pass done\r\n"), 3);
+}
+
+TEST_F(BadRecoverTest, PassThreeOrdersPartsWithoutMsgIdsByTheirDate) {
+  const std::string data = poster::SampleData(2000, 8);
+  std::vector<Post> parts = ThreeParts(data);
+  parts[0].msgId = "6a00000a";
+  parts[0].date = "30 Jan 97  10:00:00";
+  parts[1].date = "31 Jan 97  10:00:00";
+  parts[2].date = "01 Feb 97  10:00:00";  // sorts first as text
+  StoreBad(parts[0], "FOO.ZIP");
+  StoreBad(parts[2]);
+  StoreBad(parts[1]);
+
+  RecoverBadFolder();
+
+  auto index = LoadIndex("FOO.j00");
+  ASSERT_TRUE(index);
+  EXPECT_TRUE(index->IsComplete());
+  EXPECT_TRUE(Decoded(*index) == data);
+  EXPECT_TRUE(BadFiles().empty());
+  // Pass 2 found no serial above section 1's.
+  EXPECT_NE(env_.out.find("Links not found - recover failure ;(\r\n"), std::string::npos);
+}
+
+TEST_F(BadRecoverTest, APartThatDoesntDecodeLeavesTheCandidatesInTheBadFolder) {
+  std::vector<Post> parts = ThreeParts(poster::SampleData(2000, 9));
+  parts[0].msgId = "6a00000a";
+  parts[1].msgId = "6a000014";
+  parts[2].msgId = "6a00001e";
+  parts[1].lines.push_back("sum -r/size 1/2 entire input file");  // a sum that can't hold
+  StoreBad(parts[0], "FOO.ZIP");
+  StoreBad(parts[1]);
+  StoreBad(parts[2]);
+  RecoverBadFolder();
+  auto index = LoadIndex("FOO.j00");
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->Sections.size(), 1u);
+  EXPECT_EQ(BadFiles().size(), 2u);
+  EXPECT_EQ(Count(env_.out, "Checking CRC...Error!\r\n"), 2);
+}
+
+TEST_F(BadRecoverTest, AOnePartPostIsCompleteAfterPassOneAndBadNamesStay) {
+  StoreBad({{"begin 644 one.zip", "M" + std::string(60, 'A'), "`", "end"}, ""}, "ONE.ZIP");
+  Post device{{"begin 644 COM.ZIP", "M" + std::string(60, 'A'), "`", "end"}, "", "Bob Other"};
+  StoreBad(device);
+  StoreBad({{"begin 644 ../../up.zip", "M" + std::string(60, 'A')}, ""});
+  RecoverBadFolder();
+  auto one = LoadIndex("ONE.j00");
+  ASSERT_TRUE(one);
+  EXPECT_TRUE(one->IsComplete());
+  EXPECT_TRUE(LoadIndex("UP.j00"));
+  EXPECT_EQ(BadFiles(), (std::vector<std::string>{"BAD_0.UUE"}));
+  EXPECT_EQ(Count(LogText(), "Recovered: ONE.ZIP\r\n"), 1);
+  EXPECT_NE(env_.out.find("File name conflicts with driver name: COM.ZIP"), std::string::npos);
+}
+
+TEST_F(BadRecoverTest, JunkInBadFilesGivesAClearResult) {
+  const std::string header = std::string(kGeneratedByLine) + "\r\n";
+  // 1Ah ends the text: the begin line behind it is never read.
+  testkit::WriteFile(Settings.BadPath + "EOF.UUE", header + "junk\x1A\r\nbegin 644 late.zip\r\n");
+  testkit::WriteFile(Settings.BadPath + "LONG.UUE",
+                     header + std::string(5000, 'x') + "\r\nbegin 644 " + std::string(300, 'n') +
+                         "\r\n\xE0\xE1 \xC3\xA9 " + std::string("\0\x01\xFF", 3) + "\r\n");
+  testkit::WriteFile(Settings.BadPath + "NOHEAD.UUE", "begin 644 nohead.zip\r\n`\r\n");
+  RecoverBadFolder();
+  // The long begin line is cut where the line reader cuts it.
+  const std::vector<std::string> indexes = IndexFiles();
+  ASSERT_EQ(indexes.size(), 1u);
+  EXPECT_EQ(LoadIndex(indexes[0])->FileName, std::string(255 - 10, 'N'));
+  EXPECT_EQ(BadFiles(), (std::vector<std::string>{"EOF.UUE", "NOHEAD.UUE"}));
+}
+
+TEST_F(BadRecoverTest, OnlyIndexFilesAreRecovered) {
+  Store(1);
+  std::filesystem::copy_file(UuePath("FOO.j00"), UuePath("PHOTO.JPG"));
+  RecoverBadFolder();
+  EXPECT_EQ(Count(env_.out, "Recovering 'FOO.ZIP'"), 2);  // passes 2 and 3, once each
+}
+
+TEST_F(BadRecoverTest, WithoutABadFolderOfItsOwnNothingChanges) {
+  StoreBad({{"begin 644 one.zip", "M" + std::string(60, 'A'), "`", "end"}, ""}, "ONE.ZIP");
+  const auto before = Snapshot();
+  for (const std::string& bad : {std::string(), Settings.UuePath}) {
+    const std::string kept = Settings.BadPath;
+    Settings.BadPath = bad;
+    EXPECT_TRUE(Stopped([] { BadRecoverMode(); }));
+    Settings.BadPath = kept;
+    EXPECT_EQ(Snapshot(), before);
+  }
+  EXPECT_EQ(Count(env_.out, "BAD_PATH not set or same as UUE_PATH!"), 2);
+}
+
+TEST_F(BadRecoverTest, CandidateOrderAndSerials) {
+  TBadFileEntry a, b;
+  a.MsgIdSerial = "6a00000a", b.MsgIdSerial = "6a00000b";
+  EXPECT_LT(CompareBadEntries(a, b, 2), 0);
+  a.Date = "31 Jan 97  10:00:00", b.Date = "01 Feb 97  10:00:00";
+  a.DateValue = MsgDateToDosTime(a.Date, "0"), b.DateValue = MsgDateToDosTime(b.Date, "0");
+  EXPECT_LT(CompareBadEntries(a, b, 3), 0);
+  b.Date = "31 Jan 97 10:00:00", b.DateValue = a.DateValue;  // same time, other text
+  EXPECT_NE(CompareBadEntries(a, b, 3), 0);
+
+  testkit::WriteFile(UuePath("X.UUE"), "text\r\n \x01MSGID: 2:5020/1 12345678 more\r\nMSGID: 1 2 3\r\n");
+  testkit::WriteFile(UuePath("Y.UUE"), "no kludge\r\n");
+  EXPECT_EQ(GetMsgIdSerial(UuePath("X.UUE")), "12345678");
+  EXPECT_EQ(GetMsgIdSerial(UuePath("Y.UUE")), "0000000");
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The viewer's loading benchmark (not a test): builds a base of index files
+// and a description directory of queue files, then times LoadBase with
+// fresh caches and without them against a plain listing of the base
+// directory plus one read of every index file.
+//
+//   bench_loading <work dir> [index files] [queue files]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/queue_file.h"
+#include "platform/env.h"
+#include "platform/stream.h"
+#include "viewer/base_loading.h"
+#include "viewer/viewer_config.h"
+#include "viewer/viewer_setup.h"
+
+namespace {
+
+double Seconds(const std::chrono::steady_clock::time_point& t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+bool MakeBase(const std::string& base, const std::string& desc, unsigned indexes, unsigned queues) {
+  platform::Env* env = platform::GetEnv();
+  platform::DateTime d = env->Now();
+  d.day = d.day > 1 ? d.day - 1 : 1;
+  d.hour = 12, d.minute = d.second = 0;
+  const uint32_t time = platform::PackDosTime(d);
+  for (unsigned i = 0; i < indexes; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%08X.J00", i);
+    TIndexRecord r(std::string("FILE") + std::to_string(i) + ".ZIP", name, static_cast<int32_t>(i));
+    r.Area = "R50.FILES." + std::to_string(i % 40);
+    r.MsgFrom = "Old Poster";
+    r.MsgTo = "All";
+    r.Comment = "benchmark file";
+    r.MsgDate = "01 Jan 26  00:00:00";
+    r.TotalSections = 3;
+    for (uint16_t n = 1; n <= 3; ++n)
+      r.AddSection(std::to_string(i) + "_" + std::to_string(n) + ".UUE", n, n == 3, 0, 0, 4000);
+    r.IsComplete();
+    {
+      platform::BufStream out(base + name, platform::OpenMode::kCreate);
+      r.Store(out);
+      if (!out.Close()) return false;
+    }
+    if (env->SetFileTime(base + name, time) != platform::kDosOk) return false;
+  }
+  SetQueueDir(desc);
+  for (unsigned i = 0; i < queues; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%08X.J00", i);
+    TIndexRecord r(std::string("FILE") + std::to_string(i) + ".ZIP", name, 0);
+    r.Area = "R50.FILES";
+    if (!WriteQueueFile(r, "/nonexistent/FILE.ZIP", "", "ZIP", 1000)) return false;
+    std::string q = name;
+    q.replace(q.size() - 3, 3, "Q00");
+    if (env->SetFileTime(desc + q, time) != platform::kDosOk) return false;
+  }
+  return true;
+}
+
+// The reference: one listing and one whole read of every index file.
+double PlainListingAndRead(const std::string& base) {
+  auto t0 = std::chrono::steady_clock::now();
+  std::vector<platform::FindEntry> found;
+  platform::GetEnv()->FindFiles(base + "*.j??", platform::kAttrArchive, &found);
+  std::vector<char> buf(2048);
+  size_t total = 0;
+  for (const auto& e : found) {
+    platform::BufStream s(base + e.realName, platform::OpenMode::kRead, 2048);
+    int64_t size = s.GetSize();
+    std::vector<char> data(static_cast<size_t>(size > 0 ? size : 0));
+    if (!data.empty()) s.Read(data.data(), data.size());
+    total += data.size();
+  }
+  if (total == 0) std::fprintf(stderr, "nothing read\n");
+  return Seconds(t0);
+}
+
+double TimedLoad() {
+  auto t0 = std::chrono::steady_clock::now();
+  auto view = LoadBase();
+  double t = Seconds(t0);
+  if (view->Count() == 0) std::fprintf(stderr, "empty view\n");
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bench_loading <work dir> [index files] [queue files]\n");
+    return 2;
+  }
+  platform::SetProgramPath(argv[0]);
+  std::string work = argv[1];
+  if (work.back() != '/') work += '/';
+  const unsigned indexes = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 20000;
+  const unsigned queues = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 2000;
+  platform::Env* env = platform::GetEnv();
+  for (const char* d : {"", "base", "desc", "prog"}) env->MakeDir(work + d);
+  const std::string base = work + "base/", desc = work + "desc/";
+  std::printf("== Generating %u index files and %u queue files\n", indexes, queues);
+  if (!MakeBase(base, desc, indexes, queues)) {
+    std::fprintf(stderr, "bench_loading: can't build the base\n");
+    return 1;
+  }
+  ViewerConfig.UuePath = base;
+  ViewerConfig.DescriptionDir = desc;
+  SetQueueDir(desc);
+  BaseCachePath = work + "prog/uu_base.ndx";
+  DecodedCachePath = work + "prog/decoded.ndx";
+  ViewerSetup.Filter = 0xFF;
+
+  const double plain = PlainListingAndRead(base);
+  ViewerSetup.Options &= ~kOptFastIndexLoading;
+  const double slow = TimedLoad();
+  ViewerSetup.Options |= kOptFastIndexLoading;
+  const double fastCold = TimedLoad();  // no caches yet: every file from disk
+  WriteBaseCache(MasterList);
+  const double fastWarm = TimedLoad();  // fresh caches
+  const double fastWarm2 = TimedLoad();
+  const double warm = fastWarm < fastWarm2 ? fastWarm : fastWarm2;
+  MasterList.clear();
+
+  auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
+  std::printf("\nplain listing + one read per index:  %.3f s\n", plain);
+  std::printf("LoadBase, fresh caches:              %.3f s  (target under 1 s: %s)\n", warm,
+              verdict(warm < 1.0));
+  std::printf("LoadBase, no caches (slow loading):  %.3f s  %.2fx  (target 3x: %s)\n", slow,
+              plain > 0 ? slow / plain : 0, verdict(slow <= 3 * plain));
+  std::printf("LoadBase, no caches (fast loading):  %.3f s  %.2fx  (target 3x: %s)\n", fastCold,
+              plain > 0 ? fastCold / plain : 0, verdict(fastCold <= 3 * plain));
+  return 0;
+}

@@ -1,0 +1,139 @@
+#include "viewer/glimmer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/tui/backend.h"
+#include "tests/testkit/capture_env.h"
+#include "tests/testkit/testkit.h"
+#include "viewer/commands.h"
+#include "viewer/viewer_config.h"
+#include "viewer/viewer_setup.h"
+
+namespace {
+
+using namespace tui;
+namespace fs = std::filesystem;
+
+class GlimmerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_.SetClock({2026, 12, 31, 12, 0, 0});
+    old_ = platform::SetEnv(&env_);
+    savedConfig_ = ViewerConfig;
+    savedSetup_ = ViewerSetup;
+    for (const char* d : {"base", "flags"}) fs::create_directory(dir_ / d);
+    ViewerConfig.UuePath = dir_ / "base/";
+    ViewerConfig.DescriptionDir.clear();
+    ViewerConfig.FlagsPath = dir_ / "flags/";
+    BaseCachePath = dir_ / "uu_base.ndx";
+    DecodedCachePath = dir_ / "decoded.ndx";
+    ViewerSetup = TViewerSetup();
+    SetupMissing = false;
+    for (int i = 0; i < 2; ++i) {
+      TIndexRecord r("FILE" + std::to_string(i) + ".ZIP", "000" + std::to_string(i) + ".J00", i);
+      r.Area = "R50.FILES";
+      r.TotalSections = 1;
+      r.AddSection("S", 1, true, 0, 0, 2048);
+      r.IsComplete();
+      const std::string path = dir_ / ("base/" + r.IndexName);
+      platform::BufStream s(path, platform::OpenMode::kCreate);
+      r.Store(s);
+      ASSERT_TRUE(s.Close());
+      env_.SetFileTime(path, platform::PackDosTime({2026, 12, 28, 10, 0, 0}));
+    }
+    app_ = std::make_unique<TViewerApp>(&backend_);
+    app_->InitViews();
+  }
+  void TearDown() override {
+    app_.reset();
+    TView::SetCommands(TView::TCommandSet().set());
+    MasterList.clear();
+    ViewerConfig = savedConfig_;
+    ViewerSetup = savedSetup_;
+    SetupMissing = false;
+    platform::SetEnv(old_);
+  }
+
+  testkit::TempDir dir_;
+  testkit::CaptureEnv env_;
+  platform::Env* old_ = nullptr;
+  TViewerConfig savedConfig_;
+  TViewerSetup savedSetup_;
+  TMemoryBackend backend_;
+  std::unique_ptr<TViewerApp> app_;
+};
+
+TEST_F(GlimmerTest, MainLoopAsksItsQuestionsShowsTheListAndWritesTheCache) {
+  SetupMissing = true;
+  testkit::WriteFile(dir_ / "flags/_SPACE_.VLD", "");
+  backend_.Key(kbEnter);  // the misconfiguration box
+  backend_.Key(kbEnter);  // erase the out-of-space flag: Yes
+  backend_.Key(kbIns);
+  backend_.Key(kbAltSpace, kbAltShift);  // the about box, through the Alt row
+  backend_.Key(kbEnter);
+  backend_.Push(TEvent::Command(cmOK));  // a reload
+  backend_.Key(kbAltX, kbAltShift);      // exit, asked first
+  backend_.Key(kbEnter);                 // Yes
+  RunBaseList(*app_);
+
+  EXPECT_TRUE(backend_.Showed("Program misconfigured. Please check"));
+  EXPECT_TRUE(backend_.Showed("Out of space flag detected!"));
+  EXPECT_FALSE(testkit::Exists(dir_ / "flags/_SPACE_.VLD"));
+  EXPECT_TRUE(backend_.Showed("Base: " + dir_.path() + "base/"));
+  EXPECT_TRUE(backend_.Showed(" FILE0.ZIP    R50.FILES                            2k [001/001] Ready (3)"));
+  EXPECT_TRUE(backend_.Showed("Selected    1 file(s), total size is       2048 bytes"));
+  EXPECT_TRUE(backend_.Showed("* Glimmer *"));
+  EXPECT_TRUE(backend_.Showed("Exit viewer, are you sure?"));
+  EXPECT_TRUE(backend_.Showed(" Esc Quit  F2 Prms  F3 Peek"));
+  // Fast loading is on by default: the base cache holds both records.
+  EXPECT_EQ(MasterList.size(), 0u);
+  TRecordList cached;
+  platform::BufStream s(BaseCachePath, platform::OpenMode::kRead);
+  while (auto r = TIndexRecord::Load(s, true)) cached.push_back(std::move(r));
+  EXPECT_EQ(cached.size(), 2u);
+  EXPECT_TRUE(backend_.script.empty());
+}
+
+TEST_F(GlimmerTest, NoToTheExitQuestionStays) {
+  backend_.Key(kbEsc);
+  backend_.Key(kbTab);  // to No
+  backend_.Key(kbEnter);
+  backend_.Key(kbTab);  // the list is still there: comment mode 2
+  backend_.Key(kbEsc);
+  backend_.Key(kbEnter);  // Yes
+  RunBaseList(*app_);
+  EXPECT_TRUE(backend_.Showed("[ ][Mode2]"));
+  EXPECT_TRUE(backend_.script.empty());
+}
+
+TEST_F(GlimmerTest, SubListsAndAnExitWithoutConfirmationCloseAtOnce) {
+  for (int depth : {1, 0}) {
+    SCOPED_TRACE(depth);
+    SubListDepth = depth;
+    ViewerSetup.Confirmations = depth ? 7 : 6;
+    backend_.Key(kbEsc);
+    RunBaseList(*app_);
+    EXPECT_FALSE(backend_.Showed("Exit viewer, are you sure?"));
+    EXPECT_TRUE(backend_.script.empty());
+  }
+  SubListDepth = 0;
+}
+
+TEST_F(GlimmerTest, StatusLineRowsByHelpContext) {
+  std::vector<TStatusDef> defs = ViewerStatusDefs();
+  auto rowOf = [&](uint16_t ctx) -> const TStatusDef* {
+    for (const TStatusDef& d : defs)
+      if (ctx >= d.min && ctx <= d.max) return &d;
+    return nullptr;
+  };
+  ASSERT_NE(rowOf(30000), nullptr);
+  EXPECT_EQ(rowOf(30000)->items[3].text, "~F2~ Show uue");
+  EXPECT_EQ(rowOf(hcViewerShown)->items[3].text, "~F2~ Hide uue");
+  EXPECT_EQ(rowOf(hcBaseListAlt)->items.back().command, cmClose);
+  EXPECT_EQ(rowOf(1000), nullptr);
+  EXPECT_EQ(GlimmerErrorText(204, 0x1234), "Glimmer error: Runtime error 204 at 00001234");
+}
+
+}  // namespace

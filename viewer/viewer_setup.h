@@ -1,0 +1,70 @@
+// The viewer's own settings and the setup file GLIMMER.STP that keeps them:
+// 1253 bytes, a mark, then the fields in a fixed order, little-endian,
+// strings as a length byte and their whole capacity.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Options bits.
+enum : uint32_t {
+  kOptSaveOnExit = 1u << 0,
+  kOptGraphicMouse = 1u << 1,
+  kOptFastIndexLoading = 1u << 2,
+  kOptExternalMsgViewer = 1u << 3,
+  kOptManualViewerSelect = 1u << 4,
+  kOptSortBeforeDecoding = 1u << 5,
+  kOptSwapViewPeek = 1u << 6,
+  kOptBuiltInDecoderFirst = 1u << 7,
+  kOptTryExternalOnFail = 1u << 8,
+  kOptReleaseTimeSlices = 1u << 9,
+  kOptCheckLostLinks = 1u << 10,
+  kOptReloadAfterDecoding = 1u << 11,
+  kOptRunToStartDecoder = 1u << 12,
+};
+
+struct TViewerSetup {
+  uint8_t SortBy = 1;
+  uint8_t Filter = 0xFF;
+  uint8_t Direction = 0;
+  // "/RUN to start decoder" is on by default: decode without it only prints
+  // its help.
+  int32_t Options = 0x10A5;
+  int32_t Confirmations = 7;
+  int32_t LastViewer = 0;
+  std::string DecodeDir;
+  uint8_t CmtMode = 0;
+  int32_t DupeCriteria = 3;
+  std::string UserName = "SysOp";
+  std::string TemplateFile = "REQUEST.TPL";
+  std::string NetmailPath;
+  uint16_t Spare = 0;
+  uint8_t AgeFilter = 0;
+  int32_t AgeDays = 0;
+  int32_t DecodeOptions = 4;
+  std::string DecodeProgram = "decode.exe";
+  std::string RepairTool = "fettle.exe";
+  std::string MsgViewer = "readit.exe";
+  std::string Editor = "edit.com";
+  std::string ExtFile = "vcview.ext";
+  int32_t DisplayOptions = 7;
+};
+
+extern TViewerSetup ViewerSetup;
+// The setup file did not exist when it was last loaded.
+extern bool SetupMissing;
+
+inline constexpr size_t kSetupFileSize = 1253;
+
+// The file form of a setup (exactly kSetupFileSize bytes; bytes past a
+// string's length and the reserved bytes are zeros), and back: a wrong mark
+// gives false and leaves setup alone; a short image fills only the fields
+// wholly inside it; a length byte above its field's capacity is cut to it.
+std::string SetupToBytes(const TViewerSetup& setup);
+bool SetupFromBytes(const std::string& bytes, TViewerSetup* setup);
+
+// Reads the setup file into ViewerSetup and sets SetupMissing.
+void LoadSetup(const std::string& path);
+// Writes ViewerSetup beside the old file and renames it into place; false
+// when that failed (the old file is kept).
+bool SaveSetup(const std::string& path);
