@@ -18,6 +18,7 @@ namespace {
 constexpr size_t kMaxLineRead = 255;   // longer text lines are cut here
 constexpr size_t kMaxUuLine = 128;     // longer lines are not uu-code
 constexpr int kMaxLineBytes = 45;      // 15 groups of four characters
+constexpr size_t kReadBuffer = 65536;
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
@@ -67,9 +68,25 @@ uint8_t UuValue(std::string_view s, size_t i) {
   return i < s.size() ? static_cast<uint8_t>((static_cast<uint8_t>(s[i]) - 0x20) & 0x3F) : 0;
 }
 
+uint8_t Sextet(char c) { return static_cast<uint8_t>((static_cast<uint8_t>(c) - 0x20) & 0x3F); }
+
 // Decodes one data line: its first character tells how many bytes it holds.
+// out has room for kMaxLineBytes.
 size_t DecodeLine(std::string_view s, uint8_t* out) {
   int n = std::min<int>(UuValue(s, 0), kMaxLineBytes);
+  const size_t groups = (static_cast<size_t>(n) + 2) / 3;
+  if (s.size() >= 1 + groups * 4) {
+    // Every character is there: whole groups, the last one's spare bytes
+    // within out and never counted.
+    const char* p = s.data() + 1;
+    for (size_t g = 0; g < groups; ++g, p += 4, out += 3) {
+      const uint8_t a = Sextet(p[0]), b = Sextet(p[1]), c = Sextet(p[2]), d = Sextet(p[3]);
+      out[0] = static_cast<uint8_t>((a << 2) | (b >> 4));
+      out[1] = static_cast<uint8_t>((b << 4) | (c >> 2));
+      out[2] = static_cast<uint8_t>((c << 6) | d);
+    }
+    return static_cast<size_t>(n);
+  }
   for (int j = 0; j < n; ++j) {
     size_t g = 1 + static_cast<size_t>(j / 3) * 4;
     uint8_t a = UuValue(s, g), b = UuValue(s, g + 1), c = UuValue(s, g + 2), d = UuValue(s, g + 3);
@@ -89,6 +106,15 @@ void CountLine(std::string_view s, UuDecodeCheck& check) {
   check.PartSum = SumR(check.PartSum, &lf, 1);
 }
 
+void DecodeDataLine(std::string_view line, platform::BufStream& output, UuDecodeCheck& check) {
+  uint8_t bytes[kMaxLineBytes];
+  CountLine(line, check);
+  size_t n = DecodeLine(line, bytes);
+  output.Write(bytes, n);
+  check.FileSum = SumR(check.FileSum, bytes, n);
+  check.FileSize += static_cast<int32_t>(n);
+}
+
 void StartPart(UuDecodeCheck& check) {
   check.PartSum = 0;
   check.PartSize = 0;
@@ -99,7 +125,8 @@ void StartPart(UuDecodeCheck& check) {
 void DecodeSectionFile(const std::string& fileName, platform::BufStream& output,
                        UuDecodeCheck& check, const UuDecodeOptions& options) {
   platform::TextReader reader;
-  if (reader.Open(fileName) != platform::kDosOk) {
+  // A section file of a message fits in one read.
+  if (reader.Open(fileName, kReadBuffer) != platform::kDosOk) {
     // Reported through the record, so the caller sees a failed decode.
     check.FileOk = false;
     return;
@@ -107,13 +134,17 @@ void DecodeSectionFile(const std::string& fileName, platform::BufStream& output,
   bool inData = options.StartInData;
   bool partDone = false, gotBackquote = false, gotSum = false;
   std::string raw;
-  uint8_t bytes[kMaxLineBytes];
 
   while (reader.ReadLine(&raw, kMaxLineRead)) {
     if (raw.empty() || raw.size() > kMaxUuLine) continue;
     std::string_view line = Trim(raw);
     if (line.empty()) continue;
 
+    if (inData && line.front() != '-' && line.front() != '`' && IsDataLine(line)) {
+      // Most lines: plain data, which none of the marks below can be.
+      DecodeDataLine(line, output, check);
+      continue;
+    }
     if (!inData && options.TearlineSwitch && line.size() == 61 && line.front() == 'M') {
       // A part posted without its begin line.
       StartPart(check);
@@ -156,11 +187,7 @@ void DecodeSectionFile(const std::string& fileName, platform::BufStream& output,
       CountLine(line, check);
       gotBackquote = true;
     } else if (inData && IsDataLine(line)) {
-      CountLine(line, check);
-      size_t n = DecodeLine(line, bytes);
-      output.Write(bytes, n);
-      check.FileSum = SumR(check.FileSum, bytes, n);
-      check.FileSize += static_cast<int32_t>(n);
+      DecodeDataLine(line, output, check);
     }
   }
 

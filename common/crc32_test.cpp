@@ -26,4 +26,23 @@ TEST(Crc32, PiecewiseEqualsWhole) {
   EXPECT_EQ(~crc, Crc32(data.data(), data.size()));
 }
 
+// Eight bytes are folded in at a time: every length and alignment gives
+// the bit-by-bit result.
+TEST(Crc32, AnyLengthAndAlignmentMatchesBitwise) {
+  auto bitwise = [](const uint8_t* p, size_t len, uint32_t crc) {
+    for (size_t i = 0; i < len; ++i) {
+      crc ^= p[i];
+      for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc;
+  };
+  uint8_t data[80];
+  for (size_t i = 0; i < sizeof data; ++i) data[i] = static_cast<uint8_t>(i * 151 + 17);
+  for (size_t offset = 0; offset < 8; ++offset)
+    for (size_t len = 0; len + offset <= sizeof data; ++len)
+      ASSERT_EQ(UpdateCrc32(data + offset, len, 0x12345678u),
+                bitwise(data + offset, len, 0x12345678u))
+          << offset << " " << len;
+}
+
 }  // namespace

@@ -23,13 +23,16 @@ namespace {
 constexpr int kEsc = 27;
 
 // The index files among the plain files of UUE_PATH matching mask: a
-// PHOTO.JPG beside them matches "*.J*" but is no index.
+// PHOTO.JPG beside them matches "*.J*" but is no index, nor is one whose
+// erasure waits.
 std::vector<std::string> IndexFilesMatching(const std::string& mask) {
   std::vector<std::string> names;
   platform::DirSearch search;
   for (int rc = search.First(Settings.UuePath + mask, platform::kAttrArchive);
-       rc == platform::kDosOk; rc = search.Next())
-    if (IsIndexFileName(search.Entry().name)) names.push_back(search.Entry().name);
+       rc == platform::kDosOk; rc = search.Next()) {
+    const std::string& name = search.Entry().name;
+    if (IsIndexFileName(name) && !ErasureWaits(Settings.UuePath + name)) names.push_back(name);
+  }
   return names;
 }
 
@@ -44,9 +47,8 @@ std::unique_ptr<TIndexRecord> LoadIndexFile(const std::string& path, bool* reada
   return record;
 }
 
-}  // namespace
-
-void SearchBase(const std::string& mask) {
+// The walk SearchBase makes, by its options.
+void Walk(const std::string& mask) {
   WriteColored("\xFE Searching base at '" + Settings.UuePath + "'...\r\n", kColorInfo);
   const std::string& area = DecoderOptions.AreaMask;
   if (!area.empty()) {
@@ -58,6 +60,14 @@ void SearchBase(const std::string& mask) {
   } else {
     DecodeUnsorted(mask);
   }
+}
+
+}  // namespace
+
+void SearchBase(const std::string& mask) {
+  TErasureBatch batch;
+  Walk(mask);
+  batch.End();
 }
 
 void DecodeUnsorted(const std::string& mask) {

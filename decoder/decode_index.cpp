@@ -7,7 +7,6 @@
 #include "base/dupe_base.h"
 #include "base/index_record.h"
 #include "base/section_temp.h"
-#include "base/section_writer.h"
 #include "common/console.h"
 #include "common/copy_move.h"
 #include "common/log.h"
@@ -69,6 +68,107 @@ void SplitName(const std::string& fileName, std::string* name, std::string* ext)
 
 bool SameName(const std::string& a, const std::string& b) { return UpperStr(a) == UpperStr(b); }
 
+// The index file and every section and dupe section file of an index, as
+// whole paths in UUE_PATH (only names inside it: the record comes from a file).
+std::vector<std::string> BaseFilesOf(const TIndexRecord& index) {
+  std::vector<std::string> files = {Settings.UuePath + FileNamePart(index.IndexName)};
+  auto add = [&](const TSectionRecord& r) {
+    std::string part = FileNamePart(r.FileName);
+    if (!part.empty()) files.push_back(Settings.UuePath + part);
+  };
+  for (const auto& s : index.Sections) {
+    add(*s);
+    for (const auto& d : s->Dupes) add(*d);
+  }
+  return files;
+}
+
+// EraseIfExists of each file, the erasures side by side.
+bool EraseFiles(const std::vector<std::string>& files) {
+  platform::Env* env = platform::GetEnv();
+  std::vector<std::string> found;
+  for (const std::string& f : files) {
+    uint8_t attr = 0;
+    if (env->GetAttr(f, &attr) == platform::kDosOk && !(attr & platform::kAttrDirectory))
+      found.push_back(f);
+  }
+  const std::vector<int> results = env->EraseFiles(found);
+  return std::all_of(results.begin(), results.end(),
+                     [](int rc) { return rc == platform::kDosOk; });
+}
+
+// A sync costs the same for one file as for many: erasures wait until this
+// many files or bytes were placed.
+constexpr size_t kBatchFiles = 32;
+constexpr int64_t kBatchBytes = int64_t{64} << 20;
+
+// An index whose erasure waits for the file placed for it to reach the disk.
+struct TWaitingErasure {
+  std::vector<std::string> files;  // the index file first, then its sections
+  bool announced;                  // the followers' "Erasing index and uue files..."
+};
+
+struct TErasureQueue {
+  std::vector<TWaitingErasure> waiting;
+  std::vector<std::string> areas;  // where the files went: one sync covers them all
+  std::string uuePath;             // the base directory the waiting indexes are in
+  int64_t bytes = 0;
+  int batches = 0;                 // open TErasureBatch scopes
+};
+
+TErasureQueue& Erasures() {
+  static TErasureQueue queue;
+  return queue;
+}
+
+// One sync of every area touched, then the erasures, then each index's own
+// console text and log line in the order they were asked for. After a
+// failed sync nothing is erased: the indexes stay beside their placed files.
+void DoWaitingErasures() {
+  TErasureQueue& queue = Erasures();
+  if (queue.waiting.empty()) return;
+  std::vector<TWaitingErasure> waiting = std::move(queue.waiting);
+  const std::vector<std::string> areas = std::move(queue.areas);
+  queue.waiting.clear();
+  queue.areas.clear();
+  queue.bytes = 0;
+  const bool onDisk = platform::GetEnv()->SyncFileSystems(areas) == platform::kDosOk;
+  if (onDisk) {
+    // All at once: where the disk is slow to free blocks, side by side
+    // goes many times faster. Each index is reported once it is gone.
+    std::vector<std::string> files;
+    for (const TWaitingErasure& w : waiting) files.insert(files.end(), w.files.begin(), w.files.end());
+    EraseFiles(files);
+  }
+  for (const TWaitingErasure& w : waiting) {
+    if (w.announced) WriteMsg("Erasing index and uue files...");
+    if (!onDisk) {
+      WriteColored("I/O error!\r\n", kColorError);
+      LogLine("I/O Error!", kLogError);
+      continue;
+    }
+    if (!w.announced) continue;
+    if (IsLogFull()) LogLine("Erased uue & index.", kLogPlain);
+    WriteColored("Ok\r\n", kColorBanner);
+  }
+}
+
+// What was put in place reaches the disk before the base lets go of it:
+// the erasure of index waits for the next sync of the areas it touched.
+void EraseOnceOnDisk(const TIndexRecord& index, const std::vector<std::string>& areas,
+                     int64_t bytes, bool announced) {
+  TErasureQueue& queue = Erasures();
+  if (!queue.waiting.empty() && queue.uuePath != Settings.UuePath) DoWaitingErasures();
+  queue.uuePath = Settings.UuePath;
+  queue.waiting.push_back({BaseFilesOf(index), announced});
+  for (const std::string& area : areas)
+    if (std::find(queue.areas.begin(), queue.areas.end(), area) == queue.areas.end())
+      queue.areas.push_back(area);
+  queue.bytes += bytes;
+  if (queue.batches == 0 || queue.waiting.size() >= kBatchFiles || queue.bytes >= kBatchBytes)
+    DoWaitingErasures();
+}
+
 // The treatment of one index that passed the checks, with its working values.
 class IndexDecode {
  public:
@@ -90,7 +190,6 @@ class IndexDecode {
   void LearnDupe();
   void CopyDeferredDescriptor();
   bool ReplacesItself() const;
-  bool OnDisk(const std::vector<std::string>& paths);
   void EraseOrUpdate();
   void CleanUp();
 
@@ -259,7 +358,10 @@ void IndexDecode::DupeFound() {
   }
   index_.Dupe = 1;
   index_.DupeMoved = 1;
-  if (!Settings.EraseAfterDecoding || OnDisk({Settings.DupePath})) EraseOrUpdate();
+  if (Settings.EraseAfterDecoding)
+    EraseOnceOnDisk(index_, {Settings.DupePath}, size_, false);
+  else
+    UpdateIndexStatus(index_);
   CleanUp();
 }
 
@@ -287,7 +389,7 @@ bool IndexDecode::DestinationExists(bool* overwrite) {
     LogLine("Match Ok - ignored", kLogDollar);
     LearnDupe();
     CopyDeferredDescriptor();
-    if (Settings.EraseBadDecoded && OnDisk({dest_})) EraseIndexAndSections(index_);
+    if (Settings.EraseBadDecoded) EraseOnceOnDisk(index_, {dest_}, 0, false);
     CleanUp();
     return false;
   }
@@ -392,14 +494,9 @@ void IndexDecode::Followers() {
   EraseIfExists(descriptorPath_);
 
   if (Settings.EraseAfterDecoding) {
-    WriteMsg("Erasing index and uue files...");
     std::vector<std::string> written = {dest_};
     if (!Settings.TicPath.empty()) written.push_back(Settings.TicPath);
-    if (OnDisk(written)) {
-      EraseIndexAndSections(index_);
-      if (IsLogFull()) LogLine("Erased uue & index.", kLogPlain);
-      WriteColored("Ok\r\n", kColorBanner);
-    }
+    EraseOnceOnDisk(index_, written, size_, true);
   }
   RunProcessList(destPath_, index_.FileName);
 }
@@ -417,14 +514,6 @@ bool IndexDecode::ReplacesItself() const {
   const std::string placed = FileNamePart(destPath_);
   return std::any_of(prepared_.Replaces.begin(), prepared_.Replaces.end(),
                      [&](const std::string& name) { return SameName(FileNamePart(name), placed); });
-}
-
-// What was put in place reaches the disk before the base lets go of it.
-bool IndexDecode::OnDisk(const std::vector<std::string>& paths) {
-  if (platform::GetEnv()->SyncFileSystems(paths) == platform::kDosOk) return true;
-  WriteColored("I/O error!\r\n", kColorError);
-  LogLine("I/O Error!", kLogError);
-  return false;
 }
 
 void IndexDecode::EraseOrUpdate() {
@@ -516,7 +605,33 @@ bool UpdateIndexStatus(const TIndexRecord& index) {
   return true;
 }
 
-bool EraseIndexAndSections(const TIndexRecord& index) {
-  bool ok = EraseIfExists(Settings.UuePath + FileNamePart(index.IndexName));
-  return EraseSectionFiles(index) && ok;
+bool EraseIndexAndSections(const TIndexRecord& index) { return EraseFiles(BaseFilesOf(index)); }
+
+TErasureBatch::TErasureBatch() {
+  TErasureQueue& queue = Erasures();
+  // The walk's test of waiting names holds within one base directory.
+  if (!queue.waiting.empty() && queue.uuePath != Settings.UuePath) DoWaitingErasures();
+  ++queue.batches;
+}
+
+TErasureBatch::~TErasureBatch() {
+  if (ended_) return;
+  // Unwinding after a fatal or run-time error: what was placed still lets
+  // its base go; a failure here must not end the program a second way.
+  try {
+    End();
+  } catch (...) {
+  }
+}
+
+void TErasureBatch::End() {
+  if (ended_) return;
+  ended_ = true;
+  if (--Erasures().batches == 0) DoWaitingErasures();
+}
+
+bool ErasureWaits(const std::string& indexPath) {
+  const TErasureQueue& queue = Erasures();
+  return std::any_of(queue.waiting.begin(), queue.waiting.end(),
+                     [&](const TWaitingErasure& w) { return SameName(w.files.front(), indexPath); });
 }

@@ -22,3 +22,26 @@ bool UpdateIndexStatus(const TIndexRecord& index);
 // Erases UUE_PATH + IndexName, then every section and dupe section file of
 // the index; true when everything went.
 bool EraseIndexAndSections(const TIndexRecord& index);
+
+// The base lets go of a placed file only once it is on disk, and one sync
+// costs about the same for one file as for many: the erasure of a decoded
+// index waits, with its console text and log line, until the next sync of
+// the areas touched. Waiting erasures are done every few dozen files or
+// megabytes, and when the outermost batch ends (SearchBase holds one over
+// its walk, the decoder program one over all its walks). A batch begun over
+// another base directory first does what waits.
+class TErasureBatch {
+ public:
+  TErasureBatch();
+  ~TErasureBatch();  // unwinding too: what was placed lets its base go
+  TErasureBatch(const TErasureBatch&) = delete;
+  TErasureBatch& operator=(const TErasureBatch&) = delete;
+  void End();
+
+ private:
+  bool ended_ = false;
+};
+
+// True while the erasure of the index file at indexPath (its name in any
+// case) waits: a walk passes it by as if it were gone.
+bool ErasureWaits(const std::string& indexPath);

@@ -474,6 +474,57 @@ TEST(DecodeIndexTest, AnUpdateUnderTheSameNameReplacesTheOldFile) {
   EXPECT_EQ(node.Files("result"), (std::map<std::string, std::string>{{"FOO.BIN", kContent}}));
 }
 
+// The erasures of a walk wait for one sync after the last placement; each
+// keeps its own text. A failed sync erases none of them, and a second walk
+// under the same batch passes the waiting indexes by.
+TEST(DecodeIndexTest, ErasuresWaitForOneSyncOfTheBatch) {
+  const std::string config = "ERASEAFTERDECODING YES\nLOGGING FULL\n";
+  int syncs = 0;
+  {
+    Node node(config);
+    node.Post("FOO.BIN", kContent);
+    node.Post("BAR.BIN", kContent + "bar");
+    const int before = node.env().Count(platform::FaultOp::kSync);
+    const std::string out = node.Decode();
+    syncs = node.env().Count(platform::FaultOp::kSync) - before;
+    ExpectInOrder(out, {"Move to destination: ", "Ok\r\n", "Move to destination: ", "Ok\r\n",
+                        "Erasing index and uue files...Ok\r\n",
+                        "Erasing index and uue files...Ok\r\n"});
+    EXPECT_EQ(Count(out, "Erasing index"), 2);
+    EXPECT_EQ(Count(node.LogText(), "Erased uue & index."), 2);
+    EXPECT_TRUE(node.Files("uue").empty());
+  }
+  {
+    Node node(config);
+    node.Post("FOO.BIN", kContent);
+    node.Post("BAR.BIN", kContent + "bar");
+    const std::map<std::string, std::string> base = node.Files("uue");
+    node.env().FailNth(platform::FaultOp::kSync, syncs);  // the last: the batch's
+    const std::string out = node.Decode();
+    node.env().FailNth(platform::FaultOp::kSync, 0);
+    EXPECT_EQ(Count(out, "Erasing index and uue files...I/O error!\r\n"), 2);
+    const std::string log = node.LogText();
+    EXPECT_EQ(Count(log, "I/O Error!"), 2);
+    EXPECT_EQ(Count(log, "Erased uue & index."), 0);
+    EXPECT_EQ(node.Files("uue"), base);
+    EXPECT_EQ(node.Files("result").size(), 2u);
+  }
+  {
+    Node node(config);
+    node.Post("FOO.BIN", kContent);
+    TErasureBatch batch;
+    EXPECT_EQ(Count(node.Decode(), "Uuencode:"), 1);
+    EXPECT_EQ(node.Indexes().size(), 1u);  // still waiting
+    const std::string again = node.Decode();
+    EXPECT_EQ(Count(again, "Uuencode:"), 0);
+    node.env().out.clear();
+    batch.End();
+    EXPECT_EQ(node.env().out, "Erasing index and uue files...Ok\r\n");
+    EXPECT_TRUE(node.Files("uue").empty());
+    EXPECT_EQ(node.Files("result").size(), 1u);
+  }
+}
+
 TEST(DecodeIndexTest, CompareFilesAtBlockEdges) {
   Node node;
   for (size_t size : {size_t{0}, size_t{8192}, size_t{8193}}) {

@@ -4,6 +4,7 @@
 #include "base/dupe_base.h"
 #include "decoder/archivers.h"
 #include "decoder/base_walk.h"
+#include "decoder/decode_index.h"
 #include "decoder/external_decoder.h"
 #include "decoder/last_decoded.h"
 #include "decoder/process_list.h"
@@ -409,6 +410,10 @@ void DecoderMain(const std::vector<std::string>& args) {
   if (DecoderOptions.SwitchE == kSwitchPlus) Settings.EraseAfterDecoding = 1;
   if (DecoderOptions.SwitchE == kSwitchMinus) Settings.EraseAfterDecoding = 0;
 
+  // One batch of erasures over every walk, so that a list naming one index
+  // a line syncs in batches too; it ends before the statistics, or while a
+  // fatal or run-time error unwinds.
+  TErasureBatch erasures;
   if (!DecoderCommandLine.IndexName.empty()) {
     WalkIndexPath(DecoderCommandLine.IndexName);
   } else if (!DecoderCommandLine.ListFile.empty()) {
@@ -417,6 +422,7 @@ void DecoderMain(const std::vector<std::string>& args) {
     SearchBase("*.J*");
     if (int error = TestRunError()) throw RuntimeError{error};
   }
+  erasures.End();
 
   ::DupeBase = nullptr;
   run.dupes.Done();

@@ -19,6 +19,12 @@ Env*& Current() {
 
 }  // namespace
 
+std::vector<int> Env::EraseFiles(const std::vector<std::string>& paths) {
+  std::vector<int> results;
+  for (const std::string& path : paths) results.push_back(Erase(path));
+  return results;
+}
+
 Env* HostEnv() {
   static PosixEnv* host = new PosixEnv;
   return host;

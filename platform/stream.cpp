@@ -253,6 +253,14 @@ void BufStream::WriteStr(const std::string& s) {
 
 // --- TextReader ------------------------------------------------------------
 
+namespace {
+
+bool IsLineStop(char c) {
+  return static_cast<unsigned char>(c) <= 0x1A && (c == '\n' || c == '\r' || c == '\x1A');
+}
+
+}  // namespace
+
 int TextReader::Open(const std::string& path, size_t bufSize, OpenMode mode) {
   Close();
   error_ = GetEnv()->Open(path, mode, &file_);
@@ -292,6 +300,15 @@ bool TextReader::ReadLine(std::string* line, size_t maxLen) {
   }
   for (;;) {
     if (pos_ == len_ && Fill() == 0) return true;
+    // The run of plain characters up to the next CR, LF or 1Ah goes at once.
+    const char* begin = buf_.data() + pos_;
+    const char* end = buf_.data() + len_;
+    const char* stop = begin;
+    while (stop != end && !IsLineStop(*stop)) ++stop;
+    const size_t run = static_cast<size_t>(stop - begin);
+    if (line->size() < maxLen) line->append(begin, std::min(run, maxLen - line->size()));
+    pos_ += run;
+    if (stop == end) continue;
     char c = buf_[pos_++];
     if (c == '\n') return true;
     if (c == '\r') {
@@ -299,12 +316,10 @@ bool TextReader::ReadLine(std::string* line, size_t maxLen) {
       if (pos_ < len_ && buf_[pos_] == '\n') ++pos_;
       return true;
     }
-    if (c == '\x1A') {  // the DOS end-of-file mark: nothing after it counts
-      eof_ = true;
-      pos_ = len_ = 0;
-      return true;
-    }
-    if (line->size() < maxLen) line->push_back(c);
+    // The DOS end-of-file mark: nothing after it counts.
+    eof_ = true;
+    pos_ = len_ = 0;
+    return true;
   }
 }
 
