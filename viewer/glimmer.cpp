@@ -16,6 +16,7 @@
 #include "platform/tui/terminal.h"
 #include "viewer/change_commands.h"
 #include "viewer/commands.h"
+#include "viewer/look_commands.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_ext.h"
 #include "viewer/viewer_setup.h"
@@ -252,6 +253,7 @@ void GlimmerMain() {
   BaseCachePath = home + "uu_base.ndx";
   DecodedCachePath = home + "decoded.ndx";
   AkaMatchPath = home + "akamatch.stp";
+  DecodeToDialog = RunDecodeToDialog;
 
   platform::ConsoleWrite(ConsoleBanner() + "\r\n\xFE Loading configuration file...\r\n");
   ViewerConfig.UuePath.clear();

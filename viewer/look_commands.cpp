@@ -408,3 +408,16 @@ bool HandleLookCommand(TBaseListBox* box, TEvent& event) {
       return false;
   }
 }
+
+bool RunDecodeToDialog(TDecodeToRec& rec) {
+  TDecodeToRecord data;
+  data.Files = rec.Files;
+  data.KBytes = rec.KBytes;
+  data.Dir.Set(rec.Dir);
+  data.Options = static_cast<uint16_t>(rec.Options);
+  if (Application->ExecuteDialog(new TDecodeToDialog, &data) != cmOK) return false;
+  rec.Dir = data.Dir.Get();
+  rec.Options = data.Options;
+  return true;
+}
+

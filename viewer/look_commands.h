@@ -7,6 +7,7 @@
 
 #include "platform/tui/views.h"
 #include "viewer/base_list.h"
+#include "viewer/change_commands.h"
 #include "viewer/dialogs.h"
 
 // The records kept while the viewer runs.
@@ -29,3 +30,8 @@ void SearchDupes(TBaseListBox* box);
 void SelectArea(TBaseListBox* box);
 void ViewItem(TBaseListBox* box);
 void ShowSections(TBaseListBox* box);
+
+// The Decode-to dialog for the F6 command: the selection's count and size,
+// the directory and the option boxes; false when it was cancelled.
+bool RunDecodeToDialog(TDecodeToRec& rec);
+

@@ -218,3 +218,18 @@ TEST_F(LookCommandsTest, ViewItemOfADecodedFileShowsItsDescription) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LookCommandsTest, DecodeToDialogKeepsTheDirectoryAndCancels) {
+  TDecodeToRec rec{2, 35, "/srv/Fido/Out", 0x0003};
+  p_.backend.Key(kbEnter);
+  EXPECT_TRUE(RunDecodeToDialog(rec));
+  EXPECT_EQ(rec.Dir, "/srv/Fido/Out");  // the case typed is kept
+  EXPECT_EQ(rec.Options, 0x0003);
+  EXPECT_TRUE(Shown("Decode to"));
+  p_.backend.Key(kbEsc);
+  EXPECT_FALSE(RunDecodeToDialog(rec));
+}
+
+}  // namespace
