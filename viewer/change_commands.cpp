@@ -24,6 +24,7 @@
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
 #include "viewer/widgets.h"
+#include "viewer/repost_request.h"
 
 using namespace tui;
 
@@ -191,13 +192,6 @@ void ReloadSelected(TBaseListBox* listBox) {
 
 namespace {
 
-void EraseSectionFiles(const TIndexRecord& r) {
-  for (const auto& s : r.Sections) {
-    EraseFileWithStatus(ViewerConfig.UuePath + s->FileName);
-    for (const auto& d : s->Dupes) EraseFileWithStatus(ViewerConfig.UuePath + d->FileName);
-  }
-}
-
 void FreeRecord(TIndexRecord* r) {
   ReplaceRecordEverywhere(r, nullptr);
   auto at = std::find_if(MasterList.begin(), MasterList.end(),
@@ -236,7 +230,7 @@ void DeleteSelected(TBaseListBox* listBox) {
       EraseFileWithStatus(ViewerConfig.DescriptionDir + d->IndexName);
       if (!d->DecodedPath.empty()) EraseFileWithStatus(d->DecodedPath);
     } else {
-      EraseSectionFiles(*r);
+      EraseSectionList(r->Sections);
       EraseFileWithStatus(ViewerConfig.UuePath + r->IndexName);
     }
     FreeRecord(r);
@@ -267,7 +261,7 @@ void FreezeCmd(TBaseListBox* listBox) {
         MessageBox("\x03" "Erase all attached sections & dupes after freezing?",
                    mfConfirmation | mfYesButton | mfNoButton) == cmYes) {
       BusyCursorOn();
-      EraseSectionFiles(*r);
+      EraseSectionList(r->Sections);
       r->Sections.clear();
       BusyCursorOff();
     }
