@@ -1,8 +1,6 @@
 // Glimmer in a real tmux changing the base and running programs: peek
 // through the built-in decoder into an external viewer, a decode program
 // that fails with an error level, the user screen, freezing and deleting.
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -12,6 +10,7 @@
 #include "platform/stream.h"
 #include "tests/e2e/decode_node.h"
 #include "tests/testkit/pkt_builder.h"
+#include "tests/e2e/glimmer_run.h"
 #include "tests/testkit/testkit.h"
 #include "tests/testkit/tmux_session.h"
 
@@ -25,13 +24,8 @@ class GlimmerChangeTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
-    setenv("TZ", "UTC", 1);
-    tzset();
     home_ = dir_.path();
-    for (const char* d : {"base", "desc", "flags", "temp", "bin"}) fs::create_directory(dir_ / d);
-    testkit::WriteFile(dir_ / "VELDRIM.CFG",
-                       "UUE_PATH " + dir_ / "base/" + "\r\nCOPYDESCRIPTION INDEX " + dir_ / "desc/" +
-                           "\r\nFLAGS_PATH " + dir_ / "flags/" + "\r\n");
+    e2e::MakeGlimmerHome(dir_, {"temp", "bin"});
     // A posted file whose name carries characters a shell would act on.
     TIndexRecord r(kPosted, "0001.J00", 1);
     r.Area = "AREA.A";
@@ -42,11 +36,7 @@ class GlimmerChangeTmuxTest : public ::testing::Test {
     std::string text;
     for (char c : testkit::UueSection(kPosted, kData)) text += c == '\r' ? std::string("\r\n") : std::string(1, c);
     testkit::WriteFile(dir_ / "base/0001_1.UUE", text);
-    {
-      platform::BufStream s(dir_ / "base/0001.J00", platform::OpenMode::kCreate);
-      r.Store(s);
-      ASSERT_TRUE(s.Close());
-    }
+    e2e::StoreIndexFile(dir_ / "base/0001.J00", r);
     ASSERT_EQ(platform::GetEnv()->SetFileTime(dir_ / "base/0001.J00", kIndexTime), platform::kDosOk);
     Script("bin/view.sh", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + dir_ / "view.args" +
                               "\ncp \"$1\" " + dir_ / "view.copy" + "\n");
@@ -58,16 +48,8 @@ class GlimmerChangeTmuxTest : public ::testing::Test {
     fs::permissions(dir_ / name, fs::perms::owner_all);
   }
   void Start(testkit::TmuxSession& t) {
-    t.Text("cd " + home_ + " && PATH=" + home_ + "bin:$PATH TEMP=" + home_ + "temp TZ=UTC VELDRIM_DIR=" +
-           home_ + " VELDRIM_TEST_CLOCK='2026-12-31 12:00:00' " + testkit::BinPath("Glimmer") +
-           "; echo EXIT=$?");
-    t.Keys({"Enter"});
-    ASSERT_TRUE(t.WaitFor("Program misconfigured. Please check"));
-    t.Keys({"Enter"});
-    // The box leads into the Options dialog.
-    ASSERT_TRUE(t.WaitFor("Save options on exit"));
-    t.Keys({"Escape"});
-    ASSERT_TRUE(t.WaitFor("Save options on exit", true));
+    e2e::LaunchGlimmer(t, home_, "PATH=" + home_ + "bin:$PATH TEMP=" + home_ + "temp");
+    ASSERT_NO_FATAL_FAILURE(e2e::PassMisconfigurationBox(t));
     ASSERT_TRUE(t.WaitFor("Base: " + home_ + "base/"));
   }
   uint32_t IndexTime() {
@@ -152,9 +134,7 @@ TEST_F(GlimmerChangeTmuxTest, RecordKeysChangeTheIndexWhileItsTimeStays) {
     ASSERT_TRUE(r);
     r->ErrorLevel = 5;
     r->Dupe = 1;
-    platform::BufStream s(dir_ / "base/0001.J00", platform::OpenMode::kCreate);
-    r->Store(s);
-    ASSERT_TRUE(s.Close());
+    e2e::StoreIndexFile(dir_ / "base/0001.J00", *r);
     ASSERT_EQ(platform::GetEnv()->SetFileTime(dir_ / "base/0001.J00", kIndexTime), platform::kDosOk);
   }
   testkit::TmuxSession t;
@@ -204,15 +184,8 @@ TEST(GlimmerDecodeTmuxTest, DecodeBatchRunsTheRealDecoder) {
   node.PostAndScan({e2e::Posting("REAL.ZIP", data, "FILES.UUE", 200)});
   testkit::TmuxSession t;
   const std::string bin = fs::path(testkit::BinPath("decode")).parent_path().string();
-  t.Text("cd " + node.Dir() + " && PATH=" + bin + ":$PATH TZ=UTC VELDRIM_DIR=" + node.Dir() +
-         " VELDRIM_TEST_CLOCK='2026-11-30 12:00:00' " + testkit::BinPath("Glimmer") + "; echo EXIT=$?");
-  t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor("Program misconfigured. Please check"));
-  t.Keys({"Enter"});
-  // The box leads into the Options dialog.
-  ASSERT_TRUE(t.WaitFor("Save options on exit"));
-  t.Keys({"Escape"});
-  ASSERT_TRUE(t.WaitFor("Save options on exit", true));
+  e2e::LaunchGlimmer(t, node.Dir(), "PATH=" + bin + ":$PATH", "2026-11-30 12:00:00");
+  ASSERT_NO_FATAL_FAILURE(e2e::PassMisconfigurationBox(t));
   ASSERT_TRUE(t.WaitFor("REAL.ZIP"));
   t.Keys({"M-F6"});
   ASSERT_TRUE(t.WaitFor("Decode selected files"));

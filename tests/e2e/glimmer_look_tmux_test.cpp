@@ -1,8 +1,6 @@
 // Glimmer in tmux looking into a base: the Options dialog after the
 // misconfiguration box, viewing sections, the sections window with its
 // repost request, and saving the setup.
-#include <cstdlib>
-#include <ctime>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -12,6 +10,7 @@
 #include "base/index_record.h"
 #include "platform/env.h"
 #include "platform/stream.h"
+#include "tests/e2e/glimmer_run.h"
 #include "tests/testkit/testkit.h"
 #include "tests/testkit/tmux_session.h"
 
@@ -23,13 +22,8 @@ class GlimmerLookTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
-    setenv("TZ", "UTC", 1);
-    tzset();
     home_ = dir_.path();
-    for (const char* d : {"base", "desc", "flags", "net"}) fs::create_directory(dir_ / d);
-    testkit::WriteFile(dir_ / "VELDRIM.CFG",
-                       "UUE_PATH " + dir_ / "base/" + "\r\nCOPYDESCRIPTION INDEX " + dir_ / "desc/" +
-                           "\r\nFLAGS_PATH " + dir_ / "flags/" + "\r\n");
+    e2e::MakeGlimmerHome(dir_, {"net"});
     testkit::WriteFile(dir_ / "akamatch.stp", "; mine\r\n2:* 2:5020/1\r\n");
     testkit::WriteFile(dir_ / "REQUEST.TPL", ";; not sent\r\nPlease repost @File@:\r\n@List@\r\n");
     Index("0001.J00", "BAR.ZIP", "AREA.A", {2}, 2);
@@ -57,9 +51,7 @@ class GlimmerLookTmuxTest : public ::testing::Test {
     }
     r.TotalBytes = 100;
     r.IsComplete();
-    platform::BufStream s(dir_ / ("base/" + index), platform::OpenMode::kCreate);
-    r.Store(s);
-    ASSERT_TRUE(s.Close());
+    e2e::StoreIndexFile(dir_ / ("base/" + index), r);
   }
   testkit::TempDir dir_;
   std::string home_;
@@ -67,14 +59,8 @@ class GlimmerLookTmuxTest : public ::testing::Test {
 
 TEST_F(GlimmerLookTmuxTest, OptionsViewSectionsRepostRequestAndSetup) {
   testkit::TmuxSession t;
-  t.Text("cd " + home_ + " && TZ=UTC VELDRIM_DIR=" + home_ +
-         " VELDRIM_TEST_CLOCK='2026-12-31 12:00:00' " + testkit::BinPath("Glimmer") + "; echo EXIT=$?");
-  t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor("Program misconfigured. Please check"));
-  t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor("Save options on exit"));  // the Options dialog
-  t.Keys({"Escape"});
-  ASSERT_TRUE(t.WaitFor("Save options on exit", true));
+  e2e::LaunchGlimmer(t, home_);
+  ASSERT_NO_FATAL_FAILURE(e2e::PassMisconfigurationBox(t));
   ASSERT_TRUE(t.WaitFor("BAR.ZIP"));
 
   // BAR.ZIP lacks its first section.
@@ -144,9 +130,7 @@ TEST_F(GlimmerLookTmuxTest, SearchesDupesAreasSectionMovesAndTheEditor) {
     in.Close();
     ASSERT_TRUE(r);
     r->FindSection(1)->AddDupe("FOO00009.UUE", 1, false, 0, 0);
-    platform::BufStream out(dir_ / "base/0002.J00", platform::OpenMode::kCreate);
-    r->Store(out);
-    ASSERT_TRUE(out.Close());
+    e2e::StoreIndexFile(dir_ / "base/0002.J00", *r);
   }
   testkit::WriteFile(dir_ / "base/FOO00009.UUE", "the dupe\r\n");
   Index("0003.J00", "FOO.ZIP", "AREA.C", {7}, 9);  // the same name posted again
@@ -156,14 +140,8 @@ TEST_F(GlimmerLookTmuxTest, SearchesDupesAreasSectionMovesAndTheEditor) {
   fs::permissions(dir_ / "bin/edit", fs::perms::owner_all);
 
   testkit::TmuxSession t;
-  t.Text("cd " + home_ + " && PATH=" + home_ + "bin:$PATH TZ=UTC VELDRIM_DIR=" + home_ +
-         " VELDRIM_TEST_CLOCK='2026-12-31 12:00:00' " + testkit::BinPath("Glimmer") + "; echo EXIT=$?");
-  t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor("Program misconfigured. Please check"));
-  t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor("Save options on exit"));
-  t.Keys({"Escape"});
-  ASSERT_TRUE(t.WaitFor("Save options on exit", true));
+  e2e::LaunchGlimmer(t, home_, "PATH=" + home_ + "bin:$PATH");
+  ASSERT_NO_FATAL_FAILURE(e2e::PassMisconfigurationBox(t));
 
   // F7 with a word of a message: the sub-list, and the word highlighted.
   t.Keys({"F7"});

@@ -1,9 +1,6 @@
 // Glimmer in a real tmux at 80x25: the first screen over a base made by our
 // builders, the list keys, the questions, leaving, and a second start from
 // the caches.
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -11,12 +8,12 @@
 #include "base/queue_file.h"
 #include "platform/env.h"
 #include "platform/stream.h"
+#include "tests/e2e/glimmer_run.h"
 #include "tests/testkit/testkit.h"
 #include "tests/testkit/tmux_session.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
 // The row as the list shows it without dividers (the default display).
 std::string Row(const std::string& name, const std::string& area, int kb, const std::string& rcv,
@@ -33,14 +30,8 @@ class GlimmerTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
-    // File times are local times: the same zone here and in the viewer.
-    setenv("TZ", "UTC", 1);
-    tzset();
     home_ = dir_.path();
-    for (const char* d : {"base", "desc", "flags", "files"}) fs::create_directory(dir_ / d);
-    testkit::WriteFile(dir_ / "VELDRIM.CFG",
-                       "UUE_PATH " + dir_ / "base/" + "\r\nCOPYDESCRIPTION INDEX " + dir_ / "desc/" +
-                           "\r\nFLAGS_PATH " + dir_ / "flags/" + "\r\nDAYS2KEEP 14\r\n");
+    e2e::MakeGlimmerHome(dir_, {"files"}, "DAYS2KEEP 14\r\n");
     Index("0001.J00", "READY.ZIP", "AREA.A", 2, 2, {2026, 12, 31, 10, 0, 0});
     Index("0002.J00", "PART.ZIP", "AREA.B", 1, 2, {2026, 12, 31, 9, 0, 0});
     Index("0003.J00", "OLD.ZIP", "AREA.C", 2, 2, {2026, 12, 28, 9, 0, 0});
@@ -70,18 +61,11 @@ class GlimmerTmuxTest : public ::testing::Test {
     for (int n = 1; n <= present; ++n) r.AddSection("S", static_cast<uint16_t>(n), n == total, 0, 0, 0);
     r.TotalBytes = 10240;
     r.IsComplete();
-    {
-      platform::BufStream s(dir_ / ("base/" + index), platform::OpenMode::kCreate);
-      r.Store(s);
-      ASSERT_TRUE(s.Close());
-    }
+    e2e::StoreIndexFile(dir_ / ("base/" + index), r);
     Touch(dir_ / ("base/" + index), time);
   }
   void Start(testkit::TmuxSession& t) {
-    t.Text("cd " + home_ + " && TZ=UTC VELDRIM_DIR=" + home_ +
-           " VELDRIM_TEST_CLOCK='2026-12-31 12:00:00' " + testkit::BinPath("Glimmer") +
-           "; echo EXIT=$?");
-    t.Keys({"Enter"});
+    e2e::LaunchGlimmer(t, home_);
   }
   void CheckRows(testkit::TmuxSession& t) {
     ASSERT_TRUE(t.WaitFor("Base: " + home_ + "base/"));
