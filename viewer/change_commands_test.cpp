@@ -13,6 +13,7 @@
 #include "viewer/base_list.h"
 #include "viewer/base_loading.h"
 #include "viewer/commands.h"
+#include "viewer/viewer_app_test_fixture.h"
 #include "viewer/glimmer.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
@@ -33,13 +34,11 @@ class TimeFaultEnv : public testkit::CaptureEnv {
   bool failTime = false;
 };
 
-class ChangeCommandsTest : public ::testing::Test {
+class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv> {
  protected:
   void SetUp() override {
     env_.SetClock({2026, 12, 31, 12, 0, 0});
-    old_ = platform::SetEnv(&env_);
-    savedConfig_ = ViewerConfig;
-    savedSetup_ = ViewerSetup;
+    BeginViewerTest();
     fs::create_directory(dir_ / "base");
     fs::create_directory(dir_ / "desc");
     ViewerConfig.UuePath = dir_ / "base/";
@@ -47,18 +46,7 @@ class ChangeCommandsTest : public ::testing::Test {
     ViewerSetup = TViewerSetup();
     ViewerSetup.Filter = 0xFF;
     SubListDepth = 0;
-    app_ = std::make_unique<TViewerApp>(&backend_);
-    app_->InitViews();
-  }
-  void TearDown() override {
-    app_.reset();
-    TView::SetCommands(TView::TCommandSet().set());
-    MasterList.clear();
-    ViewerConfig = savedConfig_;
-    ViewerSetup = savedSetup_;
-    SelectedCount = SelectedBytes = 0;
-    SubListDepth = 0;
-    platform::SetEnv(old_);
+    StartApp();
   }
   // An index file with its section files on disk, and its record (read
   // back) at the end of the master list.
@@ -110,20 +98,6 @@ class ChangeCommandsTest : public ::testing::Test {
       if (p.get() == r) return true;
     return false;
   }
-  std::string Script(const std::string& name, const std::string& body) {
-    const std::string path = dir_ / name;
-    testkit::WriteFile(path, "#!/bin/sh\n" + body);
-    fs::permissions(path, fs::perms::owner_all);
-    return path;
-  }
-
-  testkit::TempDir dir_;
-  TimeFaultEnv env_;
-  platform::Env* old_ = nullptr;
-  TViewerConfig savedConfig_;
-  TViewerSetup savedSetup_;
-  TMemoryBackend backend_;
-  std::unique_ptr<TViewerApp> app_;
 };
 
 TEST_F(ChangeCommandsTest, SaveKeepsTheFileTimeAndReachesTheFile) {

@@ -13,6 +13,7 @@
 #include "tests/testkit/testkit.h"
 #include "viewer/commands.h"
 #include "viewer/glimmer.h"
+#include "viewer/viewer_app_test_fixture.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_ext.h"
 #include "viewer/viewer_setup.h"
@@ -61,12 +62,10 @@ TEST(BusyCursorTest, CallsDoNotNest) {
   EXPECT_TRUE(BusyCursorOff());
 }
 
-class ExternalProgramsTest : public ::testing::Test {
+class ExternalProgramsTest : public TViewerAppFixture<> {
  protected:
   void SetUp() override {
-    old_ = platform::SetEnv(&env_);
-    savedConfig_ = ViewerConfig;
-    savedSetup_ = ViewerSetup;
+    BeginViewerTest();
     fs::create_directory(dir_ / "base");
     fs::create_directory(dir_ / "temp");
     ViewerConfig.UuePath = dir_ / "base/";
@@ -74,22 +73,7 @@ class ExternalProgramsTest : public ::testing::Test {
     ViewerConfig.MergeFirst = false;
     ViewerSetup = TViewerSetup();
     ViewerExtTable.clear();
-    app_ = std::make_unique<TViewerApp>(&backend_);
-    app_->InitViews();
-  }
-  void TearDown() override {
-    app_.reset();
-    TView::SetCommands(TView::TCommandSet().set());
-    ViewerExtTable.clear();
-    ViewerConfig = savedConfig_;
-    ViewerSetup = savedSetup_;
-    platform::SetEnv(old_);
-  }
-  std::string Script(const std::string& name, const std::string& body) {
-    const std::string path = dir_ / name;
-    testkit::WriteFile(path, "#!/bin/sh\n" + body);
-    fs::permissions(path, fs::perms::owner_all);
-    return path;
+    StartApp();
   }
   // A one-section record of the base whose section file holds data uuencoded.
   TIndexRecord Posted(const std::string& fileName, const std::string& data) {
@@ -108,14 +92,6 @@ class ExternalProgramsTest : public ::testing::Test {
         Script("view.sh", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\ncp \"$1\" \"$0.copy\"\n");
     ViewerExtTable.push_back(std::make_unique<TViewerExtItem>("ZIP", viewer, "!.!"));
   }
-
-  testkit::TempDir dir_;
-  testkit::CaptureEnv env_;
-  platform::Env* old_ = nullptr;
-  TViewerConfig savedConfig_;
-  TViewerSetup savedSetup_;
-  TMemoryBackend backend_;
-  std::unique_ptr<TViewerApp> app_;
 };
 
 TEST_F(ExternalProgramsTest, ExecShowsAnErrorLevelWaitsForAKeyAndKeepsTheDirectory) {

@@ -8,6 +8,7 @@
 #include "tests/testkit/capture_env.h"
 #include "tests/testkit/testkit.h"
 #include "viewer/commands.h"
+#include "viewer/viewer_app_test_fixture.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
 
@@ -16,13 +17,11 @@ namespace {
 using namespace tui;
 namespace fs = std::filesystem;
 
-class GlimmerTest : public ::testing::Test {
+class GlimmerTest : public TViewerAppFixture<> {
  protected:
   void SetUp() override {
     env_.SetClock({2026, 12, 31, 12, 0, 0});
-    old_ = platform::SetEnv(&env_);
-    savedConfig_ = ViewerConfig;
-    savedSetup_ = ViewerSetup;
+    BeginViewerTest();
     for (const char* d : {"base", "flags"}) fs::create_directory(dir_ / d);
     ViewerConfig.UuePath = dir_ / "base/";
     ViewerConfig.DescriptionDir.clear();
@@ -43,26 +42,8 @@ class GlimmerTest : public ::testing::Test {
       ASSERT_TRUE(s.Close());
       env_.SetFileTime(path, platform::PackDosTime({2026, 12, 28, 10, 0, 0}));
     }
-    app_ = std::make_unique<TViewerApp>(&backend_);
-    app_->InitViews();
+    StartApp();
   }
-  void TearDown() override {
-    app_.reset();
-    TView::SetCommands(TView::TCommandSet().set());
-    MasterList.clear();
-    ViewerConfig = savedConfig_;
-    ViewerSetup = savedSetup_;
-    SetupMissing = false;
-    platform::SetEnv(old_);
-  }
-
-  testkit::TempDir dir_;
-  testkit::CaptureEnv env_;
-  platform::Env* old_ = nullptr;
-  TViewerConfig savedConfig_;
-  TViewerSetup savedSetup_;
-  TMemoryBackend backend_;
-  std::unique_ptr<TViewerApp> app_;
 };
 
 TEST_F(GlimmerTest, MainLoopAsksItsQuestionsShowsTheListAndWritesTheCache) {

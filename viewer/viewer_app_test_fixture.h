@@ -1,0 +1,64 @@
+// The fixture of the tests that run the viewer's application object on the
+// in-memory screen: a temporary directory, a capturing Env (EnvT), the
+// viewer's configuration and setup saved, and on tear-down every global
+// the viewer keeps put back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/tui/backend.h"
+#include "tests/testkit/capture_env.h"
+#include "tests/testkit/testkit.h"
+#include "viewer/base_list.h"
+#include "viewer/base_loading.h"
+#include "viewer/glimmer.h"
+#include "viewer/viewer_config.h"
+#include "viewer/viewer_ext.h"
+#include "viewer/viewer_setup.h"
+
+template <class EnvT = testkit::CaptureEnv>
+class TViewerAppFixture : public ::testing::Test {
+ protected:
+  // First in SetUp: the Env is in place and the configuration saved.
+  void BeginViewerTest() {
+    old_ = platform::SetEnv(&env_);
+    savedConfig_ = ViewerConfig;
+    savedSetup_ = ViewerSetup;
+  }
+  // Last in SetUp, once the configuration is set.
+  void StartApp() {
+    app_ = std::make_unique<TViewerApp>(&backend_);
+    app_->InitViews();
+  }
+  // An executable shell script in the temporary directory; its path.
+  std::string Script(const std::string& name, const std::string& body) {
+    const std::string path = dir_ / name;
+    testkit::WriteFile(path, "#!/bin/sh\n" + body);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  }
+  void TearDown() override {
+    app_.reset();
+    tui::TView::SetCommands(tui::TView::TCommandSet().set());
+    MasterList.clear();
+    ViewerExtTable.clear();
+    ViewerConfig = savedConfig_;
+    ViewerSetup = savedSetup_;
+    SetupMissing = false;
+    SelectedCount = SelectedBytes = 0;
+    SubListDepth = 0;
+    platform::SetEnv(old_);
+  }
+
+  testkit::TempDir dir_;
+  EnvT env_;
+  platform::Env* old_ = nullptr;
+  TViewerConfig savedConfig_;
+  TViewerSetup savedSetup_;
+  tui::TMemoryBackend backend_;
+  std::unique_ptr<TViewerApp> app_;
+};
