@@ -13,6 +13,9 @@
 #include "common/sorted_list.h"
 #include "common/text_stream.h"
 
+// The area a netmail section is filed under (netmail has no area tag).
+inline constexpr char kNetmailArea[] = "NetMail";
+
 // One section to store: the message it came in and its stretch of the
 // message text. The scanner keeps its current one in CurSection.
 struct TCurSection {

@@ -6,6 +6,7 @@
 
 #include "base/dupe_base.h"
 #include "base/index_record.h"
+#include "base/queue_file.h"
 #include "base/section_temp.h"
 #include "common/console.h"
 #include "common/copy_move.h"
@@ -22,7 +23,6 @@
 #include "decoder/file_lists.h"
 #include "decoder/last_decoded.h"
 #include "decoder/process_list.h"
-#include "base/queue_file.h"
 #include "decoder/report.h"
 #include "decoder/tic.h"
 #include "platform/env.h"

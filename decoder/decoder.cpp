@@ -1,14 +1,14 @@
-#include "base/base_lock.h"
 #include "decoder/decoder.h"
 
+#include "base/base_lock.h"
 #include "base/dupe_base.h"
+#include "base/queue_file.h"
 #include "decoder/archivers.h"
 #include "decoder/base_walk.h"
 #include "decoder/decode_index.h"
 #include "decoder/external_decoder.h"
 #include "decoder/last_decoded.h"
 #include "decoder/process_list.h"
-#include "base/queue_file.h"
 #include "decoder/report.h"
 #include "decoder/tic.h"
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/section_writer.h"
 #include "common/config.h"
 #include "common/console.h"
 #include "common/log.h"
@@ -14,9 +15,6 @@
 #include "platform/path.h"
 
 namespace {
-
-// The area the scanner files netmail under: not an echo area.
-constexpr const char* kNetmailArea = "NetMail";
 
 // A byte an area tag may not bring into a directory name.
 bool UnsafeInDirName(unsigned char c) {

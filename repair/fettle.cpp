@@ -1,6 +1,6 @@
-#include "base/base_lock.h"
 #include "repair/fettle.h"
 
+#include "base/base_lock.h"
 #include "base/file_names.h"
 #include "base/section_names.h"
 #include "base/section_writer.h"

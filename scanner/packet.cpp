@@ -6,14 +6,15 @@
 
 #include "base/file_names.h"
 #include "base/section_names.h"
-#include "common/version.h"
+#include "base/section_writer.h"
 #include "common/address.h"
 #include "common/console.h"
 #include "common/log.h"
+#include "common/masks.h"
 #include "common/settings.h"
 #include "common/strings.h"
+#include "common/version.h"
 #include "platform/format.h"
-#include "common/masks.h"
 #include "scanner/message.h"
 #include "scanner/packet_new.h"
 #include "scanner/scan_state.h"
@@ -323,7 +324,7 @@ void TPacketScan::HandleMessage(TMessage& m) {
     m.areaLineEnd = static_cast<uint16_t>(m.areaLineHasCr ? cr + 1 : m.textLen);
   } else {
     CurSection.IsNetmail = true;
-    CurSection.Area = "NetMail";
+    CurSection.Area = kNetmailArea;
   }
   const bool netmail = CurSection.IsNetmail;
   ExtractMsgId(m.textLen);

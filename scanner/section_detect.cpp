@@ -9,9 +9,9 @@
 #include "base/section_writer.h"
 #include "common/console.h"
 #include "common/log.h"
+#include "common/masks.h"
 #include "common/settings.h"
 #include "common/strings.h"
-#include "common/masks.h"
 #include "scanner/message.h"
 #include "scanner/scan_state.h"
 
