@@ -11,7 +11,7 @@ PACKAGES=(
   cmake g++ libgtest-dev zlib1g-dev
   crashmail sharutils uudeview
   zip unzip arj lhasa p7zip-full unrar-free
-  tmux libncurses-dev
+  tmux libncurses-dev python3
   clang libclang-rt-14-dev
 )
 
