@@ -8,6 +8,7 @@
 #include "platform/env.h"
 #include "platform/path.h"
 #include "platform/stream.h"
+#include "viewer/external_programs.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
 
@@ -175,7 +176,9 @@ void LoadQueueFiles(TRecordList& list) {
 void LoadIndexFiles(TLoadingUi* ui) {
   TLoadingUi none;
   if (!ui) ui = &none;
+  BusyCursorOn();
   ui->Begin("Wait", "Loading uue indexes...");
+  ui->ShowName("...");
   MasterList.clear();
   const DosDateTime today = TodayDate();
   bool aborted = false;
@@ -188,6 +191,7 @@ void LoadIndexFiles(TLoadingUi* ui) {
     }
   }
   ui->End();
+  BusyCursorOff();
   if (aborted) ui->Aborted();
 }
 

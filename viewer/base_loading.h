@@ -57,6 +57,7 @@ class TLoadingUi {
  public:
   virtual ~TLoadingUi() = default;
   virtual void Begin(const std::string& /*title*/, const std::string& /*text*/) {}
+  // The bottom row's message (slow loading only); the first call puts it up.
   virtual void ShowName(const std::string& /*name*/) {}
   // Polls the keyboard once without waiting: true for a pending Esc.
   virtual bool EscPending() { return false; }

@@ -9,6 +9,7 @@
 #include "platform/env.h"
 #include "tests/testkit/capture_env.h"
 #include "tests/testkit/testkit.h"
+#include "viewer/external_programs.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
 
@@ -172,8 +173,9 @@ TEST_F(BaseLoadingTest, FastLoadingKeepsTheBaseInStepWithTheDisk) {
     c.change(*this);
     FastLoad();
     EXPECT_EQ(Loaded(), c.want);
-    if (std::string(c.name).find("lost") != std::string::npos)
+    if (std::string(c.name).find("lost") != std::string::npos) {
       EXPECT_FALSE(testkit::Exists(dir_ / "desc/A.Q00"));
+    }
   }
 }
 
@@ -192,16 +194,22 @@ TEST_F(BaseLoadingTest, SlowLoadingReadsTheDiskAndEscStopsIt) {
   // Slow loading writes no cache.
   EXPECT_FALSE(testkit::Exists(dir_ / "prog/decoded.ndx"));
 
+  // The bottom row starts with "..." and then names each file, all under
+  // the hourglass, which is gone before the abort box.
   struct EscAfterFirst : TLoadingUi {
     std::vector<std::string> shown;
-    bool aborted = false, ended = false;
-    void ShowName(const std::string& name) override { shown.push_back(name); }
+    bool aborted = false, ended = false, busyThroughout = true;
+    void ShowName(const std::string& name) override {
+      shown.push_back(name);
+      busyThroughout = busyThroughout && BusyCursorShown();
+    }
     bool EscPending() override { return true; }
     void End() override { ended = true; }
-    void Aborted() override { aborted = ended; }
+    void Aborted() override { aborted = ended && !BusyCursorShown(); }
   } ui;
   view = LoadBase(&ui);
-  EXPECT_EQ(ui.shown, std::vector<std::string>{"A.J00"});
+  EXPECT_EQ(ui.shown, (std::vector<std::string>{"...", "A.J00"}));
+  EXPECT_TRUE(ui.busyThroughout);
   EXPECT_TRUE(ui.aborted);
   // What was read so far, and the queue files all the same.
   EXPECT_EQ(Loaded(), "A.J00:a:3 A.Q00::0");

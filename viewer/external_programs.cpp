@@ -57,6 +57,9 @@ void WaitForKey() {
 platform::RunResult ExecWithSwap(const std::string& program, const std::vector<std::string>& args) {
   platform::Env* env = platform::GetEnv();
   const std::string dir = env->CurrentDir();
+  // The mouse goes down with the screen and comes back as it was.
+  const TViewerMouse mouseBefore = ViewerMouse();
+  StopMouse();
   if (Application) Application->Suspend();
   platform::RunResult r = RunInForeground(program, args);
   // A signal is no error level: the run failed.
@@ -73,6 +76,7 @@ platform::RunResult ExecWithSwap(const std::string& program, const std::vector<s
       Application->Flush();
     }
   }
+  if (mouseBefore.running) StartMouse(mouseBefore.graphicPointer);
   env->ChangeDir(dir);
   return r;
 }
@@ -122,6 +126,26 @@ bool BusyCursorOff() {
 }
 
 bool BusyCursorShown() { return busyOn; }
+
+// ---------------------------------------------------------------- mouse
+
+namespace {
+TViewerMouse mouse;
+}
+
+void StartMouse(bool graphicPointer) {
+  mouse.running = true;
+  mouse.graphicPointer = graphicPointer;
+  ++mouse.starts;
+  if (graphicPointer) GMouseSetPointerChars(197, 198, 204, 206);
+}
+
+void StopMouse() {
+  mouse.running = false;
+  mouse.graphicPointer = false;
+}
+
+const TViewerMouse& ViewerMouse() { return mouse; }
 
 // ---------------------------------------------------------------- viewer choice
 

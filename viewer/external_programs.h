@@ -25,6 +25,18 @@ bool BusyCursorOn();
 bool BusyCursorOff();
 bool BusyCursorShown();
 
+// The mouse as the viewer runs it: started with the mouse kit's graphic
+// pointer (its four drawing characters given) only with "Graphic mouse".
+// A terminal draws no pointer of its own, so the state is what is kept.
+struct TViewerMouse {
+  bool running = false;
+  bool graphicPointer = false;
+  int starts = 0;
+};
+void StartMouse(bool graphicPointer);
+void StopMouse();
+const TViewerMouse& ViewerMouse();
+
 // The viewer picked from the extension table in a list; both empty when the
 // table is empty or the list was cancelled.
 void SelectViewer(const std::string& fileName, std::string* viewer, std::string* params);

@@ -98,6 +98,8 @@ TEST_F(ExternalProgramsTest, ExecShowsAnErrorLevelWaitsForAKeyAndKeepsTheDirecto
   const std::string cwd = platform::GetEnv()->CurrentDir();
   const std::string prog = Script("three.sh", "cd /\necho out\nexit 3\n");
   backend_.Key('x');
+  StartMouse(true);
+  const int mouseStarts = ViewerMouse().starts;
   platform::RunResult r = ExecWithSwap(prog, {});
   EXPECT_EQ(r.dosError, 0);
   EXPECT_EQ(r.exitCode, 3);
@@ -106,6 +108,10 @@ TEST_F(ExternalProgramsTest, ExecShowsAnErrorLevelWaitsForAKeyAndKeepsTheDirecto
   EXPECT_EQ(backend_.suspends, 1);
   EXPECT_FALSE(backend_.suspended);
   EXPECT_EQ(platform::GetEnv()->CurrentDir(), cwd);
+  // The mouse went down with the screen and came back as it was.
+  EXPECT_EQ(ViewerMouse().starts, mouseStarts + 1);
+  EXPECT_TRUE(ViewerMouse().running);
+  EXPECT_TRUE(ViewerMouse().graphicPointer);
 
   env_.out.clear();
   r = ExecWithSwap(Script("zero.sh", "exit 0\n"), {});

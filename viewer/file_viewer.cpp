@@ -8,6 +8,7 @@
 #include "platform/tui/program.h"
 #include "platform/tui/services.h"
 #include "viewer/commands.h"
+#include "viewer/external_programs.h"
 #include "viewer/glimmer.h"
 #include "viewer/viewer_setup.h"
 #include "viewer/widgets.h"
@@ -74,6 +75,7 @@ TFileScroller::TFileScroller(const TRect& bounds, TScrollBar* h, TScrollBar* v,
 
 void TFileScroller::LoadTextFile(const std::string& name) {
   // The whole name: a path cut short would open another file or none.
+  BusyCursorOn();
   if (owner) owner->helpCtx = HideUue ? hcViewerHidden : hcViewerShown;
   TStatusMessage message("Loading file: " + name);
   Loaded = true;
@@ -96,6 +98,7 @@ void TFileScroller::LoadTextFile(const std::string& name) {
   }
   Lines.emplace_back();
   SetLimit(static_cast<int>(widest), static_cast<int>(Lines.size()));
+  BusyCursorOff();
 }
 
 TFileScroller* TFileScroller::Load(platform::BufStream& s) {

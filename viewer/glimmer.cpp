@@ -1,5 +1,8 @@
 #include "viewer/glimmer.h"
 
+#include <cstdlib>
+#include <utility>
+
 #include "base/queue_file.h"
 #include "common/console.h"
 #include "common/program.h"
@@ -16,6 +19,7 @@
 #include "platform/tui/terminal.h"
 #include "viewer/change_commands.h"
 #include "viewer/commands.h"
+#include "viewer/external_programs.h"
 #include "viewer/look_commands.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_ext.h"
@@ -40,6 +44,10 @@ constexpr uint8_t kTopLineColor = 0x74;
 constexpr uint8_t kNoticeColor = 0x75;
 constexpr int kNoticeWidth = 28;
 constexpr uint8_t kClosingColor = 0x1A;  // light green on blue
+
+// The test hook of the built program: VELDRIM_TEST_RUNERROR=N raises
+// run-time error N at the first idle moment of the full screen.
+int testRunError = 0;
 
 std::string ConsoleBanner() {
   return std::string("* ") + kViewerProduct + " " + kViewerNotice + " Viewer part.";
@@ -136,6 +144,27 @@ std::vector<TStatusDef> ViewerStatusDefs() {
   };
 }
 
+void TViewerStatusLine::Draw() {
+  const TColorScheme& s = Scheme();
+  TDrawBuffer b;
+  b.MoveChar(0, ' ', s.menuNormal, size.x);
+  int i = 0;
+  if (const std::vector<TStatusItem>* items = Items())
+    for (const TStatusItem& item : *items) {
+      if (item.text.empty()) continue;
+      const int l = CStrLen(item.text);
+      if (i + l >= size.x) break;
+      const bool on = CommandEnabled(item.command);
+      const uint8_t normal = on ? s.menuNormal : s.menuDisabled;
+      const uint8_t high = on ? s.menuShortcut : s.menuDisabled;
+      b.MoveChar(i, ' ', normal, 1);
+      b.MoveCStr(i + 1, item.text, static_cast<uint16_t>((high << 8) | normal));
+      if (i + l + 1 < size.x) b.MoveChar(i + l + 1, ' ', normal, 1);
+      i += l + 2;
+    }
+  WriteLine(0, 0, size.x, 1, b);
+}
+
 // ---------------------------------------------------------------- application
 
 TViewerApp::TViewerApp(TBackend* backend) : TProgram(backend) {
@@ -143,7 +172,7 @@ TViewerApp::TViewerApp(TBackend* backend) : TProgram(backend) {
 }
 
 TStatusLine* TViewerApp::InitStatusLine(const TRect& bounds) {
-  return new TStatusLine(bounds, ViewerStatusDefs());
+  return new TViewerStatusLine(bounds, ViewerStatusDefs());
 }
 
 void TViewerApp::HandleEvent(TEvent& event) {
@@ -155,6 +184,7 @@ void TViewerApp::HandleEvent(TEvent& event) {
 }
 
 void TViewerApp::Idle() {
+  if (testRunError) throw RuntimeError{std::exchange(testRunError, 0)};
   if (ViewerSetup.Options & kOptReleaseTimeSlices) ReleaseTimeSlice();
   TProgram::Idle();
 }
@@ -174,12 +204,12 @@ void TViewerApp::RunInteractive() {
 void TScreenLoadingUi::Begin(const std::string& title, const std::string& text) {
   End();
   box_ = new TWaitBox(title, text);
-  message_ = std::make_unique<TStatusMessage>("...");
   app_.Flush();
 }
 
 void TScreenLoadingUi::ShowName(const std::string& name) {
   if (message_) message_->SetText(name);
+  else message_ = std::make_unique<TStatusMessage>(name);
   app_.Flush();
 }
 
@@ -243,12 +273,15 @@ void ViewerExitProc() {
   platform::ConsoleClearScreen();
 }
 
-void GlimmerMain() {
+namespace {
+
+void GlimmerBody() {
   // The viewer writes its error line and no error log.
   Settings.Debug = 0;
   SetRuntimeErrorText(GlimmerErrorText);
   SavedTextAttr = platform::ConsoleGetAttr();
   platform::Env* env = platform::GetEnv();
+  testRunError = std::atoi(env->GetVar("VELDRIM_TEST_RUNERROR").c_str());
   const std::string home = env->ProgramDir();
   BaseCachePath = home + "uu_base.ndx";
   DecodedCachePath = home + "decoded.ndx";
@@ -271,22 +304,17 @@ void GlimmerMain() {
   LoadSetup(SetupPath);
   platform::ConsoleWrite("\xFE Loading & checking extensions...\r\n");
   LoadViewerExtensions();
-  GMouseSetPointerChars(197, 198, 204, 206);
+  StartMouse((ViewerSetup.Options & kOptGraphicMouse) != 0);
   CaptureTextScreen(DosScreen);
 
   if (!TerminalAvailable()) Fatal("Glimmer needs a terminal.");
-  try {
+  {
+    // Leaving this block, also by a run-time error, gives the terminal back.
     TTerminalBackend backend;
     TViewerApp app(&backend);
     app.ConfiguredDecoder = configuredDecoder;
     app.InitViews();
     app.RunInteractive();
-  } catch (const FatalExit&) {
-    throw;
-  } catch (...) {
-    // A run-time error: the full screen is left (the terminal is given back) before the line.
-    ViewerExitProc();
-    throw;
   }
   if (ViewerSetup.Options & kOptSaveOnExit) SaveSetup(SetupPath);
 
@@ -295,4 +323,19 @@ void GlimmerMain() {
   platform::ConsoleClearEol();
   platform::ConsoleSetAttr(0x07);
   platform::ConsoleWrite("\r\n");
+}
+
+}  // namespace
+
+void GlimmerMain() {
+  try {
+    GlimmerBody();
+  } catch (const FatalExit&) {
+    throw;
+  } catch (...) {
+    // A run-time error: the full screen is already left; the error line
+    // that RunMain writes stands alone on a cleared screen.
+    ViewerExitProc();
+    throw;
+  }
 }

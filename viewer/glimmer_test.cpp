@@ -102,6 +102,21 @@ TEST_F(GlimmerTest, SubListsAndAnExitWithoutConfirmationCloseAtOnce) {
   SubListDepth = 0;
 }
 
+TEST_F(GlimmerTest, TheViewItemFillsTheLastColumnsOfAnEightyColumnLine) {
+  const std::string row =
+      " Esc Quit  F2 Prms  F3 Peek  F4 Sect  F6 Dec  F7 Search  F8 Del  F9 Stp  \x11\xD9 View";
+  ASSERT_EQ(row.size(), 80u);
+  testkit::WriteFile(dir_ / "base/S", "the first section\r\n");
+  backend_.Click(79, 24);  // its last column: the view command
+  backend_.Key(kbEsc);     // the file viewer
+  backend_.Key(kbEsc);
+  backend_.Key(kbEnter);   // exit: Yes
+  RunBaseList(*app_);
+  EXPECT_NE(std::find(backend_.history.begin(), backend_.history.end(), row), backend_.history.end());
+  EXPECT_TRUE(backend_.Showed("the first section"));
+  EXPECT_TRUE(backend_.script.empty());
+}
+
 TEST_F(GlimmerTest, StatusLineRowsByHelpContext) {
   std::vector<TStatusDef> defs = ViewerStatusDefs();
   auto rowOf = [&](uint16_t ctx) -> const TStatusDef* {

@@ -10,6 +10,7 @@
 #include "platform/tui/program.h"
 #include "viewer/base_loading.h"
 #include "viewer/commands.h"
+#include "viewer/external_programs.h"
 #include "viewer/file_viewer.h"
 #include "viewer/glimmer.h"
 #include "viewer/repost_request.h"
@@ -17,6 +18,7 @@
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_ext.h"
 #include "viewer/viewer_setup.h"
+#include "viewer/widgets.h"
 
 using namespace tui;
 
@@ -155,6 +157,8 @@ void OptionsCmd(TBaseListBox* box) {
   ViewerSetup.ExtFile = rec.ExtFile.Get();
   ViewerSetup.Confirmations = rec.Confirmations;
   CheckLostLinks = (ViewerSetup.Options & kOptCheckLostLinks) != 0;
+  StopMouse();
+  StartMouse((ViewerSetup.Options & kOptGraphicMouse) != 0);
   box->DrawView();
   LoadViewerExtensions();
   if (box->owner) Message(box->owner, evBroadcast, cmUpdatePanes, nullptr);
@@ -197,13 +201,17 @@ void SearchFiles(TBaseListBox* box, std::string fileMasks, std::string areaMasks
   if (fileMasks.find_first_of(".*") == std::string::npos) fileMasks += "*.*";
   if (areaMasks.find('*') == std::string::npos) areaMasks = "*" + areaMasks + "*";
   std::vector<TIndexRecord*> hits;
-  for (TIndexRecord* r : source) {
+  auto* progress = new TProgressWindow("Searching...", static_cast<int32_t>(source.size()), kProgressBar);
+  for (size_t i = 0; i < source.size(); ++i) {
+    progress->SetProgress(static_cast<int32_t>(i + 1));
+    TIndexRecord* r = source[i];
     std::string name, ext;
     SplitName(r->FileName, &name, &ext);  // the whole name: a cut one loses its extension
     if (MatchMaskList(name, ext, fileMasks) && TextMatchesList(r->Area, areaMasks) &&
         (text.empty() || SearchText(text, *r)))
       hits.push_back(r);
   }
+  CloseWindow(progress);
   if (hits.empty()) {
     MessageBox("\x03" "File with specified parameters is not found!", mfError | mfOKButton);
     return;
@@ -231,6 +239,7 @@ void SearchDupes(TBaseListBox* box) {
   }
   const uint8_t cmtMode = ViewerSetup.CmtMode, sortBy = ViewerSetup.SortBy;
   ViewerSetup.CmtMode = 3;
+  auto* wait = new TWaitBox("", "Searching dupes...");
   std::vector<TIndexRecord*> found;
   if (TBaseCollection* list = box->List()) {
     auto same = [](const std::string& a, const std::string& b) { return !a.empty() && a == b; };
@@ -247,6 +256,7 @@ void SearchDupes(TBaseListBox* box) {
         break;  // each record once
       }
   }
+  CloseWindow(wait);
   ViewerSetup.SortBy = kSortFileName;
   if (found.empty()) {
     MessageBox("\x03" "Duplicated files not found.", mfInformation | mfOKButton);
@@ -353,8 +363,10 @@ void ViewItem(TBaseListBox* box) {
 void ShowSections(TBaseListBox* box) {
   TIndexRecord* r = box->FocusedRecord();
   if (!r) return;
+  auto* wait = new TWaitBox("Wait...", "Searching absent sections...");
   std::vector<std::string> absent = AbsentRanges(*r);
   TView::DisableCommands({cmNextSection, cmPrevSection});
+  CloseWindow(wait);
   if (!r->Sections.empty()) {
     TSectionsWindowRec rec{{&r->Sections, 0}, {&absent, 0}};
     Application->ExecuteDialog(new TSectionsWindow(r), &rec);

@@ -8,6 +8,7 @@
 #include "tests/testkit/testkit.h"
 #include "viewer/base_loading.h"
 #include "viewer/commands.h"
+#include "viewer/external_programs.h"
 #include "viewer/file_viewer.h"
 #include "viewer/glimmer.h"
 #include "viewer/viewer_config.h"
@@ -104,6 +105,35 @@ TEST_F(LookCommandsTest, OptionsStoreOnlyTheLowThirteenBits) {
   p_.backend.Key(kbEnter);
   Command(box, cmOptions);
   EXPECT_EQ(ViewerSetup.Options, 0x0001);
+}
+
+TEST_F(LookCommandsTest, OptionsRestartTheMouseWithTheGraphicPointerAsChecked) {
+  Add("A.ZIP", "R50");
+  TBaseListBox* box = Show();
+  ViewerSetup.Options = 0;
+  StartMouse(false);
+  // "Graphic mouse" checked, then cleared again, each with OK.
+  for (bool graphic : {true, false}) {
+    SCOPED_TRACE(graphic);
+    const int starts = ViewerMouse().starts;
+    p_.backend.Key(kbDown);
+    p_.backend.Type(" ");
+    p_.backend.Key(kbEnter);
+    Command(box, cmOptions);
+    EXPECT_EQ((ViewerSetup.Options & kOptGraphicMouse) != 0, graphic);
+    EXPECT_TRUE(ViewerMouse().running);
+    EXPECT_EQ(ViewerMouse().graphicPointer, graphic);
+    EXPECT_EQ(ViewerMouse().starts, starts + 1);
+  }
+  // Cancel leaves the mouse as it is.
+  const int starts = ViewerMouse().starts;
+  p_.backend.Key(kbDown);
+  p_.backend.Type(" ");
+  p_.backend.Key(kbEsc);
+  Command(box, cmOptions);
+  EXPECT_FALSE(ViewerMouse().graphicPointer);
+  EXPECT_EQ(ViewerMouse().starts, starts);
+  EXPECT_TRUE(p_.backend.script.empty());
 }
 
 TEST_F(LookCommandsTest, SearchDupesNeedsABoxAndRestoresModes) {

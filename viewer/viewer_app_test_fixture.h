@@ -1,7 +1,7 @@
 // The fixture of the tests that run the viewer's application object on the
-// in-memory screen: a temporary directory, a capturing Env (EnvT), the
-// viewer's configuration and setup saved, and on tear-down every global
-// the viewer keeps put back.
+// in-memory screen (BackendT): a temporary directory, a capturing Env
+// (EnvT), the viewer's configuration and setup saved, and on tear-down
+// every global the viewer keeps put back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 #include "viewer/viewer_ext.h"
 #include "viewer/viewer_setup.h"
 
-template <class EnvT = testkit::CaptureEnv>
+template <class EnvT = testkit::CaptureEnv, class BackendT = tui::TMemoryBackend>
 class TViewerAppFixture : public ::testing::Test {
  protected:
   // First in SetUp: the Env is in place and the configuration saved.
@@ -59,6 +59,6 @@ class TViewerAppFixture : public ::testing::Test {
   platform::Env* old_ = nullptr;
   TViewerConfig savedConfig_;
   TViewerSetup savedSetup_;
-  tui::TMemoryBackend backend_;
+  BackendT backend_;
   std::unique_ptr<TViewerApp> app_;
 };
