@@ -1,0 +1,56 @@
+// Glimmer's run-time error path on the built program in tmux: the full
+// screen is left, the normal screen cleared, the one error line written in
+// light red, and the error number is the exit code.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/glimmer_run.h"
+#include "tests/testkit/testkit.h"
+#include "tests/testkit/tmux_session.h"
+
+namespace {
+
+const std::string kMark = "\u25A0";  // FEh on the console
+
+std::vector<std::string> Lines(const std::string& screen) {
+  std::vector<std::string> lines;
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(GlimmerRunError, LeavesTheFullScreenAndEndsWithItsNumber) {
+  if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux not installed";
+  testkit::TmuxSession t;
+  const testkit::TempDir home;
+  e2e::MakeGlimmerHome(home, {});
+  t.Text("echo before");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("before"));
+  e2e::LaunchGlimmer(t, home.path(), "VELDRIM_TEST_RUNERROR=204");
+  ASSERT_TRUE(t.WaitFor("EXIT=204"));
+
+  // The cleared screen holds the error line and what the shell wrote after.
+  const std::vector<std::string> rows = Lines(t.Screen());
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_EQ(rows[0], "");
+  EXPECT_EQ(rows[1], kMark + " Glimmer error: Runtime error 204 at 00000000");
+  EXPECT_EQ(rows[2], "");
+  EXPECT_EQ(rows[3], "EXIT=204");
+  const std::string coloured = t.Screen(true);
+  EXPECT_NE(coloured.find("\x1b[91m" + kMark + " Glimmer error"), std::string::npos) << coloured;
+  EXPECT_EQ(t.Screen().find("before"), std::string::npos);
+  EXPECT_EQ(t.Screen().find("Loading configuration file"), std::string::npos);
+  EXPECT_FALSE(testkit::Exists(home / "uu_error.log"));
+
+  // The terminal is the shell's again: typed text echoes and runs.
+  t.Text("echo al''ive");
+  t.Keys({"Enter"});
+  EXPECT_TRUE(t.WaitFor("\nalive\n"));
+}
+
+}  // namespace
