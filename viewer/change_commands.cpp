@@ -373,7 +373,7 @@ void WriteSectionsTo(TBaseListBox* listBox) {
   if (IsIndexRecord(r) && r->Complete) {
     auto* dialog = new TFileDialog("*.*", "Write sections to file", "~E~nter filename:", fdOKButton, 101);
     dialog->fileName->data = SetExtension(r->FileName, "UUE");
-    const uint16_t result = DeskTop ? DeskTop->ExecView(dialog) : cmCancel;
+    const uint16_t result = DeskTop ? DeskTop->ExecView(dialog) : static_cast<uint16_t>(cmCancel);
     const std::string name = dialog->GetFileName();
     delete dialog;
     if (result != cmCancel && !name.empty()) {
