@@ -35,6 +35,7 @@ struct RoadFile {
   std::vector<int> sent;
   std::string touched;
   bool decoded = false;
+  std::string from = "Ivan Poster";
 };
 
 // A complete file and an incomplete one of today, a complete one 3 days
@@ -45,7 +46,8 @@ inline const std::vector<RoadFile>& RoadFiles() {
       {"READY.ZIP", "A.FILES", 6000, 2, {1, 2}, "2026-12-31 10:00:00"},
       {"PART.ZIP", "B.FILES", 6000, 3, {1}, "2026-12-31 09:00:00"},
       {"OLD.LZH", "C.FILES", 3000, 2, {1, 2}, "2026-12-28 09:00:00"},
-      {"STALE.ARJ", "D.FILES", 9000, 3, {1, 3}, "2026-12-17 09:00:00"},
+      // A sender name holding a terminal's clear-screen sequence.
+      {"STALE.ARJ", "D.FILES", 9000, 3, {1, 3}, "2026-12-17 09:00:00", false, "Evil \x1b[2J Poster"},
       {"DEC.ZIP", "E.FILES", 2000, 1, {1}, "2026-12-30 09:00:00", true},
   };
   return files;
@@ -81,7 +83,7 @@ class GlimmerRoad : public DecodeNode {
       for (int n : f.sent) {
         std::vector<std::string> body = sections[n - 1];
         if (f.decoded) body.insert(body.begin(), {kRoadDescription, ""});
-        uplink.Write("Ivan Poster", f.name + " [" + std::to_string(n) + "/" +
+        uplink.Write(f.from, f.name + " [" + std::to_string(n) + "/" +
                                         std::to_string(f.total) + "]",
                      body, f.area);
       }

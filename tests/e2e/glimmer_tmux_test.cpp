@@ -89,6 +89,12 @@ TEST_F(GlimmerTmuxTest, FirstScreenKeysLeavingAndASecondStartFromTheCaches) {
   t.Keys({"Down"});
   EXPECT_TRUE(t.WaitFor("[0002/0005]"));
   EXPECT_TRUE(t.WaitFor("[ PART.j00     Updated at 31/12/2026 09:00:00"));
+  t.Keys({"Down"});
+  t.Keys({"Down"});
+  EXPECT_TRUE(t.WaitFor("[0004/0005]"));
+  // The sender's escape sequence is drawn as glyphs: ESC as its arrow.
+  EXPECT_TRUE(t.WaitFor("Evil \u2190[2J Poster"));
+  EXPECT_TRUE(t.WaitFor("[ STALE.j00    Updated at 17/12/2026 09:00:00"));
   t.Keys({"NPage"});
   EXPECT_TRUE(t.WaitFor("[0005/0005]"));
   t.Keys({"Home"});
@@ -132,7 +138,9 @@ TEST_F(GlimmerTmuxTest, FirstScreenKeysLeavingAndASecondStartFromTheCaches) {
   ASSERT_NO_FATAL_FAILURE(Leave(t));
   std::string s = t.Screen();
   EXPECT_NE(s.find("Loading & checking extensions..."), std::string::npos) << s;
-  EXPECT_NE(s.find("* VELDRIM/DPMI v1.5"), std::string::npos) << s;
+  // The closing line, on the normal screen, light green on blue.
+  EXPECT_NE(t.Screen(true).find("\x1b[92m\x1b[44m* VELDRIM/DPMI v1.5"), std::string::npos)
+      << t.Screen(true);
   EXPECT_EQ(testkit::ReadFile(road_.Path("GLIMMER.STP")).size(), 1253u);
   EXPECT_TRUE(testkit::Exists(road_.Path("uu_base.ndx")));
   EXPECT_TRUE(testkit::Exists(road_.Path("decoded.ndx")));
