@@ -91,12 +91,7 @@ TEST_F(GlimmerLookTmuxTest, OptionsViewSectionsRepostRequestAndSetup) {
   ASSERT_TRUE(t.WaitFor("1    FOO00001.UUE"));
   EXPECT_TRUE(t.WaitFor("No dupes"));
   EXPECT_TRUE(t.WaitFor("2-???"));
-  t.Keys({"F2"});  // no netmail directory yet: the setup opens
-  ASSERT_TRUE(t.WaitFor("Repost request setup"));
-  t.Keys({"Tab"});
-  t.Text(home_ + "net/");
-  t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor("Repost request setup", true));
+  ASSERT_NO_FATAL_FAILURE(e2e::SetNetmailPath(t, home_ + "net/"));
   t.Keys({"F2"});
   ASSERT_TRUE(t.WaitFor("Request absent sections from sender"));
   t.Keys({"Enter"});
@@ -117,10 +112,7 @@ TEST_F(GlimmerLookTmuxTest, OptionsViewSectionsRepostRequestAndSetup) {
   t.Keys({"y"});
   ASSERT_TRUE(t.WaitFor("Save current setup?", true));
   EXPECT_EQ(testkit::ReadFile(dir_ / "GLIMMER.STP").size(), 1253u);
-  t.Keys({"M-x"});
-  ASSERT_TRUE(t.WaitFor("Exit viewer, are you sure?"));
-  t.Keys({"y"});
-  ASSERT_TRUE(t.WaitFor("EXIT=0"));
+  ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
 }
 
 TEST_F(GlimmerLookTmuxTest, SearchesDupesAreasSectionMovesAndTheEditor) {
@@ -208,10 +200,7 @@ TEST_F(GlimmerLookTmuxTest, SearchesDupesAreasSectionMovesAndTheEditor) {
   t.Keys({"Enter"});
   t.Keys({"Escape"});
   ASSERT_TRUE(t.WaitFor("No dupes", true));
-  t.Keys({"M-x"});
-  ASSERT_TRUE(t.WaitFor("Exit viewer, are you sure?"));
-  t.Keys({"y"});
-  ASSERT_TRUE(t.WaitFor("EXIT=0"));
+  ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
 }
 
 class GlimmerRoadLookTmuxTest : public ::testing::Test {
@@ -228,13 +217,6 @@ class GlimmerRoadLookTmuxTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(e2e::PassMisconfigurationBox(t));
     ASSERT_TRUE(t.WaitFor("Base: " + road_.Base()));
   }
-  void Leave(testkit::TmuxSession& t) {
-    t.Keys({"M-x"});
-    ASSERT_TRUE(t.WaitFor("Exit viewer, are you sure?"));
-    t.Keys({"y"});
-    ASSERT_TRUE(t.WaitFor("EXIT=0"));
-  }
-  long Bytes(const std::string& name) { return road_.Record(name)->TotalBytes; }
 
   e2e::GlimmerRoad road_;
   std::string home_;
@@ -270,8 +252,7 @@ TEST_F(GlimmerRoadLookTmuxTest, DecodedDescriptionSelectByMaskAndDisplayParamete
   t.Keys({"Enter"});
   char total[80];
   std::snprintf(total, sizeof total, "Selected    3 file(s), total size is %10ld bytes",
-                Bytes("READY.ZIP") + Bytes("PART.ZIP") +
-                    static_cast<long>(road_.Data("DEC.ZIP").size()));
+                road_.Bytes("READY.ZIP") + road_.Bytes("PART.ZIP") + road_.Bytes("DEC.ZIP"));
   ASSERT_TRUE(t.WaitFor(total));
   std::string s = t.Screen();
   for (const char* marked : {"\u25baREADY.ZIP", "\u25baPART.ZIP", " OLD.LZH", " STALE.ARJ", "\u25baDEC.ZIP"})
@@ -298,7 +279,7 @@ TEST_F(GlimmerRoadLookTmuxTest, DecodedDescriptionSelectByMaskAndDisplayParamete
     EXPECT_NE(found, std::string::npos) << name << " in name order\n" << s;
     if (found != std::string::npos) at = found;
   }
-  ASSERT_NO_FATAL_FAILURE(Leave(t));
+  ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
 }
 
 TEST_F(GlimmerRoadLookTmuxTest, EnterInTheViewerPeeksAndARequestToABadAddressWritesNothing) {
@@ -328,12 +309,7 @@ TEST_F(GlimmerRoadLookTmuxTest, EnterInTheViewerPeeksAndARequestToABadAddressWri
   ASSERT_TRUE(t.WaitFor("[0004/0005]"));
   t.Keys({"F4"});
   ASSERT_TRUE(t.WaitFor("1    " + road_.Record("STALE.ARJ")->Sections[0]->FileName));
-  t.Keys({"F2"});
-  ASSERT_TRUE(t.WaitFor("Repost request setup"));
-  t.Keys({"Tab"});
-  t.Text(home_ + "net/");
-  t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor("Repost request setup", true));
+  ASSERT_NO_FATAL_FAILURE(e2e::SetNetmailPath(t, home_ + "net/"));
 
   // The sender's address edited into text that is no address: the error
   // and no message.
@@ -362,7 +338,7 @@ TEST_F(GlimmerRoadLookTmuxTest, EnterInTheViewerPeeksAndARequestToABadAddressWri
   EXPECT_NE(msg.find("Please repost STALE.ARJ from D.FILES:\r\n2\r\n"), std::string::npos) << msg;
   t.Keys({"Escape"});
   ASSERT_TRUE(t.WaitFor("Base: " + road_.Base()));
-  ASSERT_NO_FATAL_FAILURE(Leave(t));
+  ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
 }
 
 }  // namespace

@@ -112,14 +112,20 @@ class GlimmerRoad : public DecodeNode {
     auto queue = testkit::ListDir(Path("desc/"));
     ASSERT_EQ(queue.size(), 1u);
     for (const RoadFile& f : RoadFiles()) {
+      ASSERT_EQ(index_.count(f.name), f.decoded ? 0u : 1u) << f.name;
       std::string path = f.decoded ? Path("desc/") + queue[0] : index_[f.name];
-      ASSERT_FALSE(path.empty()) << "no index file of " << f.name;
       auto touch = testkit::RunProcess(Tool("touch"), {"-d", f.touched, path}, {"TZ=UTC"});
       ASSERT_EQ(touch.exitCode, 0) << touch.out;
     }
   }
 
   const std::string& Data(const std::string& name) { return data_[name]; }
+  // The size the list counts for name: the index record's TotalBytes, or
+  // the decoded file's size.
+  long Bytes(const std::string& name) {
+    if (!index_.count(name)) return static_cast<long>(data_[name].size());
+    return Record(name)->TotalBytes;
+  }
   // The record of the index file of name, as scan stored it.
   std::unique_ptr<TIndexRecord> Record(const std::string& name) {
     platform::BufStream in(index_[name], platform::OpenMode::kRead);

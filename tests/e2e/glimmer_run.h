@@ -62,6 +62,25 @@ inline void PassMisconfigurationBox(testkit::TmuxSession& t) {
   ASSERT_TRUE(t.WaitFor("Save options on exit", true));
 }
 
+// Leaves by Alt-X and Yes; the shell then reports exit code 0.
+inline void LeaveGlimmer(testkit::TmuxSession& t) {
+  t.Keys({"M-x"});
+  ASSERT_TRUE(t.WaitFor("Exit viewer, are you sure?"));
+  t.Keys({"y"});
+  ASSERT_TRUE(t.WaitFor("EXIT=0"));
+}
+
+// In the sections window while no netmail directory is set: F2 opens the
+// repost request setup, whose second field takes the directory.
+inline void SetNetmailPath(testkit::TmuxSession& t, const std::string& dir) {
+  t.Keys({"F2"});
+  ASSERT_TRUE(t.WaitFor("Repost request setup"));
+  t.Keys({"Tab"});
+  t.Text(dir);
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Repost request setup", true));
+}
+
 // Waits (polling, up to a generous limit) until a program that Glimmer ran
 // has put path in place; false when it never came.
 inline bool WaitForFile(const std::string& path) {

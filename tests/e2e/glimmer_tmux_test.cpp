@@ -32,7 +32,7 @@ class GlimmerTmuxTest : public ::testing::Test {
       GTEST_SKIP() << "tmux, crashmail or sharutils is missing (tests/setup-peers.sh)";
     ASSERT_NO_FATAL_FAILURE(road_.Build());
   }
-  long Bytes(const std::string& name) { return road_.Record(name)->TotalBytes; }
+  long Bytes(const std::string& name) { return road_.Bytes(name); }
 
   // One row per file in the order of their areas. A decoded record read
   // from its queue file is of age 0; from the cache it has the age of the
@@ -46,7 +46,7 @@ class GlimmerTmuxTest : public ::testing::Test {
           Row("PART.ZIP", "B.FILES", Bytes("PART.ZIP"), "001/???", "0   day(s)", true),
           Row("OLD.LZH", "C.FILES", Bytes("OLD.LZH"), "002/002", "Ready (3)", false),
           Row("STALE.ARJ", "D.FILES", Bytes("STALE.ARJ"), "002/003", "14  day(s)", false),
-          Row("DEC.ZIP", "E.FILES", static_cast<long>(road_.Data("DEC.ZIP").size()), "000/001",
+          Row("DEC.ZIP", "E.FILES", Bytes("DEC.ZIP"), "000/001",
               decodedFromCache ? "1   day(s)" : "0   day(s)", !decodedFromCache)}) {
       size_t found = s.find(row, at);
       EXPECT_NE(found, std::string::npos) << "[" << row << "]\n" << s;
@@ -63,12 +63,6 @@ class GlimmerTmuxTest : public ::testing::Test {
     for (const char* coloured : {"\x1b[46m READY.ZIP", "\x1b[96m PART.ZIP", "\x1b[97mOLD.LZH",
                                  "\x1b[91mSTALE.ARJ", "\x1b[37mDEC.ZIP"})
       EXPECT_NE(c.find(coloured), std::string::npos) << coloured + 1 << "\n" << c;
-  }
-  void Leave(testkit::TmuxSession& t) {
-    t.Keys({"M-x"});
-    ASSERT_TRUE(t.WaitFor("Exit viewer, are you sure?"));
-    t.Keys({"y"});
-    ASSERT_TRUE(t.WaitFor("EXIT=0"));
   }
 
   e2e::GlimmerRoad road_;
@@ -135,7 +129,7 @@ TEST_F(GlimmerTmuxTest, FirstScreenKeysLeavingAndASecondStartFromTheCaches) {
   ASSERT_TRUE(t.WaitFor("Exit viewer, are you sure?"));
   t.Keys({"n"});
   EXPECT_TRUE(t.WaitFor("Exit viewer, are you sure?", true));
-  ASSERT_NO_FATAL_FAILURE(Leave(t));
+  ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
   std::string s = t.Screen();
   EXPECT_NE(s.find("Loading & checking extensions..."), std::string::npos) << s;
   // The closing line, on the normal screen, light green on blue.
@@ -151,7 +145,7 @@ TEST_F(GlimmerTmuxTest, FirstScreenKeysLeavingAndASecondStartFromTheCaches) {
   e2e::LaunchGlimmer(t, road_.Dir());
   ASSERT_NO_FATAL_FAILURE(CheckRows(t, true));
   EXPECT_EQ(t.Screen().find("Program misconfigured"), std::string::npos);
-  ASSERT_NO_FATAL_FAILURE(Leave(t));
+  ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
 }
 
 }  // namespace
