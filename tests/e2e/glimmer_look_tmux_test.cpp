@@ -131,7 +131,8 @@ TEST_F(GlimmerLookTmuxTest, SearchesDupesAreasSectionMovesAndTheEditor) {
   Index("0003.J00", "FOO.ZIP", "AREA.C", {7}, 9);  // the same name posted again
   // The editor: a script on PATH that notes its argument.
   fs::create_directory(dir_ / "bin");
-  e2e::WriteScript(dir_ / "bin/edit", "echo \"$1\" > " + home_ + "edited.txt\n");
+  e2e::WriteScript(dir_ / "bin/edit", "echo \"$1\" > " + home_ + "edited.tmp && mv " + home_ +
+                                         "edited.tmp " + home_ + "edited.txt\n");
 
   testkit::TmuxSession t;
   e2e::LaunchGlimmer(t, home_, "PATH=" + home_ + "bin:$PATH");
