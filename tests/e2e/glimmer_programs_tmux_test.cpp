@@ -13,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "base/index_record.h"
+#include "platform/stream.h"
 #include "tests/e2e/decode_node.h"
 #include "tests/e2e/glimmer_run.h"
+#include "tests/e2e/section_poster.h"
+#include "tests/testkit/pkt_builder.h"
 #include "tests/testkit/testkit.h"
 #include "tests/testkit/tmux_session.h"
 
@@ -65,12 +68,6 @@ void Leave(testkit::TmuxSession& t) {
   EXPECT_TRUE(t.WaitFor("EXIT=0"));
 }
 
-std::string Bytes(size_t n, int seed) {
-  std::string data;
-  for (size_t i = 0; i < n; ++i) data += static_cast<char>((i * 7919 + seed) % 251);
-  return data;
-}
-
 class GlimmerProgramsTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,6 +77,24 @@ class GlimmerProgramsTmuxTest : public ::testing::Test {
   }
   void Post(const std::vector<e2e::Posting>& postings) {
     auto r = node_.PostAndScan(postings);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+  }
+  // Only the given sections (numbered from 1) of name posted into
+  // FILES.UUE, in a packet of their own, and scanned.
+  void PostSections(const std::string& name, const std::string& data, size_t lines,
+                    const std::vector<size_t>& which, int packet) {
+    const auto bodies = poster::PostFile(name, data, lines);
+    testkit::PktBuilder b;
+    for (size_t n : which) {
+      testkit::PktMessageSpec m;
+      m.subject = name;
+      m.from = "Poster";
+      m.text = testkit::EchoText("FILES.UUE", "2:5020/1 " + std::to_string(0x6b000000 + n), bodies[n - 1]);
+      b.Message(m);
+    }
+    b.End();
+    b.WriteTo(node_.Inbound() + "0000000" + std::to_string(packet) + ".pkt");
+    auto r = node_.Scan();
     ASSERT_EQ(r.exitCode, 0) << r.out;
   }
   // Glimmer with the built decode first on PATH; env holds further VAR=value words.
@@ -98,7 +113,7 @@ class GlimmerProgramsTmuxTest : public ::testing::Test {
 // there, and with "Reload after decoding" the whole base is loaded again,
 // which shows the decoded file and an index that came meanwhile.
 TEST_F(GlimmerProgramsTmuxTest, DecodeToANewDirectoryReloadsTheBase) {
-  const std::string data = Bytes(30000, 1);
+  const std::string data = poster::SampleData(30000, 1);
   ASSERT_NO_FATAL_FAILURE(Post({e2e::Posting("REAL.ZIP", data, "FILES.UUE", 200)}));
   testkit::TmuxSession t;
   ASSERT_NO_FATAL_FAILURE(Start(t, {kBoxReloadAfterDecoding}, {"[X] Reload after decoding"}));
@@ -136,6 +151,16 @@ TEST_F(GlimmerProgramsTmuxTest, DecodeToANewDirectoryReloadsTheBase) {
       << s;
   EXPECT_NE(s.find("[ " + dest + "REAL.ZIP"), std::string::npos) << s;
   EXPECT_NE(s.find("LATE.ZIP     OTHER.AREA"), std::string::npos) << s;
+
+  // F8 on the decoded file: its queue file and the file itself go.
+  ASSERT_EQ(testkit::ListDir(node_.Path("desc/")).size(), 1u);
+  t.Keys({"F8"});
+  ASSERT_TRUE(t.WaitFor("Delete all selected files?"));
+  t.Keys({"y"});
+  ASSERT_TRUE(t.WaitFor("[0001/0001]"));
+  EXPECT_FALSE(testkit::Exists(dest + "REAL.ZIP"));
+  EXPECT_TRUE(testkit::ListDir(node_.Path("desc/")).empty());
+  EXPECT_TRUE(testkit::Exists(node_.Base() + "LATE.J00"));
   Leave(t);
   // The destination is kept as typed.
   EXPECT_NE(testkit::ReadFile(node_.Path("GLIMMER.STP")).find(dest), std::string::npos);
@@ -147,7 +172,7 @@ TEST_F(GlimmerProgramsTmuxTest, DecodeToANewDirectoryReloadsTheBase) {
 TEST_F(GlimmerProgramsTmuxTest, WriteToShowsItsProgressAndUudeviewDecodesTheFile) {
   if (!testkit::HaveTool("uudeview") || !testkit::HaveTool("mkfifo"))
     GTEST_SKIP() << "uudeview or mkfifo is missing";
-  const std::string data = Bytes(150000, 2);
+  const std::string data = poster::SampleData(150000, 2);
   ASSERT_NO_FATAL_FAILURE(Post({e2e::Posting("BIG.ZIP", data, "FILES.UUE", 400)}));
   const std::string pipe = node_.Path("sections.pipe");
   ASSERT_EQ(testkit::RunProcess("mkfifo", {pipe}).exitCode, 0);
@@ -180,7 +205,7 @@ TEST_F(GlimmerProgramsTmuxTest, WriteToShowsItsProgressAndUudeviewDecodesTheFile
 // after its template's.
 TEST_F(GlimmerProgramsTmuxTest, EnterInTheViewerPeeksThroughUudecodeAndAChosenViewer) {
   if (!testkit::HaveTool("uudecode")) GTEST_SKIP() << "sharutils is missing";
-  const std::string data = Bytes(2000, 3);
+  const std::string data = poster::SampleData(2000, 3);
   ASSERT_NO_FATAL_FAILURE(Post({e2e::Posting("ONE.ZIP", data, "FILES.UUE", 400)}));
   fs::create_directories(node_.Path("bin"));
   // Each viewer keeps what it was given and records how it was started.
@@ -221,6 +246,43 @@ TEST_F(GlimmerProgramsTmuxTest, EnterInTheViewerPeeksThroughUudecodeAndAChosenVi
   EXPECT_FALSE(testkit::Exists(node_.Temp() + "TEMPFILE.$$$"));
   t.Keys({"Escape"});
   ASSERT_TRUE(t.WaitFor("section 1 of file ONE.ZIP", true));
+  Leave(t);
+}
+
+// With Glimmer open the real scan adds the missing section to an index:
+// a comment typed on the old record is refused with "Can't update file",
+// the index keeps the new section, and the next start shows it.
+TEST_F(GlimmerProgramsTmuxTest, AnIndexThatScanChangedIsNotOverwritten) {
+  const std::string data = poster::SampleData(20000, 4);
+  ASSERT_NO_FATAL_FAILURE(PostSections("PART.ZIP", data, 200, {1, 2}, 1));
+  testkit::TmuxSession t;
+  ASSERT_NO_FATAL_FAILURE(Start(t, {}));
+  ASSERT_TRUE(t.WaitFor("PART.ZIP"));
+  ASSERT_TRUE(t.WaitFor("[002/???]"));
+
+  ASSERT_NO_FATAL_FAILURE(PostSections("PART.ZIP", data, 200, {3}, 2));
+  t.Keys({"S-F2"});
+  t.Text("typed comment");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Can't update file"));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Can't update file", true));
+  {
+    platform::BufStream in(node_.Base() + "PART.j00", platform::OpenMode::kRead);
+    auto r = TIndexRecord::Load(in);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Sections.size(), 3u);
+    EXPECT_EQ(r->Comment.find("typed"), std::string::npos) << r->Comment;
+  }
+  Leave(t);
+
+  // Again: the file's three sections, no comment.
+  t.Text("clear");
+  t.Keys({"Enter"});
+  const std::string built = fs::path(testkit::BinPath("decode")).parent_path().string();
+  e2e::LaunchGlimmer(t, node_.Dir(), "PATH=" + built + ":$PATH", "2026-11-30 12:00:00");
+  ASSERT_TRUE(t.WaitFor("[003/003]"));
+  EXPECT_EQ(t.Screen().find("typed comment"), std::string::npos) << t.Screen();
   Leave(t);
 }
 
