@@ -29,8 +29,9 @@ inline std::string Tool(const std::string& name) {
 
 class CrashmailNode {
  public:
-  // Our node is 2:5020/100; mail comes from 2:5020/1 and is exported to 2:5020/2.
-  CrashmailNode() {
+  // Our node is 2:5020/100; mail comes from 2:5020/1 and is exported to
+  // 2:5020/2, in FILES.UUE and the further echo areas named.
+  explicit CrashmailNode(const std::vector<std::string>& moreAreas = {}) {
     for (const char* sub : {"write", "toss", "tmp", "out", "pkts", "netmail", "bad", "area"})
       std::filesystem::create_directories(dir_ / sub);
     std::string prefs =
@@ -53,8 +54,11 @@ class CrashmailNode {
         "NODE 2:5020/2.0 \"\" \"\"\n"
         "NETMAIL \"NETMAIL\" 2:5020/100.0 MSG \"" + dir_ / "netmail" + "\"\n"
         "AREA \"BAD\" 2:5020/100.0 MSG \"" + dir_ / "bad" + "\"\n";
-    testkit::WriteFile(dir_ / "export.prefs",
-                       prefs + "AREA \"FILES.UUE\" 2:5020/100.0\nEXPORT 2:5020/1.0 2:5020/2.0\n");
+    std::string exported;
+    for (const std::string& area : moreAreas)
+      exported += "AREA \"" + area + "\" 2:5020/100.0\nEXPORT 2:5020/1.0 2:5020/2.0\n";
+    testkit::WriteFile(dir_ / "export.prefs", prefs + exported +
+                                                  "AREA \"FILES.UUE\" 2:5020/100.0\nEXPORT 2:5020/1.0 2:5020/2.0\n");
     testkit::WriteFile(dir_ / "import.prefs",
                        prefs + "AREA \"FILES.UUE\" 2:5020/100.0 MSG \"" + dir_ / "area" + "\"\n");
   }
@@ -63,16 +67,16 @@ class CrashmailNode {
     return testkit::HaveTool("crashmail") && testkit::HaveTool("crashwrite");
   }
 
-  // One echomail message in FILES.UUE from 2:5020/1, body lines LF-ended.
+  // One echomail message in area from 2:5020/1, body lines LF-ended.
   void Write(const std::string& from, const std::string& subject,
-             const std::vector<std::string>& body) {
+             const std::vector<std::string>& body, const std::string& area = "FILES.UUE") {
     std::string text;
     for (const std::string& line : body) text += line + "\n";
     std::string textFile = dir_ / ("text" + std::to_string(written_++) + ".txt");
     testkit::WriteFile(textFile, text);
     auto r = testkit::RunProcess(Tool("crashwrite"),
                                  {"DIR", dir_ / "write", "FROMNAME", from, "FROMADDR", "2:5020/1",
-                                  "TONAME", "All", "SUBJECT", subject, "AREA", "FILES.UUE",
+                                  "TONAME", "All", "SUBJECT", subject, "AREA", area,
                                   "ORIGIN", "A test uplink", "TEXT", textFile});
     ok_ = ok_ && r.exitCode == 0;
   }

@@ -1,15 +1,18 @@
 // Glimmer in tmux looking into a base: the Options dialog after the
 // misconfiguration box, viewing sections, the sections window with its
-// repost request, and saving the setup.
-#include <chrono>
+// repost request, and saving the setup; on the base that crashmail, scan
+// and decode made, the display parameters, selecting by mask, a decoded
+// file's description, peeking from the file viewer and a request to an
+// address that does not parse.
+#include <cstdio>
 #include <filesystem>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "base/index_record.h"
 #include "platform/env.h"
 #include "platform/stream.h"
+#include "tests/e2e/glimmer_road.h"
 #include "tests/e2e/glimmer_run.h"
 #include "tests/testkit/testkit.h"
 #include "tests/testkit/tmux_session.h"
@@ -88,12 +91,7 @@ TEST_F(GlimmerLookTmuxTest, OptionsViewSectionsRepostRequestAndSetup) {
   ASSERT_TRUE(t.WaitFor("1    FOO00001.UUE"));
   EXPECT_TRUE(t.WaitFor("No dupes"));
   EXPECT_TRUE(t.WaitFor("2-???"));
-  t.Keys({"F2"});  // no netmail directory yet: the setup opens
-  ASSERT_TRUE(t.WaitFor("Repost request setup"));
-  t.Keys({"Tab"});
-  t.Text(home_ + "net/");
-  t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor("Repost request setup", true));
+  ASSERT_NO_FATAL_FAILURE(e2e::SetNetmailPath(t, home_ + "net/"));
   t.Keys({"F2"});
   ASSERT_TRUE(t.WaitFor("Request absent sections from sender"));
   t.Keys({"Enter"});
@@ -114,10 +112,7 @@ TEST_F(GlimmerLookTmuxTest, OptionsViewSectionsRepostRequestAndSetup) {
   t.Keys({"y"});
   ASSERT_TRUE(t.WaitFor("Save current setup?", true));
   EXPECT_EQ(testkit::ReadFile(dir_ / "GLIMMER.STP").size(), 1253u);
-  t.Keys({"M-x"});
-  ASSERT_TRUE(t.WaitFor("Exit viewer, are you sure?"));
-  t.Keys({"y"});
-  ASSERT_TRUE(t.WaitFor("EXIT=0"));
+  ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
 }
 
 TEST_F(GlimmerLookTmuxTest, SearchesDupesAreasSectionMovesAndTheEditor) {
@@ -136,8 +131,8 @@ TEST_F(GlimmerLookTmuxTest, SearchesDupesAreasSectionMovesAndTheEditor) {
   Index("0003.J00", "FOO.ZIP", "AREA.C", {7}, 9);  // the same name posted again
   // The editor: a script on PATH that notes its argument.
   fs::create_directory(dir_ / "bin");
-  testkit::WriteFile(dir_ / "bin/edit", "#!/bin/sh\necho \"$1\" > " + home_ + "edited.txt\n");
-  fs::permissions(dir_ / "bin/edit", fs::perms::owner_all);
+  e2e::WriteScript(dir_ / "bin/edit", "echo \"$1\" > " + home_ + "edited.tmp && mv " + home_ +
+                                         "edited.tmp " + home_ + "edited.txt\n");
 
   testkit::TmuxSession t;
   e2e::LaunchGlimmer(t, home_, "PATH=" + home_ + "bin:$PATH");
@@ -199,18 +194,152 @@ TEST_F(GlimmerLookTmuxTest, SearchesDupesAreasSectionMovesAndTheEditor) {
   ASSERT_TRUE(t.WaitFor("FOO00009.UUE", true));
   t.Keys({"F4"});
   ASSERT_TRUE(t.WaitFor("1    FOO00001.UUE"));
-  for (int i = 0; i < 100 && !testkit::Exists(dir_ / "edited.txt"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(e2e::WaitForFile(dir_ / "edited.txt"));
   EXPECT_EQ(testkit::ReadFile(dir_ / "edited.txt"), home_ + "base/FOO00001.UUE\n");
   t.Keys({"F2"});
   ASSERT_TRUE(t.WaitFor("File already complete"));
   t.Keys({"Enter"});
   t.Keys({"Escape"});
   ASSERT_TRUE(t.WaitFor("No dupes", true));
-  t.Keys({"M-x"});
-  ASSERT_TRUE(t.WaitFor("Exit viewer, are you sure?"));
-  t.Keys({"y"});
-  ASSERT_TRUE(t.WaitFor("EXIT=0"));
+  ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
+}
+
+class GlimmerRoadLookTmuxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testkit::HaveTool("tmux") || !e2e::GlimmerRoad::Available())
+      GTEST_SKIP() << "tmux, crashmail or sharutils is missing (tests/setup-peers.sh)";
+    ASSERT_NO_FATAL_FAILURE(road_.Build());
+    home_ = road_.Dir();
+    for (const char* sub : {"bin", "temp", "net"}) fs::create_directory(home_ + sub);
+  }
+  void Start(testkit::TmuxSession& t) {
+    e2e::LaunchGlimmer(t, home_, "PATH=" + home_ + "bin:$PATH TEMP=" + home_ + "temp");
+    ASSERT_NO_FATAL_FAILURE(e2e::PassMisconfigurationBox(t));
+    ASSERT_TRUE(t.WaitFor("Base: " + road_.Base()));
+  }
+
+  e2e::GlimmerRoad road_;
+  std::string home_;
+};
+
+TEST_F(GlimmerRoadLookTmuxTest, DecodedDescriptionSelectByMaskAndDisplayParameters) {
+  // The message viewer run on a decoded file notes its argument.
+  e2e::WriteScript(home_ + "bin/readit.exe",
+                   "echo \"$1\" > " + home_ + "readit.tmp && mv " + home_ + "readit.tmp " + home_ +
+                       "readit.args\n");
+  testkit::TmuxSession t;
+  ASSERT_NO_FATAL_FAILURE(Start(t));
+
+  // Enter on the decoded file: its description lines, as decode kept them
+  // from the poster's message; Enter there opens the file itself.
+  t.Keys({"End"});
+  ASSERT_TRUE(t.WaitFor("[0005/0005]"));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor(e2e::kRoadDescription));
+  EXPECT_TRUE(t.WaitFor("* Description of file " + road_.Files() + "DEC.ZIP (DEC.ZIP)"));
+  EXPECT_TRUE(t.WaitFor("[uu-code of DEC.ZIP skipped]"));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(e2e::WaitForFile(home_ + "readit.args"));
+  EXPECT_EQ(testkit::ReadFile(home_ + "readit.args"), road_.Files() + "DEC.ZIP\n");
+  ASSERT_TRUE(t.WaitFor(e2e::kRoadDescription));
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor(e2e::kRoadDescription, true));
+
+  // Gray + with "*.ZIP": the three ZIP files, decoded or not, are selected.
+  t.Keys({"KP+"});
+  ASSERT_TRUE(t.WaitFor("Select files"));
+  t.Text("*.ZIP");
+  t.Keys({"Enter"});
+  char total[80];
+  std::snprintf(total, sizeof total, "Selected    3 file(s), total size is %10ld bytes",
+                road_.Bytes("READY.ZIP") + road_.Bytes("PART.ZIP") + road_.Bytes("DEC.ZIP"));
+  ASSERT_TRUE(t.WaitFor(total));
+  std::string s = t.Screen();
+  for (const char* marked : {"\u25baREADY.ZIP", "\u25baPART.ZIP", " OLD.LZH", " STALE.ARJ", "\u25baDEC.ZIP"})
+    EXPECT_NE(s.find(marked), std::string::npos) << marked << "\n" << s;
+  t.Keys({"KP-"});
+  ASSERT_TRUE(t.WaitFor("Selected", true));
+
+  // F2: sorted by name, and the filter without decoded files.
+  t.Keys({"F2"});
+  ASSERT_TRUE(t.WaitFor("Display parameters"));
+  t.Keys({"Up"});  // from Area to Name
+  t.Keys({"Tab"});
+  for (int i = 0; i < 4; ++i) t.Keys({"Down"});
+  t.Keys({"Space"});  // Decoded file off
+  EXPECT_TRUE(t.WaitFor("[ ] Decoded file"));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Display parameters", true));
+  ASSERT_TRUE(t.WaitFor("[0004/0004]"));  // the focus kept within the shorter list
+  s = t.Screen();
+  EXPECT_EQ(s.find("DEC.ZIP"), std::string::npos) << s;
+  size_t at = 0;
+  for (const char* name : {" OLD.LZH ", " PART.ZIP ", " READY.ZIP ", " STALE.ARJ "}) {
+    size_t found = s.find(name, at);
+    EXPECT_NE(found, std::string::npos) << name << " in name order\n" << s;
+    if (found != std::string::npos) at = found;
+  }
+  ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
+}
+
+TEST_F(GlimmerRoadLookTmuxTest, EnterInTheViewerPeeksAndARequestToABadAddressWritesNothing) {
+  // The viewer named for ZIP keeps a copy of what it was given.
+  e2e::WriteScript(home_ + "bin/view.sh", "cp \"$1\" " + home_ + "view.tmp && mv " + home_ +
+                                              "view.tmp " + home_ + "view.copy\n");
+  testkit::WriteFile(home_ + "vcview.ext", "ZIP " + home_ + "bin/view.sh !.!\r\n");
+  testkit::WriteFile(home_ + "akamatch.stp", "2:* 2:5020/100\r\n");
+  testkit::WriteFile(home_ + "REQUEST.TPL", "Please repost @File@ from @Echo@:\r\n@List@\r\n");
+  testkit::TmuxSession t;
+  ASSERT_NO_FATAL_FAILURE(Start(t));
+
+  // Enter on READY.ZIP views its first section; Enter in the viewer peeks:
+  // the built-in decoder gives the viewer the bytes sharutils encoded, and
+  // the section is shown again.
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("section 1 of file READY.ZIP"));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(e2e::WaitForFile(home_ + "view.copy"));
+  EXPECT_TRUE(testkit::ReadFile(home_ + "view.copy") == road_.Data("READY.ZIP"));
+  ASSERT_TRUE(t.WaitFor("section 1 of file READY.ZIP"));
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("section 1 of file READY.ZIP", true));
+
+  // STALE.ARJ lacks section 2 of 3. The netmail directory is set first.
+  for (int i = 0; i < 3; ++i) t.Keys({"Down"});
+  ASSERT_TRUE(t.WaitFor("[0004/0005]"));
+  t.Keys({"F4"});
+  ASSERT_TRUE(t.WaitFor("1    " + road_.Record("STALE.ARJ")->Sections[0]->FileName));
+  ASSERT_NO_FATAL_FAILURE(e2e::SetNetmailPath(t, home_ + "net/"));
+
+  // The sender's address edited into text that is no address: the error
+  // and no message.
+  t.Keys({"F2"});
+  ASSERT_TRUE(t.WaitFor("Request absent sections from sender"));
+  EXPECT_TRUE(t.WaitFor("2:5020/1.0"));
+  for (int i = 0; i < 3; ++i) t.Keys({"Tab"});
+  t.Text("no address");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Incorrect address: no address"));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Incorrect address", true));
+  EXPECT_TRUE(testkit::ListDir(home_ + "net/").empty());
+
+  // As the dialog offers it, the request goes to the address scan read
+  // from the tossed mail.
+  t.Keys({"F2"});
+  ASSERT_TRUE(t.WaitFor("Request absent sections from sender"));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Repost reqest successfully"));
+  t.Keys({"Enter"});
+  auto names = testkit::ListDir(home_ + "net/");
+  ASSERT_EQ(names.size(), 1u);
+  std::string msg = testkit::ReadFile(home_ + "net/" + names[0]);
+  EXPECT_NE(msg.find("\x01INTL 2:5020/1 2:5020/100\r\n"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("Please repost STALE.ARJ from D.FILES:\r\n2\r\n"), std::string::npos) << msg;
+  t.Keys({"Escape"});
+  ASSERT_TRUE(t.WaitFor("Base: " + road_.Base()));
+  ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // starts it in a tmux session, and the way past the first-start box.
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -58,6 +60,42 @@ inline void PassMisconfigurationBox(testkit::TmuxSession& t) {
   ASSERT_TRUE(t.WaitFor("Save options on exit"));
   t.Keys({"Escape"});
   ASSERT_TRUE(t.WaitFor("Save options on exit", true));
+}
+
+// Leaves by Alt-X and Yes; the shell then reports exit code 0.
+inline void LeaveGlimmer(testkit::TmuxSession& t) {
+  t.Keys({"M-x"});
+  ASSERT_TRUE(t.WaitFor("Exit viewer, are you sure?"));
+  t.Keys({"y"});
+  ASSERT_TRUE(t.WaitFor("EXIT=0"));
+}
+
+// In the sections window while no netmail directory is set: F2 opens the
+// repost request setup, whose second field takes the directory.
+inline void SetNetmailPath(testkit::TmuxSession& t, const std::string& dir) {
+  t.Keys({"F2"});
+  ASSERT_TRUE(t.WaitFor("Repost request setup"));
+  t.Keys({"Tab"});
+  t.Text(dir);
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Repost request setup", true));
+}
+
+// Waits (polling, up to a generous limit) until a program that Glimmer ran
+// has put path in place; false when it never came.
+inline bool WaitForFile(const std::string& path) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    if (std::filesystem::exists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// An executable shell script at path.
+inline void WriteScript(const std::string& path, const std::string& body) {
+  testkit::WriteFile(path, "#!/bin/sh\n" + body);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
 }  // namespace e2e

@@ -1,26 +1,25 @@
-// Glimmer in a real tmux at 80x25: the first screen over a base made by our
-// builders, the list keys, the questions, leaving, and a second start from
-// the caches.
+// Glimmer in a real tmux at 80x25 on a base that crashmail, scan and decode
+// made: the first screen, the list keys, the questions, leaving, and a
+// second start from the caches.
+
+#include <cstdio>
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include "base/index_record.h"
-#include "base/queue_file.h"
-#include "platform/env.h"
-#include "platform/stream.h"
+#include "tests/e2e/glimmer_road.h"
 #include "tests/e2e/glimmer_run.h"
 #include "tests/testkit/testkit.h"
 #include "tests/testkit/tmux_session.h"
 
 namespace {
 
-
 // The row as the list shows it without dividers (the default display).
-std::string Row(const std::string& name, const std::string& area, int kb, const std::string& rcv,
-                const std::string& tot, const std::string& status, bool today) {
+std::string Row(const std::string& name, const std::string& area, long bytes,
+                const std::string& counts, const std::string& status, bool today) {
   char buf[128];
-  std::snprintf(buf, sizeof buf, " %-12s %-30s %7dk [%s/%s] %-12s  ", name.c_str(), area.c_str(), kb,
-                rcv.c_str(), tot.c_str(), status.c_str());
+  std::snprintf(buf, sizeof buf, " %-12s %-30s %7ldk [%s] %-12s  ", name.c_str(), area.c_str(),
+                bytes / 1024, counts.c_str(), status.c_str());
   std::string row = buf;
   if (today) row[77] = '<';
   return row;
@@ -29,102 +28,95 @@ std::string Row(const std::string& name, const std::string& area, int kb, const 
 class GlimmerTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
-    home_ = dir_.path();
-    e2e::MakeGlimmerHome(dir_, {"files"}, "DAYS2KEEP 14\r\n");
-    Index("0001.J00", "READY.ZIP", "AREA.A", 2, 2, {2026, 12, 31, 10, 0, 0});
-    Index("0002.J00", "PART.ZIP", "AREA.B", 1, 2, {2026, 12, 31, 9, 0, 0});
-    Index("0003.J00", "OLD.ZIP", "AREA.C", 2, 2, {2026, 12, 28, 9, 0, 0});
-    Index("0004.J00", "STALE.ZIP", "AREA.D", 1, 2, {2026, 12, 17, 9, 0, 0});
-    // A decoded file with its queue file.
-    testkit::WriteFile(dir_ / "files/DEC.ZIP", "zip");
-    SetQueueDir(dir_ / "desc/");
-    TIndexRecord dec("DEC.ZIP", "0005.J00", 5);
-    dec.Area = "AREA.E";
-    dec.TotalSections = 1;
-    ASSERT_TRUE(WriteQueueFile(dec, dir_ / "files/DEC.ZIP", "", "ZIP", 3072));
-    SetQueueDir("");
-    Touch(dir_ / "desc/0005.Q00", {2026, 12, 30, 9, 0, 0});
+    if (!testkit::HaveTool("tmux") || !e2e::GlimmerRoad::Available())
+      GTEST_SKIP() << "tmux, crashmail or sharutils is missing (tests/setup-peers.sh)";
+    ASSERT_NO_FATAL_FAILURE(road_.Build());
   }
+  long Bytes(const std::string& name) { return road_.Bytes(name); }
 
-  void Touch(const std::string& path, const platform::DateTime& t) {
-    ASSERT_EQ(platform::GetEnv()->SetFileTime(path, platform::PackDosTime(t)), platform::kDosOk);
-  }
-  void Index(const std::string& index, const std::string& name, const std::string& area,
-             int present, int total, const platform::DateTime& time) {
-    TIndexRecord r(name, index, 1);
-    r.Area = area;
-    r.MsgFrom = "Ann Poster";
-    r.MsgTo = "All";
-    r.MsgDate = "28 Dec 26  09:00:00";
-    r.TotalSections = total;
-    for (int n = 1; n <= present; ++n) r.AddSection("S", static_cast<uint16_t>(n), n == total, 0, 0, 0);
-    r.TotalBytes = 10240;
-    r.IsComplete();
-    e2e::StoreIndexFile(dir_ / ("base/" + index), r);
-    Touch(dir_ / ("base/" + index), time);
-  }
-  void Start(testkit::TmuxSession& t) {
-    e2e::LaunchGlimmer(t, home_);
-  }
-  void CheckRows(testkit::TmuxSession& t) {
-    ASSERT_TRUE(t.WaitFor("Base: " + home_ + "base/"));
+  // One row per file in the order of their areas. A decoded record read
+  // from its queue file is of age 0; from the cache it has the age of the
+  // queue file's time.
+  void CheckRows(testkit::TmuxSession& t, bool decodedFromCache) {
+    ASSERT_TRUE(t.WaitFor("Base: " + road_.Base()));
     std::string s = t.Screen();
+    size_t at = 0;
     for (const std::string& row :
-         {Row("READY.ZIP", "AREA.A", 10, "002", "002", "Ready, today", true),
-          Row("PART.ZIP", "AREA.B", 10, "001", "002", "0   day(s)", true),
-          Row("OLD.ZIP", "AREA.C", 10, "002", "002", "Ready (3)", false),
-          Row("STALE.ZIP", "AREA.D", 10, "001", "002", "14  day(s)", false)})
-      EXPECT_NE(s.find(row), std::string::npos) << row << "\n" << s;
-    // The decoded file: no sections of its own; its status is its age.
-    EXPECT_NE(s.find(Row("DEC.ZIP", "AREA.E", 3, "000", "001", "", false).substr(0, 63)),
-              std::string::npos) << s;
-    EXPECT_NE(s.find(" * Glimmer/DPMI v1.5"), std::string::npos);
-    EXPECT_NE(s.find("File         Area"), std::string::npos);
-    EXPECT_NE(s.find("[0001/0005]"), std::string::npos);
-    EXPECT_NE(s.find("[ ][Mode1]"), std::string::npos);
-    EXPECT_NE(s.find("Ann Poster"), std::string::npos);
-    EXPECT_NE(s.find(" Esc Quit  F2 Prms  F3 Peek"), std::string::npos);
-    // Colours: the focused row on cyan, the purgeable one light red, the
-    // decoded one light grey.
+         {Row("READY.ZIP", "A.FILES", Bytes("READY.ZIP"), "002/002", "Ready, today", true),
+          Row("PART.ZIP", "B.FILES", Bytes("PART.ZIP"), "001/???", "0   day(s)", true),
+          Row("OLD.LZH", "C.FILES", Bytes("OLD.LZH"), "002/002", "Ready (3)", false),
+          Row("STALE.ARJ", "D.FILES", Bytes("STALE.ARJ"), "002/003", "14  day(s)", false),
+          Row("DEC.ZIP", "E.FILES", Bytes("DEC.ZIP"), "000/001",
+              decodedFromCache ? "1   day(s)" : "0   day(s)", !decodedFromCache)}) {
+      size_t found = s.find(row, at);
+      EXPECT_NE(found, std::string::npos) << "[" << row << "]\n" << s;
+      if (found != std::string::npos) at = found;
+    }
+    EXPECT_EQ(s.find(" * Glimmer/DPMI v1.5"), 0u) << s;
+    for (const char* text : {"File         Area                             Size   [Rcv/Tot] Status",
+                             "[0001/0005]", "[ ][Mode1]", "[ READY.j00    Received    0 day(s) ago",
+                             "Ivan Poster                    All      ",
+                             " Esc Quit  F2 Prms  F3 Peek  F4 Sect  F6 Dec"})
+      EXPECT_NE(s.find(text), std::string::npos) << text << "\n" << s;
+    // The focused row on cyan; the name column in the colour of its state.
     std::string c = t.Screen(true);
-    EXPECT_NE(c.find("\x1b[46m READY.ZIP"), std::string::npos) << c;
-    EXPECT_NE(c.find("\x1b[91mSTALE.ZIP"), std::string::npos) << c;
-    EXPECT_NE(c.find("\x1b[37mDEC.ZIP"), std::string::npos) << c;
+    for (const char* coloured : {"\x1b[46m READY.ZIP", "\x1b[96m PART.ZIP", "\x1b[97mOLD.LZH",
+                                 "\x1b[91mSTALE.ARJ", "\x1b[37mDEC.ZIP"})
+      EXPECT_NE(c.find(coloured), std::string::npos) << coloured + 1 << "\n" << c;
   }
 
-  testkit::TempDir dir_;
-  std::string home_;
+  e2e::GlimmerRoad road_;
 };
 
 TEST_F(GlimmerTmuxTest, FirstScreenKeysLeavingAndASecondStartFromTheCaches) {
-  testkit::WriteFile(dir_ / "flags/_SPACE_.VLD", "");
+  testkit::WriteFile(road_.Path("flags/_SPACE_.VLD"), "");
   testkit::TmuxSession t;
-  Start(t);
+  e2e::LaunchGlimmer(t, road_.Dir());
   ASSERT_TRUE(t.WaitFor("Program misconfigured. Please check"));
   t.Keys({"Enter"});
   ASSERT_TRUE(t.WaitFor("Out of space flag detected!"));
   t.Keys({"y"});
-  CheckRows(t);
-  EXPECT_FALSE(testkit::Exists(dir_ / "flags/_SPACE_.VLD"));
+  ASSERT_NO_FATAL_FAILURE(CheckRows(t, false));
+  EXPECT_FALSE(testkit::Exists(road_.Path("flags/_SPACE_.VLD")));
 
+  // Moving: the counter and the panes follow the focus.
   t.Keys({"Down"});
   EXPECT_TRUE(t.WaitFor("[0002/0005]"));
-  t.Keys({"End"});
+  EXPECT_TRUE(t.WaitFor("[ PART.j00     Updated at 31/12/2026 09:00:00"));
+  t.Keys({"Down"});
+  t.Keys({"Down"});
+  EXPECT_TRUE(t.WaitFor("[0004/0005]"));
+  // The sender's escape sequence is drawn as glyphs: ESC as its arrow.
+  EXPECT_TRUE(t.WaitFor("Evil \u2190[2J Poster"));
+  EXPECT_TRUE(t.WaitFor("[ STALE.j00    Updated at 17/12/2026 09:00:00"));
+  t.Keys({"NPage"});
   EXPECT_TRUE(t.WaitFor("[0005/0005]"));
   t.Keys({"Home"});
   EXPECT_TRUE(t.WaitFor("[0001/0005]"));
+  t.Keys({"End"});
+  EXPECT_TRUE(t.WaitFor("[ " + road_.Files() + "DEC.ZIP"));
+  t.Keys({"Home"});
+  EXPECT_TRUE(t.WaitFor("[ READY.j00"));
   for (const char* mode : {"[ ][Mode2]", "[ ][Mode3]", "[ ][Mode4]", "[ ][Mode1]"}) {
     t.Keys({"Tab"});
     EXPECT_TRUE(t.WaitFor(mode));
   }
+
+  // Selecting: the mark, yellow, and the totals in the status pane.
   t.Keys({"IC"});
-  EXPECT_TRUE(t.WaitFor("Selected    1 file(s), total size is      10240 bytes"));
+  char total[80];
+  std::snprintf(total, sizeof total, "Selected    1 file(s), total size is %10ld bytes",
+                Bytes("READY.ZIP"));
+  EXPECT_TRUE(t.WaitFor(total));
   EXPECT_TRUE(t.WaitFor("[0002/0005]"));
+  // The mark (10h) stands before the name column, which alone takes yellow.
+  EXPECT_NE(t.Screen(true).find("\u25ba\x1b[93mREADY.ZIP"), std::string::npos) << t.Screen(true);
   t.Keys({"KP*"});
   EXPECT_TRUE(t.WaitFor("Selected    5 file(s)"));
   t.Keys({"KP-"});
   EXPECT_TRUE(t.WaitFor("Selected", true));
+
+  // Help, about, and the exit question answered No and then Yes.
   t.Keys({"F1"});
   EXPECT_TRUE(t.WaitFor("Freezed by user"));
   t.Keys({"Escape"});
@@ -137,27 +129,23 @@ TEST_F(GlimmerTmuxTest, FirstScreenKeysLeavingAndASecondStartFromTheCaches) {
   ASSERT_TRUE(t.WaitFor("Exit viewer, are you sure?"));
   t.Keys({"n"});
   EXPECT_TRUE(t.WaitFor("Exit viewer, are you sure?", true));
-  t.Keys({"M-x"});
-  ASSERT_TRUE(t.WaitFor("Exit viewer, are you sure?"));
-  t.Keys({"y"});
-  ASSERT_TRUE(t.WaitFor("EXIT=0"));
+  ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
   std::string s = t.Screen();
   EXPECT_NE(s.find("Loading & checking extensions..."), std::string::npos) << s;
-  EXPECT_NE(s.find("* VELDRIM/DPMI v1.5"), std::string::npos) << s;
-  EXPECT_EQ(testkit::ReadFile(dir_ / "GLIMMER.STP").size(), 1253u);
-  EXPECT_TRUE(testkit::Exists(dir_ / "uu_base.ndx"));
-  EXPECT_TRUE(testkit::Exists(dir_ / "decoded.ndx"));
+  // The closing line, on the normal screen, light green on blue.
+  EXPECT_NE(t.Screen(true).find("\x1b[92m\x1b[44m* VELDRIM/DPMI v1.5"), std::string::npos)
+      << t.Screen(true);
+  EXPECT_EQ(testkit::ReadFile(road_.Path("GLIMMER.STP")).size(), 1253u);
+  EXPECT_TRUE(testkit::Exists(road_.Path("uu_base.ndx")));
+  EXPECT_TRUE(testkit::Exists(road_.Path("decoded.ndx")));
 
   // Again, from the caches and with the setup there: no box, the same rows.
   t.Text("clear");
   t.Keys({"Enter"});
-  Start(t);
-  CheckRows(t);
+  e2e::LaunchGlimmer(t, road_.Dir());
+  ASSERT_NO_FATAL_FAILURE(CheckRows(t, true));
   EXPECT_EQ(t.Screen().find("Program misconfigured"), std::string::npos);
-  t.Keys({"M-x"});
-  ASSERT_TRUE(t.WaitFor("Exit viewer, are you sure?"));
-  t.Keys({"y"});
-  ASSERT_TRUE(t.WaitFor("EXIT=0"));
+  ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
 }
 
 }  // namespace
