@@ -144,27 +144,6 @@ std::vector<TStatusDef> ViewerStatusDefs() {
   };
 }
 
-void TViewerStatusLine::Draw() {
-  const TColorScheme& s = Scheme();
-  TDrawBuffer b;
-  b.MoveChar(0, ' ', s.menuNormal, size.x);
-  int i = 0;
-  if (const std::vector<TStatusItem>* items = Items())
-    for (const TStatusItem& item : *items) {
-      if (item.text.empty()) continue;
-      const int l = CStrLen(item.text);
-      if (i + l >= size.x) break;
-      const bool on = CommandEnabled(item.command);
-      const uint8_t normal = on ? s.menuNormal : s.menuDisabled;
-      const uint8_t high = on ? s.menuShortcut : s.menuDisabled;
-      b.MoveChar(i, ' ', normal, 1);
-      b.MoveCStr(i + 1, item.text, static_cast<uint16_t>((high << 8) | normal));
-      if (i + l + 1 < size.x) b.MoveChar(i + l + 1, ' ', normal, 1);
-      i += l + 2;
-    }
-  WriteLine(0, 0, size.x, 1, b);
-}
-
 // ---------------------------------------------------------------- application
 
 TViewerApp::TViewerApp(TBackend* backend) : TProgram(backend) {
@@ -172,7 +151,7 @@ TViewerApp::TViewerApp(TBackend* backend) : TProgram(backend) {
 }
 
 TStatusLine* TViewerApp::InitStatusLine(const TRect& bounds) {
-  return new TViewerStatusLine(bounds, ViewerStatusDefs());
+  return new TStatusLine(bounds, ViewerStatusDefs());
 }
 
 void TViewerApp::HandleEvent(TEvent& event) {

@@ -48,15 +48,6 @@ class TViewerApp : public tui::TProgram {
   std::string ConfiguredDecoder;
 };
 
-// The status line as the framework draws it: an item is shown when its text
-// fits, even when its closing blank falls off the right edge, so the base
-// list's Enter item stands in the last columns of an 80-column line.
-class TViewerStatusLine : public tui::TStatusLine {
- public:
-  using tui::TStatusLine::TStatusLine;
-  void Draw() override;
-};
-
 // Every key binding of the viewer, by help context.
 std::vector<tui::TStatusDef> ViewerStatusDefs();
 

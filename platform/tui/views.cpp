@@ -626,13 +626,15 @@ void TStatusLine::Draw() {
     for (const TStatusItem& item : *items_) {
       if (item.text.empty()) continue;
       int l = CStrLen(item.text);
-      if (i + l + 2 > size.x) break;
+      // Shown when its text fits, even if its closing blank falls off the
+      // edge: an 80-column line keeps its last item.
+      if (i + l >= size.x) break;
       bool on = CommandEnabled(item.command);
       uint8_t normal = on ? s.menuNormal : s.menuDisabled;
       uint8_t high = on ? s.menuShortcut : s.menuDisabled;
       b.MoveChar(i, ' ', normal, 1);
       b.MoveCStr(i + 1, item.text, static_cast<uint16_t>((high << 8) | normal));
-      b.MoveChar(i + l + 1, ' ', normal, 1);
+      if (i + l + 1 < size.x) b.MoveChar(i + l + 1, ' ', normal, 1);
       i += l + 2;
     }
   }
