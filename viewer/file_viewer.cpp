@@ -7,6 +7,7 @@
 #include "platform/tui/msgbox.h"
 #include "platform/tui/program.h"
 #include "platform/tui/services.h"
+#include "platform/tui/terminal.h"
 #include "viewer/commands.h"
 #include "viewer/external_programs.h"
 #include "viewer/glimmer.h"
@@ -27,13 +28,19 @@ void RunOutside(const std::string& programName, const std::string& path) {
   std::string program = platform::FindProgram(programName);
   if (program.empty()) return;
   RestoreTextScreen(DosScreen);
+  // The mouse goes down with the screen and comes back as it was.
+  const TViewerMouse mouseBefore = ViewerMouse();
+  StopMouse();
   if (Application) Application->Suspend();
-  platform::RunProgram(program, {path});  // its exit code says nothing to us
+  // In the foreground: Ctrl-C in the viewer or editor stops that program,
+  // not Glimmer. Its exit code says nothing to us.
+  RunInForeground(program, {path});
   SaveTextScreen(DosScreen);
   if (Application) {
     Application->Resume();
     Application->Redraw();
   }
+  if (mouseBefore.running) StartMouse(mouseBefore.graphicPointer);
 }
 
 uint16_t RunViewer(TViewerWindow* w) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/tui/program.h"
 #include "platform/tui/tui_test_support.h"
 #include "tests/testkit/testkit.h"
 #include "viewer/commands.h"
+#include "viewer/external_programs.h"
 #include "viewer/viewer_setup.h"
 
 namespace {
@@ -174,6 +177,28 @@ TEST_F(FileViewerScreenTest, RoundTripThroughAStream) {
   EXPECT_EQ(back->Lines.size(), 3u);
   DeskTop->Remove(w);
   delete w;
+}
+
+TEST_F(FileViewerScreenTest, OutsideProgramsTakeThePathAloneAndGiveTheScreenBack) {
+  // The program notes its arguments, then sends Ctrl-C's signal to its
+  // parent, as a terminal does to the whole foreground group.
+  const std::string script = dir_ / "viewer.sh";
+  testkit::WriteFile(script, "#!/bin/sh\necho \"$#:$1\" > " + (dir_ / "args.txt") + "\nkill -INT $PPID\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  ViewerSetup.MsgViewer = script;
+  ViewerSetup.Editor = dir_ / "no-such-editor";
+  StartMouse(true);
+  const int starts = ViewerMouse().starts;
+  const std::string path = dir_ / "a file.uue";
+  RunExternalViewer(path);
+  EXPECT_EQ(testkit::ReadFile(dir_ / "args.txt"), "1:" + path + "\n");
+  EXPECT_TRUE(ViewerMouse().running);
+  EXPECT_TRUE(ViewerMouse().graphicPointer);
+  EXPECT_EQ(ViewerMouse().starts, starts + 1);
+  // Not found: nothing happens, the mouse is left alone.
+  RunExternalEditor(path);
+  EXPECT_EQ(ViewerMouse().starts, starts + 1);
+  StopMouse();
 }
 
 }  // namespace
