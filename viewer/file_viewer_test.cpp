@@ -87,6 +87,8 @@ TEST_F(FileViewerScreenTest, RowsAndLimits) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + "\r\n";
   TViewerWindow* w = Open(text);
+  EXPECT_EQ(w->title, dir_ / "s.uue");
+  EXPECT_EQ(w->Scroller->FileName, dir_ / "s.uue");
   EXPECT_EQ(w->Scroller->Lines.size(), 301u);
   EXPECT_TRUE(w->Scroller->Lines.back().empty());
   EXPECT_EQ(w->Scroller->limit.y, 301);

@@ -106,12 +106,24 @@ TEST_F(GlimmerLookTmuxTest, OptionsViewSectionsRepostRequestAndSetup) {
   EXPECT_NE(msg.find("Please repost FOO.ZIP:\r\n2-???\r\n"), std::string::npos) << msg;
   EXPECT_EQ(msg.find("not sent"), std::string::npos);
 
-  // Shift-F9 saves the setup.
+  // F9: Swap "view"&"peek" keys on; Shift-F9 saves the setup with it.
+  t.Keys({"F9"});
+  ASSERT_TRUE(t.WaitFor("Save options on exit"));
+  for (int i = 0; i < 6; ++i) t.Keys({"Down"});
+  t.Keys({"Space"});
+  ASSERT_TRUE(t.WaitFor("[X] Swap \"view\"&\"peek\" keys"));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Save options on exit", true));
+  EXPECT_TRUE(t.WaitFor("[S][Mode1]"));
   t.Keys({"S-F9"});
   ASSERT_TRUE(t.WaitFor("Save current setup?"));
   t.Keys({"y"});
   ASSERT_TRUE(t.WaitFor("Save current setup?", true));
-  EXPECT_EQ(testkit::ReadFile(dir_ / "GLIMMER.STP").size(), 1253u);
+  std::string setup = testkit::ReadFile(dir_ / "GLIMMER.STP");
+  EXPECT_EQ(setup.size(), 1253u);
+  // Options, a long word after the mark, three bytes and four reserved:
+  // the defaults 10A5h and 40h.
+  EXPECT_EQ(setup.substr(11, 4), std::string("\xE5\x10\x00\x00", 4));
   ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
 }
 
