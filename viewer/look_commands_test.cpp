@@ -182,9 +182,14 @@ TEST_F(LookCommandsTest, SearchFilesMatchesWholeLongNamesAndHighlights) {
   testkit::WriteFile(uue_ / "AVERYLONGNAMEOFAFILE.ZIP1.UUE", "hello needle here\r\n");
   TBaseListBox* box = Show();
   SearchHighlight.clear();
+  // In the sub-list the searches are off: F7 and Alt-F7 open nothing.
+  p_.backend.Key(kbF7);
+  p_.backend.Key(kbAltF7);
   p_.backend.Key(kbEsc);
   SearchFiles(box, "*.ZIP", "*", "NEEDLE", 0);
   EXPECT_TRUE(Shown("Search: '*.ZIP' at '*'"));
+  EXPECT_FALSE(Shown("Search files"));
+  EXPECT_FALSE(Shown("Check filter"));
   EXPECT_TRUE(SearchHighlight.empty());
   EXPECT_EQ(SubListDepth, 0);
   p_.backend.Key(kbEnter);
