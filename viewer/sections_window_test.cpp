@@ -103,6 +103,23 @@ TEST_F(SectionsWindowTest, RowsAbsentRangesAndARequest) {
   EXPECT_EQ(msg.find("FLAGS DIR"), std::string::npos);  // "Direct" starts cleared
 }
 
+TEST_F(SectionsWindowTest, WithoutTheConfirmationTheRequestGoesAtOnce) {
+  ViewerSetup.Confirmations = 0;
+  p_.backend.Key(kbEnter);  // the information box
+  RepostRequest(record_, AbsentRanges(record_));
+  EXPECT_FALSE(Shown("Request absent sections from sender"));
+  EXPECT_TRUE(Shown("Repost reqest successfully"));
+  auto names = testkit::ListDir(net_.path());
+  ASSERT_EQ(names.size(), 1u);
+  std::string msg = testkit::ReadFile(net_ / names[0]);
+  ASSERT_GT(msg.size(), kMsgHeaderSize);
+  EXPECT_EQ(msg.substr(0, 6), std::string("SysOp\0", 6));
+  EXPECT_EQ(msg.substr(36, 7), std::string("Sender\0", 7));
+  EXPECT_EQ(msg.substr(72, 26), std::string("Repost request of FOO.ZIP\0", 26));
+  EXPECT_EQ(msg.substr(186, 2), "\x81\x01");  // Attribute 385
+  EXPECT_EQ(msg.find("FLAGS DIR"), std::string::npos);
+}
+
 TEST_F(SectionsWindowTest, CompleteFileAndMissingSetup) {
   p_.backend.Push(TEvent::Command(cmRepostRequest));
   p_.backend.Key(kbEnter);
