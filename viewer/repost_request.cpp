@@ -33,6 +33,15 @@ bool ParseFullAddress(const std::string& text, FidoAddress* out) {
 
 void ErrorBox(const std::string& text) { MessageBox("\x03" + text, mfError | mfOKButton); }
 
+// A value from mail as it goes into a message line: a CR or LF in a
+// sender's name would start a line of the stranger's own (a kludge that
+// reroutes the request), so control bytes become blanks.
+std::string PlainText(std::string value) {
+  for (char& c : value)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return value;
+}
+
 }  // namespace
 
 std::string InProgramDir(const std::string& name) {
@@ -123,7 +132,7 @@ std::string ReplaceTemplateTokens(const std::string& line, const TTemplateValues
       std::string after = pieces[i].text.substr(at + std::string(token).size());
       pieces[i].text.resize(at);
       pieces.insert(pieces.begin() + static_cast<long>(i) + 1,
-                    {Piece{*value, false}, Piece{after, true}});
+                    {Piece{PlainText(*value), false}, Piece{after, true}});
       // The line holds at most 255 characters after every replacement.
       size_t total = 0;
       for (size_t k = 0; k < pieces.size(); ++k) {

@@ -33,7 +33,8 @@ std::vector<std::string> AbsentRanges(TIndexRecord& record);
 void WriteAbsentList(TTextStream& out, const std::vector<std::string>& absent, std::string* line);
 
 // A template line with its tokens replaced; tokens are looked for only in
-// the template's own text, never in a value inserted before.
+// the template's own text, never in a value inserted before. Values go in
+// as plain text: their control bytes become blanks.
 struct TTemplateValues {
   std::string OrigDate, Echo, File, SysopName, SenderName, SysopAddress;
 };

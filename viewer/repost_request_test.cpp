@@ -124,6 +124,9 @@ TEST(TemplateTokensTest, Cases) {
   v.File = "@SysopAddress@@SenderName@.ZIP";
   EXPECT_EQ(ReplaceTemplateTokens("@File@ @SenderName@", v, false),
             "@SysopAddress@@SenderName@.ZIP Sender");
+  // A sender's name from mail can't start a line of its own.
+  v.SenderName = "Ann\r\x01INTL 1:1/1 2:2/2\n";
+  EXPECT_EQ(ReplaceTemplateTokens("@SenderName@ wrote", v, false), "Ann  INTL 1:1/1 2:2/2  wrote");
   // A list line holds no template text.
   EXPECT_EQ(ReplaceTemplateTokens("1-3, @File@", v, true), "1-3, @File@");
   // The result is cut at 255 characters.
