@@ -40,13 +40,22 @@ struct HeldIndex {
   bool onDisk = false;  // a file of that name exists: rewritten, not created
   // New section files in place that only the record in memory names yet.
   std::vector<std::string> pending;
-  // The finished section files of an index not on disk yet, under their
-  // temporary names: they take their names just before the index is
-  // written, so a kill leaves temporaries, not files of an unknown group.
-  std::vector<std::pair<std::unique_ptr<TSectionTemp>, std::string>> parked;
 };
 std::map<std::string, HeldIndex> Held;
 bool Holding = false;
+
+// The run's journal (see HoldIndexWrites): a line "<section file> <index>"
+// for each pending file, written before the file takes its name.
+platform::File* Journal = nullptr;
+bool JournalUsed = false;  // lines written since it was last emptied
+
+int ClearJournal() {
+  if (!Journal || !JournalUsed) return platform::kDosOk;
+  int rc = Journal->Seek(0);
+  if (rc == platform::kDosOk) rc = Journal->Truncate();
+  if (rc == platform::kDosOk) JournalUsed = false;
+  return rc;
+}
 
 std::string DirOf(const std::string& name) {
   std::string dir = DirPart(name);
@@ -61,8 +70,8 @@ std::string DirOf(const std::string& name) {
   for (auto& [key, h] : Held) {
     for (const std::string& path : h.pending) platform::GetEnv()->Erase(path);
     h.pending.clear();
-    h.parked.clear();
   }
+  ClearJournal();
   WriteMsg("Error writting file!\r\n");
   LogLine("Error writting file #" + LongToText(code), kLogError);
   LogLine("Fatal error: shutting down", kLogError);
@@ -280,6 +289,17 @@ bool IndexNames(const TIndexRecord& index, const std::string& part) {
   return false;
 }
 
+// Whether the file begins as our section files do (or is empty: a run
+// killed before its first write).
+bool IsOurSectionFile(const std::string& path) {
+  platform::BufStream in(path, platform::OpenMode::kReadPlain, 256);
+  if (!in.Ok()) return false;
+  const std::string_view line = kGeneratedByLine;
+  std::string head(std::min<size_t>(static_cast<size_t>(in.GetSize()), line.size()), '\0');
+  in.Read(head.data(), head.size());
+  return in.Ok() && line.substr(0, head.size()) == head;
+}
+
 // A section file of this index's file that the index doesn't name: written
 // by a run killed before it wrote the index. The rerun takes it over.
 bool IsOrphanSection(const std::string& path, const TIndexRecord& index) {
@@ -301,11 +321,11 @@ class HeldBack {
   ~HeldBack() {
     if (!Holding || !index_) return;
     const std::string part = FileNamePart(index_->IndexName);
-    HeldIndex& h = Held[UpperStr(part)];
-    if (!h.record) h.onDisk = h.onDisk || !isNew_;
+    auto [it, first] = Held.try_emplace(UpperStr(part));
+    HeldIndex& h = it->second;
+    if (first) h.onDisk = !isNew_;
     h.changed = h.changed || changed;
     if (!pendingFile.empty()) h.pending.push_back(pendingFile);
-    if (parkedFile) h.parked.emplace_back(std::move(parkedFile), parkedName);
     h.record = std::move(index_);
     // Found by the next section before it is on disk.
     NoteIndexFile(part);
@@ -313,13 +333,6 @@ class HeldBack {
   }
   bool changed = false;
   std::string pendingFile;  // a new section file the index doesn't name on disk yet
-  std::unique_ptr<TSectionTemp> parkedFile;  // see HeldIndex::parked
-  std::string parkedName;
-  // Whether the index has a file yet.
-  bool IndexOnDisk() const {
-    auto h = Held.find(UpperStr(FileNamePart(index_->IndexName)));
-    return h != Held.end() ? h->second.onDisk : !isNew_;
-  }
 
  private:
   std::unique_ptr<TIndexRecord>& index_;
@@ -427,8 +440,14 @@ void WriteSection(TCurSection& c, std::string_view text) {
     LogLine("Skipped section: " + FileNamePart(name), kLogPlain);
     return;
   }
-  // A new file of an index not on disk yet waits under a temporary name.
-  const bool park = Holding && !existed && !held.IndexOnDisk();
+  // A file the index on disk doesn't name is journaled before it takes its
+  // name: a run killed before the index follows leaves it to the next run.
+  const bool unnamed = !existed || orphan || reused;
+  if (Holding && unnamed && Journal) {
+    const std::string line = FileNamePart(name) + " " + FileNamePart(index->IndexName) + "\r\n";
+    if (int rc = Journal->Write(line.data(), line.size())) WriteFailed(rc);
+    JournalUsed = true;
+  }
   std::unique_ptr<TSectionTemp> file;
   // A name held by what isn't a file (a dangling link) is replaced, never
   // followed or read.
@@ -441,7 +460,7 @@ void WriteSection(TCurSection& c, std::string_view text) {
     if (!file->Ok() || !file->CopyFrom(name, Settings.SectionBufSize))
       WriteFailed(file->ErrorCode());
   } else {
-    file = CreateSection(c, name, existed || park);
+    file = CreateSection(c, name, existed);
   }
   if (!file->Ok()) WriteFailed(file->ErrorCode());
   TSectionTemp& sectionFile = *file;
@@ -453,13 +472,8 @@ void WriteSection(TCurSection& c, std::string_view text) {
     // put in place before a kill is taken over by the rerun.
     held.changed = true;
     NoteBaseName(name);
-    if (park) {
-      held.parkedFile = std::move(file);
-      held.parkedName = name;
-    } else {
-      if (!sectionFile.Commit(name)) WriteFailed(sectionFile.ErrorCode());
-      if (!existed) held.pendingFile = name;
-    }
+    if (!sectionFile.Commit(name)) WriteFailed(sectionFile.ErrorCode());
+    if (unnamed) held.pendingFile = name;
     ReportIfComplete(c, *index);
     SetColor(kColorNormal);
     return;
@@ -483,29 +497,73 @@ void FlushIndexFiles() {
     // Written whole under a temporary name first: a kill never leaves half
     // an index, and its section files are in place before it names them.
     std::unique_ptr<TSectionTemp> file = StoreIndexFile(*h.record, true);
-    // Free names were reserved for them: a file there now is another's.
-    for (auto& [temp, target] : h.parked) {
-      if (!temp->Commit(target, false)) WriteFailed(temp->ErrorCode());
-      h.pending.push_back(target);  // goes again if the index fails
-    }
-    h.parked.clear();
+    // A name free for a new index: a file there now is another's.
     if (!file->Commit(IndexPath(*h.record), h.onDisk)) WriteFailed(file->ErrorCode());
     h.changed = false;
     h.onDisk = true;
     h.pending.clear();
   }
+  // Every file the journal names is named by its index now.
+  if (int rc = ClearJournal()) WriteFailed(rc);
+  RevalidateBaseListing();
 }
 
-void HoldIndexWrites(bool hold) {
+void HoldIndexWrites(bool hold, platform::File* journal) {
   if (!hold) {
     FlushIndexFiles();
     Held.clear();
   }
   Holding = hold;
+  Journal = hold ? journal : nullptr;
+  JournalUsed = false;
   TrustBaseListing(hold);
 }
 
 void DropHeldIndexes() {
   Held.clear();
   Holding = false;
+  Journal = nullptr;
+  JournalUsed = false;
+}
+
+void RecoverSectionJournal(const std::string& path, platform::File& journal) {
+  std::string text;
+  {
+    platform::BufStream in(path, platform::OpenMode::kRead, 4096);
+    if (!in.Ok()) return;
+    text.resize(static_cast<size_t>(in.GetSize()));
+    in.Read(text.data(), text.size());
+    if (!in.Ok()) return;
+  }
+  if (text.empty()) return;
+  // The files of each index the killed run journaled.
+  std::map<std::string, std::vector<std::string>> byIndex;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) break;  // a line cut by the kill: its file was never made
+    const std::string line = text.substr(at, end - at);
+    at = end + 2;
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    const std::string part = FileNamePart(line.substr(0, space));
+    // Only names of our own form, inside the base.
+    if (part.empty() || !IsSectionFileName(part)) continue;
+    byIndex[FileNamePart(line.substr(space + 1))].push_back(part);
+  }
+  for (const auto& [indexPart, parts] : byIndex) {
+    std::unique_ptr<TIndexRecord> index;
+    if (!indexPart.empty() && IsIndexFileName(UpperStr(indexPart))) {
+      platform::BufStream in(Settings.UuePath + indexPart, platform::OpenMode::kRead,
+                             Settings.IndexBufSize);
+      if (in.Ok()) index = TIndexRecord::Load(in);
+    }
+    for (const std::string& part : parts) {
+      if (index && IndexNames(*index, part)) continue;
+      const std::string file = Settings.UuePath + part;
+      if (!platform::FileExists(file) || !IsOurSectionFile(file)) continue;
+      if (platform::GetEnv()->Erase(file) == platform::kDosOk && IsLogFull())
+        LogLine("Stale temporary removed: " + file, kLogPlus);
+    }
+  }
+  if (journal.Seek(0) == platform::kDosOk) journal.Truncate();
 }
