@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "base/section_names.h"
 #include "base/section_temp.h"
@@ -45,7 +46,8 @@ std::map<std::string, HeldIndex> Held;
 bool Holding = false;
 
 // The run's journal (see HoldIndexWrites): a line "<section file> <index>"
-// for each pending file, written before the file takes its name.
+// for each pending file, and "<index> <index>" for a new index written in
+// place, each written before the file takes its name.
 platform::File* Journal = nullptr;
 bool JournalUsed = false;  // lines written since it was last emptied
 
@@ -77,6 +79,14 @@ std::string DirOf(const std::string& name) {
   LogLine("Fatal error: shutting down", kLogError);
   CloseLog();
   Fatal("Fatal error...");
+}
+
+// Journals a file about to take its name for the index.
+void JournalFile(const std::string& path, const TIndexRecord& index) {
+  if (!Journal) return;
+  const std::string line = FileNamePart(path) + " " + FileNamePart(index.IndexName) + "\r\n";
+  if (int rc = Journal->Write(line.data(), line.size())) WriteFailed(rc);
+  JournalUsed = true;
 }
 
 // The message time of the section, worked out afresh at each use: a date
@@ -300,6 +310,16 @@ bool IsOurSectionFile(const std::string& path) {
   return in.Ok() && line.substr(0, head.size()) == head;
 }
 
+// Whether the file begins as an index record does (or is empty).
+bool IsOurIndexFile(const std::string& path) {
+  platform::BufStream in(path, platform::OpenMode::kReadPlain, 256);
+  if (!in.Ok()) return false;
+  static const char kMark[4] = {0, 0, 0, 0x14};  // the record mark as stored
+  std::string head(std::min<size_t>(static_cast<size_t>(in.GetSize()), sizeof kMark), '\0');
+  in.Read(head.data(), head.size());
+  return in.Ok() && std::string_view(kMark, head.size()) == head;
+}
+
 // A section file of this index's file that the index doesn't name: written
 // by a run killed before it wrote the index. The rerun takes it over.
 bool IsOrphanSection(const std::string& path, const TIndexRecord& index) {
@@ -443,11 +463,7 @@ void WriteSection(TCurSection& c, std::string_view text) {
   // A file the index on disk doesn't name is journaled before it takes its
   // name: a run killed before the index follows leaves it to the next run.
   const bool unnamed = !existed || orphan || reused;
-  if (Holding && unnamed && Journal) {
-    const std::string line = FileNamePart(name) + " " + FileNamePart(index->IndexName) + "\r\n";
-    if (int rc = Journal->Write(line.data(), line.size())) WriteFailed(rc);
-    JournalUsed = true;
-  }
+  if (Holding && unnamed) JournalFile(name, *index);
   std::unique_ptr<TSectionTemp> file;
   // A name held by what isn't a file (a dangling link) is replaced, never
   // followed or read.
@@ -496,8 +512,15 @@ void FlushIndexFiles() {
     if (!h.changed || !h.record) continue;
     // Written whole under a temporary name first: a kill never leaves half
     // an index, and its section files are in place before it names them.
-    std::unique_ptr<TSectionTemp> file = StoreIndexFile(*h.record, true);
-    // A name free for a new index: a file there now is another's.
+    // A new index is written in place when the journal names it first:
+    // a run killed before the journal is emptied loses it to the next run,
+    // whole or not, with its section files (their mail is still in the
+    // packet). Else it is written whole under a temporary name first, so a
+    // kill never leaves half an index; a name free for a new index taken
+    // meanwhile is another's.
+    const bool inPlace = !h.onDisk && Journal;
+    if (inPlace) JournalFile(IndexPath(*h.record), *h.record);
+    std::unique_ptr<TSectionTemp> file = StoreIndexFile(*h.record, !inPlace);
     if (!file->Commit(IndexPath(*h.record), h.onDisk)) WriteFailed(file->ErrorCode());
     h.changed = false;
     h.onDisk = true;
@@ -538,6 +561,7 @@ void RecoverSectionJournal(const std::string& path, platform::File& journal) {
   if (text.empty()) return;
   // The files of each index the killed run journaled.
   std::map<std::string, std::vector<std::string>> byIndex;
+  std::set<std::string> newIndexes;  // upper case
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find("\r\n", at);
     if (end == std::string::npos) break;  // a line cut by the kill: its file was never made
@@ -546,13 +570,24 @@ void RecoverSectionJournal(const std::string& path, platform::File& journal) {
     const size_t space = line.find(' ');
     if (space == std::string::npos) continue;
     const std::string part = FileNamePart(line.substr(0, space));
-    // Only names of our own form, inside the base.
-    if (part.empty() || !IsSectionFileName(part)) continue;
-    byIndex[FileNamePart(line.substr(space + 1))].push_back(part);
+    const std::string indexPart = FileNamePart(line.substr(space + 1));
+    if (indexPart.empty() || !IsIndexFileName(UpperStr(indexPart))) continue;
+    if (UpperStr(part) == UpperStr(indexPart)) {
+      newIndexes.insert(UpperStr(indexPart));
+      byIndex[indexPart];
+    } else if (!part.empty() && IsSectionFileName(part)) {  // only our own names
+      byIndex[indexPart].push_back(part);
+    }
   }
   for (const auto& [indexPart, parts] : byIndex) {
     std::unique_ptr<TIndexRecord> index;
-    if (!indexPart.empty() && IsIndexFileName(UpperStr(indexPart))) {
+    if (newIndexes.count(UpperStr(indexPart))) {
+      // Written in place after the journal named it: gone with its files.
+      const std::string file = Settings.UuePath + indexPart;
+      if (platform::FileExists(file) && IsOurIndexFile(file) &&
+          platform::GetEnv()->Erase(file) == platform::kDosOk && IsLogFull())
+        LogLine("Stale temporary removed: " + file, kLogPlus);
+    } else {
       platform::BufStream in(Settings.UuePath + indexPart, platform::OpenMode::kRead,
                              Settings.IndexBufSize);
       if (in.Ok()) index = TIndexRecord::Load(in);
