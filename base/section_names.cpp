@@ -197,14 +197,15 @@ void RevalidateBaseListing() {
     for (const std::string& name : real) AddIndex(name);
 }
 
-bool IsSectionFileName(const std::string& part) {
+int SectionFileGroup(const std::string& part) {
   const std::string upper = UpperStr(part);
-  if (IsSectionFileForm(upper)) return true;
+  if (IsSectionFileForm(upper)) return GroupOfName(upper);
   const size_t dot = upper.rfind('.');
   if (dot == std::string::npos || upper.size() - dot != 4 || upper[dot + 1] != 'D' ||
-      HexValue(upper[dot + 2]) < 0 || HexValue(upper[dot + 3]) < 0)
-    return false;
-  return IsSectionFileForm(upper.substr(0, dot) + ".UUE");
+      HexValue(upper[dot + 2]) < 0 || HexValue(upper[dot + 3]) < 0 ||
+      !IsSectionFileForm(upper.substr(0, dot) + ".UUE"))
+    return -1;
+  return GroupOfName(upper);
 }
 
 bool BaseNameTaken(const std::string& path) {

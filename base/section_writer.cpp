@@ -1,8 +1,8 @@
 #include "base/section_writer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
-#include <set>
 
 #include "base/section_names.h"
 #include "base/section_temp.h"
@@ -17,6 +17,7 @@
 #include "common/subject.h"
 #include "common/version.h"
 #include "platform/env.h"
+#include "platform/find.h"
 #include "platform/format.h"
 #include "platform/path.h"
 
@@ -41,13 +42,15 @@ struct HeldIndex {
   bool onDisk = false;  // a file of that name exists: rewritten, not created
   // New section files in place that only the record in memory names yet.
   std::vector<std::string> pending;
+  bool journaled = false;  // a new index, journaled with its group
 };
 std::map<std::string, HeldIndex> Held;
 bool Holding = false;
 
-// The run's journal (see HoldIndexWrites): a line "<section file> <index>"
-// for each pending file, and "<index> <index>" for a new index written in
-// place, each written before the file takes its name.
+// The run's journal (see HoldIndexWrites), each line written before the
+// files it names take their names: "<section file> <index>" for a pending
+// file of an index on disk; "<group>_* <index>" for a new index (written in
+// place) and every file of its group, a group no file had at the start.
 platform::File* Journal = nullptr;
 bool JournalUsed = false;  // lines written since it was last emptied
 
@@ -56,8 +59,11 @@ int ClearJournal() {
   int rc = Journal->Seek(0);
   if (rc == platform::kDosOk) rc = Journal->Truncate();
   if (rc == platform::kDosOk) JournalUsed = false;
+  for (auto& [key, h] : Held) h.journaled = false;
   return rc;
 }
+
+constexpr char kGroupMask[] = "_*";
 
 std::string DirOf(const std::string& name) {
   std::string dir = DirPart(name);
@@ -81,10 +87,13 @@ std::string DirOf(const std::string& name) {
   Fatal("Fatal error...");
 }
 
-// Journals a file about to take its name for the index.
+// Journals a file about to take its name for the index, or with path empty
+// the new index and its group.
 void JournalFile(const std::string& path, const TIndexRecord& index) {
   if (!Journal) return;
-  const std::string line = FileNamePart(path) + " " + FileNamePart(index.IndexName) + "\r\n";
+  const std::string what =
+      path.empty() ? platform::Format("%04x", {index.Group}) + kGroupMask : FileNamePart(path);
+  const std::string line = what + " " + FileNamePart(index.IndexName) + "\r\n";
   if (int rc = Journal->Write(line.data(), line.size())) WriteFailed(rc);
   JournalUsed = true;
 }
@@ -346,6 +355,7 @@ class HeldBack {
     if (first) h.onDisk = !isNew_;
     h.changed = h.changed || changed;
     if (!pendingFile.empty()) h.pending.push_back(pendingFile);
+    if (journaledIndex) h.journaled = true;
     h.record = std::move(index_);
     // Found by the next section before it is on disk.
     NoteIndexFile(part);
@@ -353,6 +363,7 @@ class HeldBack {
   }
   bool changed = false;
   std::string pendingFile;  // a new section file the index doesn't name on disk yet
+  bool journaledIndex = false;  // the new index went into the journal
 
  private:
   std::unique_ptr<TIndexRecord>& index_;
@@ -463,7 +474,16 @@ void WriteSection(TCurSection& c, std::string_view text) {
   // A file the index on disk doesn't name is journaled before it takes its
   // name: a run killed before the index follows leaves it to the next run.
   const bool unnamed = !existed || orphan || reused;
-  if (Holding && unnamed) JournalFile(name, *index);
+  if (Holding && unnamed) {
+    auto h = Held.find(UpperStr(FileNamePart(index->IndexName)));
+    const bool indexNew = h == Held.end() ? newIndex : !h->second.onDisk;
+    if (!indexNew) {
+      JournalFile(name, *index);
+    } else if (h == Held.end() || !h->second.journaled) {
+      JournalFile("", *index);  // once for the index and its group
+      held.journaledIndex = true;
+    }
+  }
   std::unique_ptr<TSectionTemp> file;
   // A name held by what isn't a file (a dangling link) is replaced, never
   // followed or read.
@@ -518,8 +538,11 @@ void FlushIndexFiles() {
     // packet). Else it is written whole under a temporary name first, so a
     // kill never leaves half an index; a name free for a new index taken
     // meanwhile is another's.
-    const bool inPlace = !h.onDisk && Journal;
-    if (inPlace) JournalFile(IndexPath(*h.record), *h.record);
+    if (!h.onDisk && Journal && !h.journaled) {
+      JournalFile("", *h.record);
+      h.journaled = true;
+    }
+    const bool inPlace = !h.onDisk && h.journaled;
     std::unique_ptr<TSectionTemp> file = StoreIndexFile(*h.record, !inPlace);
     if (!file->Commit(IndexPath(*h.record), h.onDisk)) WriteFailed(file->ErrorCode());
     h.changed = false;
@@ -559,45 +582,59 @@ void RecoverSectionJournal(const std::string& path, platform::File& journal) {
     if (!in.Ok()) return;
   }
   if (text.empty()) return;
-  // The files of each index the killed run journaled.
+  // The files of each index the killed run journaled; the groups of the
+  // new ones.
   std::map<std::string, std::vector<std::string>> byIndex;
-  std::set<std::string> newIndexes;  // upper case
+  std::map<std::string, int> newIndexes;  // upper-cased index name -> group
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) break;  // a line cut by the kill: its file was never made
+    if (end == std::string::npos) break;  // a line cut by the kill: nothing was made after it
     const std::string line = text.substr(at, end - at);
     at = end + 2;
     const size_t space = line.find(' ');
     if (space == std::string::npos) continue;
-    const std::string part = FileNamePart(line.substr(0, space));
+    const std::string what = line.substr(0, space);
     const std::string indexPart = FileNamePart(line.substr(space + 1));
     if (indexPart.empty() || !IsIndexFileName(UpperStr(indexPart))) continue;
-    if (UpperStr(part) == UpperStr(indexPart)) {
-      newIndexes.insert(UpperStr(indexPart));
+    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (what.size() == 6 && what.compare(4, 2, kGroupMask) == 0 &&
+        std::all_of(what.begin(), what.begin() + 4, hex)) {
+      newIndexes[UpperStr(indexPart)] = static_cast<int>(std::stoul(what.substr(0, 4), nullptr, 16));
       byIndex[indexPart];
-    } else if (!part.empty() && IsSectionFileName(part)) {  // only our own names
-      byIndex[indexPart].push_back(part);
+    } else if (SectionFileGroup(FileNamePart(what)) >= 0) {  // only our own names
+      byIndex[indexPart].push_back(FileNamePart(what));
     }
   }
+  auto remove = [](const std::string& file) {
+    if (platform::GetEnv()->Erase(file) == platform::kDosOk && IsLogFull())
+      LogLine("Stale temporary removed: " + file, kLogPlus);
+  };
+  std::vector<platform::DirName> listing;  // read once, when a new index needs it
+  bool listed = false;
   for (const auto& [indexPart, parts] : byIndex) {
-    std::unique_ptr<TIndexRecord> index;
-    if (newIndexes.count(UpperStr(indexPart))) {
-      // Written in place after the journal named it: gone with its files.
+    auto fresh = newIndexes.find(UpperStr(indexPart));
+    if (fresh != newIndexes.end()) {
+      // Written in place after the journal named it: gone, whole or not,
+      // with every file of its group (the group was free when the run began).
       const std::string file = Settings.UuePath + indexPart;
-      if (platform::FileExists(file) && IsOurIndexFile(file) &&
-          platform::GetEnv()->Erase(file) == platform::kDosOk && IsLogFull())
-        LogLine("Stale temporary removed: " + file, kLogPlus);
-    } else {
-      platform::BufStream in(Settings.UuePath + indexPart, platform::OpenMode::kRead,
-                             Settings.IndexBufSize);
-      if (in.Ok()) index = TIndexRecord::Load(in);
+      if (platform::FileExists(file) && IsOurIndexFile(file)) remove(file);
+      if (!listed) platform::ListDirNames(Settings.UuePath, &listing);
+      listed = true;
+      for (const platform::DirName& e : listing) {
+        const std::string path = Settings.UuePath + e.name;
+        if (!e.isDir && SectionFileGroup(e.name) == fresh->second && IsOurSectionFile(path))
+          remove(path);
+      }
+      continue;
     }
+    std::unique_ptr<TIndexRecord> index;
+    platform::BufStream in(Settings.UuePath + indexPart, platform::OpenMode::kRead,
+                           Settings.IndexBufSize);
+    if (in.Ok()) index = TIndexRecord::Load(in);
     for (const std::string& part : parts) {
       if (index && IndexNames(*index, part)) continue;
       const std::string file = Settings.UuePath + part;
-      if (!platform::FileExists(file) || !IsOurSectionFile(file)) continue;
-      if (platform::GetEnv()->Erase(file) == platform::kDosOk && IsLogFull())
-        LogLine("Stale temporary removed: " + file, kLogPlus);
+      if (platform::FileExists(file) && IsOurSectionFile(file)) remove(file);
     }
   }
   if (journal.Seek(0) == platform::kDosOk) journal.Truncate();
