@@ -43,6 +43,7 @@ struct BaseDirCache {
 };
 BaseDirCache Base;
 bool Trusted = false;
+std::string TrustedDir;  // the directory the platform's cache trusts for us
 
 std::string UpperNoHex(const std::string& name) {
   std::string upper = UpperStr(name);
@@ -154,7 +155,7 @@ void ResetSectionWriter() {
   BadNameCounter = 0;
   GroupCounter = 0;
   Base = BaseDirCache();
-  Trusted = false;
+  TrustBaseListing(false);
   DropHeldIndexes();
 }
 
@@ -172,8 +173,10 @@ void NoteIndexFile(const std::string& name) {
 }
 
 void TrustBaseListing(bool trust) {
+  if (!TrustedDir.empty()) platform::TrustDirectory(TrustedDir, false);
+  TrustedDir = trust ? Settings.UuePath : "";
   Trusted = trust;
-  platform::TrustDirectory(Settings.UuePath, trust);
+  if (trust) platform::TrustDirectory(TrustedDir, true);
 }
 
 void RevalidateBaseListing() {

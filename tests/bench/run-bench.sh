@@ -21,8 +21,9 @@
 #   - the viewer's LoadBase over 20,000 index files and 2,000 queue files
 #     with fresh caches (target: under 1 s) and without caches (target:
 #     within 3x of a listing plus one read of every index file).
-# The scan and its floor are timed side by side BENCH_ROUNDS times (3) on a
-# machine others may share: the ratio printed is the median of the rounds'.
+# The scan and its floor, and the scans into an empty and a full base, are
+# timed side by side BENCH_ROUNDS times (3) on a machine others may share:
+# each ratio printed is the median of the rounds'.
 # Every scan timing ends with a `sync -f` of the base. Work files go to
 # <build dir>/bench (or $VELDRIM_BENCH_DIR) and are removed at the end
 # unless BENCH_KEEP=1.
@@ -170,20 +171,33 @@ if command -v strace >/dev/null; then
 fi
 rm -rf "$WORK/empty"
 
-echo "== $SECTIONS2 new sections into an empty base"
-make_node "$WORK/new-empty" "$WORK/source2"
-NEW_EMPTY=$(run_scan "$WORK/new-empty")
-run_totals "$WORK/new-empty"
-rm -rf "$WORK/new-empty"
+mkdir -p "$WORK/old-base"
+"$GEN" base "$WORK/old-base/" "$OLD_INDEXES"
+GROWTHS=()
+EMPTIES=()
+FULLS=()
+for round in $(seq "$ROUNDS"); do
+  echo "== round $round: $SECTIONS2 new sections into an empty base"
+  make_node "$WORK/new-empty" "$WORK/source2"
+  NEW_EMPTY=$(run_scan "$WORK/new-empty")
+  run_totals "$WORK/new-empty"
+  rm -rf "$WORK/new-empty"
 
-echo "== $SECTIONS2 new sections into a base of $OLD_INDEXES index files"
-make_node "$WORK/full" "$WORK/source2"
-"$GEN" base "$WORK/full/base/" "$OLD_INDEXES"
-NEW_FULL=$(run_scan "$WORK/full")
-run_totals "$WORK/full"
+  echo "== round $round: $SECTIONS2 new sections into a base of $OLD_INDEXES index files"
+  make_node "$WORK/full" "$WORK/source2"
+  cp -r "$WORK/old-base/." "$WORK/full/base/"
+  NEW_FULL=$(run_scan "$WORK/full")
+  run_totals "$WORK/full"
+  rm -rf "$WORK/full"
+  EMPTIES+=("$NEW_EMPTY")
+  FULLS+=("$NEW_FULL")
+  GROWTHS+=("$(ratio "$NEW_FULL" "$NEW_EMPTY")")
+done
+NEW_EMPTY=$(median "${EMPTIES[@]}")
+NEW_FULL=$(median "${FULLS[@]}")
 
 FLOOR_RATIO=$(median "${RATIOS[@]}")
-GROWTH=$(ratio "$NEW_FULL" "$NEW_EMPTY")
+GROWTH=$(median "${GROWTHS[@]}")
 
 echo
 echo "scan of the inbound ($SECTIONS sections):    ${SCAN87} s (median of $ROUNDS)"
@@ -198,7 +212,7 @@ else
 fi
 echo "$SECTIONS2 new sections, empty base:        ${NEW_EMPTY} s"
 echo "$SECTIONS2 new sections, $OLD_INDEXES indexes:   ${NEW_FULL} s"
-echo "growth with the base:                  ${GROWTH}x  (target 1.3x: $(within "$GROWTH" 1.3))"
+echo "growth with the base:                  ${GROWTH}x  (target 1.3x: $(within "$GROWTH" 1.3); rounds: ${GROWTHS[*]})"
 if [ -n "$STRACE" ]; then
   echo "per 1,000 sections:                    writes $(per1000 "$WRITES" "$SECTIONS"), stats $(per1000 "$STATS" "$SECTIONS"), renames $(per1000 "$RENAMES" "$SECTIONS"), opens $(per1000 "$OPENS" "$SECTIONS")"
 else
