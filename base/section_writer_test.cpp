@@ -423,10 +423,10 @@ TEST_F(SectionWriterTest, EraseSectionFiles) {
 
 namespace {
 
-// While writes are held back, each section file that no index on disk
-// names yet is journaled before it takes its name, a new index too before
-// it is written in place, and the journal is emptied once the indexes are
-// written.
+// While writes are held back, a new index is journaled with its group
+// before the first file of the group is made (the index itself is written
+// in place), a new section file of an index on disk by its name, and the
+// journal is emptied once the indexes are written.
 TEST_F(SectionWriterTest, HeldWritesAreJournaledUntilTheirIndexIsWritten) {
   const std::string lockPath = UuePath("VELDRIM.LCK");
   std::unique_ptr<platform::File> journal;
@@ -436,24 +436,27 @@ TEST_F(SectionWriterTest, HeldWritesAreJournaledUntilTheirIndexIsWritten) {
   SetSection("FOO.BIN", 1, "one\r");
   WriteSection(CurSection, MsgTextView());
   EXPECT_EQ(UueFiles(), (std::vector<std::string>{"0000_1.UUE", "VELDRIM.LCK"}));
-  EXPECT_EQ(testkit::ReadFile(lockPath), "0000_1.UUE FOO.j00\r\n");
+  EXPECT_EQ(testkit::ReadFile(lockPath), "0000_* FOO.j00\r\n");
+  SetSection("FOO.BIN", 3, "three\r", true);
+  WriteSection(CurSection, MsgTextView());
+  EXPECT_EQ(testkit::ReadFile(lockPath), "0000_* FOO.j00\r\n");
   FlushIndexFiles();
   EXPECT_EQ(testkit::ReadFile(lockPath), "");
   EXPECT_TRUE(testkit::Exists(UuePath("FOO.j00")));
 
-  SetSection("FOO.BIN", 2, "two\r", true);
+  SetSection("FOO.BIN", 2, "two\r");
   WriteSection(CurSection, MsgTextView());
   EXPECT_EQ(testkit::ReadFile(lockPath), "0000_2.UUE FOO.j00\r\n");
   HoldIndexWrites(false);
   EXPECT_EQ(testkit::ReadFile(lockPath), "");
   ASSERT_NE(LoadIndex("FOO.j00"), nullptr);
-  EXPECT_EQ(LoadIndex("FOO.j00")->Sections.size(), 2u);
+  EXPECT_EQ(LoadIndex("FOO.j00")->Sections.size(), 3u);
 }
 
 // What a killed run journaled and no index names goes: a section file of an
-// index on disk, a new index written in place with its files. A file named
-// by its index, one that isn't ours, names not of our form and a line the
-// kill cut stay; the journal is emptied.
+// index on disk, a new index written in place with the files of its group.
+// A file named by its index, files that aren't ours, names not of our form
+// and a line the kill cut stay; the journal is emptied.
 TEST_F(SectionWriterTest, JournalOfAKilledRunIsRecovered) {
   Settings.Logging = kLoggingFull;
   SetSection("FOO.BIN", 1, "one\r");
@@ -461,24 +464,27 @@ TEST_F(SectionWriterTest, JournalOfAKilledRunIsRecovered) {
   const std::string ours = std::string(kGeneratedByLine) + "\r\n* File: FOO.BIN, Normal";
   testkit::WriteFile(UuePath("0000_2.UUE"), ours);
   testkit::WriteFile(UuePath("0001_1.UUE"), "");
+  testkit::WriteFile(UuePath("0001_2.D00"), ours);
+  testkit::WriteFile(UuePath("0001_3.UUE"), "another program's file");
   testkit::WriteFile(UuePath("BAR.j00"), std::string("\0\0\0\x14", 4));
   testkit::WriteFile(UuePath("0002_1.UUE"), "another program's file");
   testkit::WriteFile(UuePath("0000_3.UUE"), ours);
   testkit::WriteFile(UuePath("notes.txt"), ours);
   const std::string lockPath = UuePath("VELDRIM.LCK");
   testkit::WriteFile(lockPath,
-                     "0000_1.UUE FOO.j00\r\n0000_2.UUE FOO.j00\r\n0001_1.UUE BAR.j00\r\n"
-                     "BAR.j00 BAR.j00\r\n0002_1.UUE BAZ.j00\r\n../notes.txt FOO.j00\r\n"
+                     "0000_1.UUE FOO.j00\r\n0000_2.UUE FOO.j00\r\n0001_* BAR.j00\r\n"
+                     "0002_1.UUE BAZ.j00\r\n../notes.txt FOO.j00\r\n"
                      "0000_3.UUE FOO.j0");
   std::unique_ptr<platform::File> journal;
   ASSERT_EQ(platform::GetEnv()->Open(lockPath, platform::OpenMode::kAppend, &journal),
             platform::kDosOk);
   RecoverSectionJournal(lockPath, *journal);
-  EXPECT_EQ(UueFiles(), (std::vector<std::string>{"0000_1.UUE", "0000_3.UUE", "0002_1.UUE",
-                                                  "FOO.j00", "VELDRIM.LCK", "notes.txt"}));
+  EXPECT_EQ(UueFiles(), (std::vector<std::string>{"0000_1.UUE", "0000_3.UUE", "0001_3.UUE",
+                                                  "0002_1.UUE", "FOO.j00", "VELDRIM.LCK",
+                                                  "notes.txt"}));
   EXPECT_EQ(testkit::ReadFile(lockPath), "");
   const std::string log = LogText();
-  for (const char* gone : {"0000_2.UUE", "0001_1.UUE", "BAR.j00"})
+  for (const char* gone : {"0000_2.UUE", "0001_1.UUE", "0001_2.D00", "BAR.j00"})
     EXPECT_EQ(Count(log, "Stale temporary removed: " + UuePath(gone)), 1) << gone << "\n" << log;
 }
 
