@@ -505,7 +505,7 @@ void WriteSection(TCurSection& c, std::string_view text) {
   RegisterSection(c, *index, name, msgTime);
   if (Holding) {
     // The index follows before the mail may go (FlushIndexFiles); a file
-    // put in place before a kill is taken over by the rerun.
+    // put in place before a kill is journaled for the rerun to remove.
     held.changed = true;
     NoteBaseName(name);
     if (!sectionFile.Commit(name)) WriteFailed(sectionFile.ErrorCode());
@@ -530,9 +530,8 @@ void WriteSection(TCurSection& c, std::string_view text) {
 void FlushIndexFiles() {
   for (auto& [key, h] : Held) {
     if (!h.changed || !h.record) continue;
-    // Written whole under a temporary name first: a kill never leaves half
-    // an index, and its section files are in place before it names them.
-    // A new index is written in place when the journal names it first:
+    // Its section files are in place before it names them. A new index is
+    // written in place when the journal names it first:
     // a run killed before the journal is emptied loses it to the next run,
     // whole or not, with its section files (their mail is still in the
     // packet). Else it is written whole under a temporary name first, so a
