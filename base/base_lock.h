@@ -1,7 +1,9 @@
 // One run at a time on a UUE base: every program that changes the base
 // (scan, decode, Fettle) holds an exclusive advisory lock on a file in the
 // base directory for its whole run. The lock belongs to the open file, so a
-// run that is killed frees it; the file itself stays and means nothing.
+// run that is killed frees it; the file itself stays. Between a scan's
+// packets it is empty; while one writes, it journals the section files no
+// index names yet (see HoldIndexWrites).
 #pragma once
 
 #include <functional>

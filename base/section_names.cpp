@@ -13,6 +13,7 @@
 #include "common/log.h"
 #include "common/settings.h"
 #include "common/strings.h"
+#include "platform/dir_cache.h"
 #include "platform/env.h"
 #include "platform/find.h"
 #include "platform/format.h"
@@ -42,6 +43,7 @@ struct BaseDirCache {
 };
 BaseDirCache Base;
 bool Trusted = false;
+std::string TrustedDir;  // the directory the platform's cache trusts for us
 
 std::string UpperNoHex(const std::string& name) {
   std::string upper = UpperStr(name);
@@ -153,7 +155,7 @@ void ResetSectionWriter() {
   BadNameCounter = 0;
   GroupCounter = 0;
   Base = BaseDirCache();
-  Trusted = false;
+  TrustBaseListing(false);
   DropHeldIndexes();
 }
 
@@ -170,7 +172,44 @@ void NoteIndexFile(const std::string& name) {
   }
 }
 
-void TrustBaseListing(bool trust) { Trusted = trust; }
+void TrustBaseListing(bool trust) {
+  if (!TrustedDir.empty()) platform::TrustDirectory(TrustedDir, false);
+  TrustedDir = trust ? Settings.UuePath : "";
+  Trusted = trust;
+  if (trust) platform::TrustDirectory(TrustedDir, true);
+}
+
+void RevalidateBaseListing() {
+  if (!Trusted || platform::RevalidateDirectory(Settings.UuePath) || !Base.filled) return;
+  // Another program changed the base: its listing is read again, the groups
+  // this run handed out stay handed out.
+  const uint32_t counter = GroupCounter;
+  std::vector<bool> taken = Base.taken;
+  std::unordered_set<std::string> names = Base.names;
+  const auto indexes = Base.indexes;
+  FillBase();
+  GroupCounter = counter;
+  for (size_t g = 0; g < taken.size(); ++g)
+    if (taken[g]) Base.taken[g] = true;
+  // Names this run made and the directory no longer shows count as taken
+  // still: nothing is lost by skipping one.
+  Base.names.insert(names.begin(), names.end());
+  // Indexes still held in memory are found as before (one that went is
+  // skipped when it can't be opened).
+  for (const auto& [key, real] : indexes)
+    for (const std::string& name : real) AddIndex(name);
+}
+
+int SectionFileGroup(const std::string& part) {
+  const std::string upper = UpperStr(part);
+  if (IsSectionFileForm(upper)) return GroupOfName(upper);
+  const size_t dot = upper.rfind('.');
+  if (dot == std::string::npos || upper.size() - dot != 4 || upper[dot + 1] != 'D' ||
+      HexValue(upper[dot + 2]) < 0 || HexValue(upper[dot + 3]) < 0 ||
+      !IsSectionFileForm(upper.substr(0, dot) + ".UUE"))
+    return -1;
+  return GroupOfName(upper);
+}
 
 bool BaseNameTaken(const std::string& path) {
   if (!Trusted || EnsureBackslash(DirPart(path)) != Settings.UuePath)

@@ -23,6 +23,13 @@ void TrustBaseListing(bool trust);
 bool BaseNameTaken(const std::string& path);
 // Records a file just made in the base directory.
 void NoteBaseName(const std::string& path);
+// Once per packet while the listing is trusted: the base directory is
+// compared with what this run knows of it, and read again when another
+// program changed it meanwhile.
+void RevalidateBaseListing();
+// The group of a name of the base's own section files (hex group, "_",
+// number, then ".UUE" or a dupe's ".Dxx", any case); -1 for any other name.
+int SectionFileGroup(const std::string& part);
 
 // The run's counters: the bad-name counter (shared by the FOO.Unn and
 // BAD_n.UUE names) and the group counter.

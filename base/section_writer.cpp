@@ -1,6 +1,7 @@
 #include "base/section_writer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 #include "base/section_names.h"
@@ -16,6 +17,7 @@
 #include "common/subject.h"
 #include "common/version.h"
 #include "platform/env.h"
+#include "platform/find.h"
 #include "platform/format.h"
 #include "platform/path.h"
 
@@ -40,13 +42,28 @@ struct HeldIndex {
   bool onDisk = false;  // a file of that name exists: rewritten, not created
   // New section files in place that only the record in memory names yet.
   std::vector<std::string> pending;
-  // The finished section files of an index not on disk yet, under their
-  // temporary names: they take their names just before the index is
-  // written, so a kill leaves temporaries, not files of an unknown group.
-  std::vector<std::pair<std::unique_ptr<TSectionTemp>, std::string>> parked;
+  bool journaled = false;  // a new index, journaled with its group
 };
 std::map<std::string, HeldIndex> Held;
 bool Holding = false;
+
+// The run's journal (see HoldIndexWrites), each line written before the
+// files it names take their names: "<section file> <index>" for a pending
+// file of an index on disk; "<group>_* <index>" for a new index (written in
+// place) and every file of its group, a group no file had at the start.
+platform::File* Journal = nullptr;
+bool JournalUsed = false;  // lines written since it was last emptied
+
+int ClearJournal() {
+  if (!Journal || !JournalUsed) return platform::kDosOk;
+  int rc = Journal->Seek(0);
+  if (rc == platform::kDosOk) rc = Journal->Truncate();
+  if (rc == platform::kDosOk) JournalUsed = false;
+  for (auto& [key, h] : Held) h.journaled = false;
+  return rc;
+}
+
+constexpr char kGroupMask[] = "_*";
 
 std::string DirOf(const std::string& name) {
   std::string dir = DirPart(name);
@@ -61,13 +78,24 @@ std::string DirOf(const std::string& name) {
   for (auto& [key, h] : Held) {
     for (const std::string& path : h.pending) platform::GetEnv()->Erase(path);
     h.pending.clear();
-    h.parked.clear();
   }
+  ClearJournal();
   WriteMsg("Error writting file!\r\n");
   LogLine("Error writting file #" + LongToText(code), kLogError);
   LogLine("Fatal error: shutting down", kLogError);
   CloseLog();
   Fatal("Fatal error...");
+}
+
+// Journals a file about to take its name for the index, or with path empty
+// the new index and its group.
+void JournalFile(const std::string& path, const TIndexRecord& index) {
+  if (!Journal) return;
+  const std::string what =
+      path.empty() ? platform::Format("%04x", {index.Group}) + kGroupMask : FileNamePart(path);
+  const std::string line = what + " " + FileNamePart(index.IndexName) + "\r\n";
+  if (int rc = Journal->Write(line.data(), line.size())) WriteFailed(rc);
+  JournalUsed = true;
 }
 
 // The message time of the section, worked out afresh at each use: a date
@@ -280,6 +308,27 @@ bool IndexNames(const TIndexRecord& index, const std::string& part) {
   return false;
 }
 
+// Whether the file begins as our section files do (or is empty: a run
+// killed before its first write).
+bool IsOurSectionFile(const std::string& path) {
+  platform::BufStream in(path, platform::OpenMode::kReadPlain, 256);
+  if (!in.Ok()) return false;
+  const std::string_view line = kGeneratedByLine;
+  std::string head(std::min<size_t>(static_cast<size_t>(in.GetSize()), line.size()), '\0');
+  in.Read(head.data(), head.size());
+  return in.Ok() && line.substr(0, head.size()) == head;
+}
+
+// Whether the file begins as an index record does (or is empty).
+bool IsOurIndexFile(const std::string& path) {
+  platform::BufStream in(path, platform::OpenMode::kReadPlain, 256);
+  if (!in.Ok()) return false;
+  static const char kMark[4] = {0, 0, 0, 0x14};  // the record mark as stored
+  std::string head(std::min<size_t>(static_cast<size_t>(in.GetSize()), sizeof kMark), '\0');
+  in.Read(head.data(), head.size());
+  return in.Ok() && std::string_view(kMark, head.size()) == head;
+}
+
 // A section file of this index's file that the index doesn't name: written
 // by a run killed before it wrote the index. The rerun takes it over.
 bool IsOrphanSection(const std::string& path, const TIndexRecord& index) {
@@ -301,11 +350,12 @@ class HeldBack {
   ~HeldBack() {
     if (!Holding || !index_) return;
     const std::string part = FileNamePart(index_->IndexName);
-    HeldIndex& h = Held[UpperStr(part)];
-    if (!h.record) h.onDisk = h.onDisk || !isNew_;
+    auto [it, first] = Held.try_emplace(UpperStr(part));
+    HeldIndex& h = it->second;
+    if (first) h.onDisk = !isNew_;
     h.changed = h.changed || changed;
     if (!pendingFile.empty()) h.pending.push_back(pendingFile);
-    if (parkedFile) h.parked.emplace_back(std::move(parkedFile), parkedName);
+    if (journaledIndex) h.journaled = true;
     h.record = std::move(index_);
     // Found by the next section before it is on disk.
     NoteIndexFile(part);
@@ -313,13 +363,7 @@ class HeldBack {
   }
   bool changed = false;
   std::string pendingFile;  // a new section file the index doesn't name on disk yet
-  std::unique_ptr<TSectionTemp> parkedFile;  // see HeldIndex::parked
-  std::string parkedName;
-  // Whether the index has a file yet.
-  bool IndexOnDisk() const {
-    auto h = Held.find(UpperStr(FileNamePart(index_->IndexName)));
-    return h != Held.end() ? h->second.onDisk : !isNew_;
-  }
+  bool journaledIndex = false;  // the new index went into the journal
 
  private:
   std::unique_ptr<TIndexRecord>& index_;
@@ -427,8 +471,19 @@ void WriteSection(TCurSection& c, std::string_view text) {
     LogLine("Skipped section: " + FileNamePart(name), kLogPlain);
     return;
   }
-  // A new file of an index not on disk yet waits under a temporary name.
-  const bool park = Holding && !existed && !held.IndexOnDisk();
+  // A file the index on disk doesn't name is journaled before it takes its
+  // name: a run killed before the index follows leaves it to the next run.
+  const bool unnamed = !existed || orphan || reused;
+  if (Holding && unnamed) {
+    auto h = Held.find(UpperStr(FileNamePart(index->IndexName)));
+    const bool indexNew = h == Held.end() ? newIndex : !h->second.onDisk;
+    if (!indexNew) {
+      JournalFile(name, *index);
+    } else if (h == Held.end() || !h->second.journaled) {
+      JournalFile("", *index);  // once for the index and its group
+      held.journaledIndex = true;
+    }
+  }
   std::unique_ptr<TSectionTemp> file;
   // A name held by what isn't a file (a dangling link) is replaced, never
   // followed or read.
@@ -441,7 +496,7 @@ void WriteSection(TCurSection& c, std::string_view text) {
     if (!file->Ok() || !file->CopyFrom(name, Settings.SectionBufSize))
       WriteFailed(file->ErrorCode());
   } else {
-    file = CreateSection(c, name, existed || park);
+    file = CreateSection(c, name, existed);
   }
   if (!file->Ok()) WriteFailed(file->ErrorCode());
   TSectionTemp& sectionFile = *file;
@@ -450,16 +505,11 @@ void WriteSection(TCurSection& c, std::string_view text) {
   RegisterSection(c, *index, name, msgTime);
   if (Holding) {
     // The index follows before the mail may go (FlushIndexFiles); a file
-    // put in place before a kill is taken over by the rerun.
+    // put in place before a kill is journaled for the rerun to remove.
     held.changed = true;
     NoteBaseName(name);
-    if (park) {
-      held.parkedFile = std::move(file);
-      held.parkedName = name;
-    } else {
-      if (!sectionFile.Commit(name)) WriteFailed(sectionFile.ErrorCode());
-      if (!existed) held.pendingFile = name;
-    }
+    if (!sectionFile.Commit(name)) WriteFailed(sectionFile.ErrorCode());
+    if (unnamed) held.pendingFile = name;
     ReportIfComplete(c, *index);
     SetColor(kColorNormal);
     return;
@@ -480,32 +530,111 @@ void WriteSection(TCurSection& c, std::string_view text) {
 void FlushIndexFiles() {
   for (auto& [key, h] : Held) {
     if (!h.changed || !h.record) continue;
-    // Written whole under a temporary name first: a kill never leaves half
-    // an index, and its section files are in place before it names them.
-    std::unique_ptr<TSectionTemp> file = StoreIndexFile(*h.record, true);
-    // Free names were reserved for them: a file there now is another's.
-    for (auto& [temp, target] : h.parked) {
-      if (!temp->Commit(target, false)) WriteFailed(temp->ErrorCode());
-      h.pending.push_back(target);  // goes again if the index fails
+    // Its section files are in place before it names them. A new index is
+    // written in place when the journal names it first:
+    // a run killed before the journal is emptied loses it to the next run,
+    // whole or not, with its section files (their mail is still in the
+    // packet). Else it is written whole under a temporary name first, so a
+    // kill never leaves half an index; a name free for a new index taken
+    // meanwhile is another's.
+    if (!h.onDisk && Journal && !h.journaled) {
+      JournalFile("", *h.record);
+      h.journaled = true;
     }
-    h.parked.clear();
+    const bool inPlace = !h.onDisk && h.journaled;
+    std::unique_ptr<TSectionTemp> file = StoreIndexFile(*h.record, !inPlace);
     if (!file->Commit(IndexPath(*h.record), h.onDisk)) WriteFailed(file->ErrorCode());
     h.changed = false;
     h.onDisk = true;
     h.pending.clear();
   }
+  // Every file the journal names is named by its index now.
+  if (int rc = ClearJournal()) WriteFailed(rc);
+  RevalidateBaseListing();
 }
 
-void HoldIndexWrites(bool hold) {
+void HoldIndexWrites(bool hold, platform::File* journal) {
   if (!hold) {
     FlushIndexFiles();
     Held.clear();
   }
   Holding = hold;
+  Journal = hold ? journal : nullptr;
+  JournalUsed = false;
   TrustBaseListing(hold);
 }
 
 void DropHeldIndexes() {
   Held.clear();
   Holding = false;
+  Journal = nullptr;
+  JournalUsed = false;
+}
+
+void RecoverSectionJournal(const std::string& path, platform::File& journal) {
+  std::string text;
+  {
+    platform::BufStream in(path, platform::OpenMode::kRead, 4096);
+    if (!in.Ok()) return;
+    text.resize(static_cast<size_t>(in.GetSize()));
+    in.Read(text.data(), text.size());
+    if (!in.Ok()) return;
+  }
+  if (text.empty()) return;
+  // The files of each index the killed run journaled; the groups of the
+  // new ones.
+  std::map<std::string, std::vector<std::string>> byIndex;
+  std::map<std::string, int> newIndexes;  // upper-cased index name -> group
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) break;  // a line cut by the kill: nothing was made after it
+    const std::string line = text.substr(at, end - at);
+    at = end + 2;
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    const std::string what = line.substr(0, space);
+    const std::string indexPart = FileNamePart(line.substr(space + 1));
+    if (indexPart.empty() || !IsIndexFileName(UpperStr(indexPart))) continue;
+    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (what.size() == 6 && what.compare(4, 2, kGroupMask) == 0 &&
+        std::all_of(what.begin(), what.begin() + 4, hex)) {
+      newIndexes[UpperStr(indexPart)] = static_cast<int>(std::stoul(what.substr(0, 4), nullptr, 16));
+      byIndex[indexPart];
+    } else if (SectionFileGroup(FileNamePart(what)) >= 0) {  // only our own names
+      byIndex[indexPart].push_back(FileNamePart(what));
+    }
+  }
+  auto remove = [](const std::string& file) {
+    if (platform::GetEnv()->Erase(file) == platform::kDosOk && IsLogFull())
+      LogLine("Stale temporary removed: " + file, kLogPlus);
+  };
+  std::vector<platform::DirName> listing;  // read once, when a new index needs it
+  bool listed = false;
+  for (const auto& [indexPart, parts] : byIndex) {
+    auto fresh = newIndexes.find(UpperStr(indexPart));
+    if (fresh != newIndexes.end()) {
+      // Written in place after the journal named it: gone, whole or not,
+      // with every file of its group (the group was free when the run began).
+      const std::string file = Settings.UuePath + indexPart;
+      if (platform::FileExists(file) && IsOurIndexFile(file)) remove(file);
+      if (!listed) platform::ListDirNames(Settings.UuePath, &listing);
+      listed = true;
+      for (const platform::DirName& e : listing) {
+        const std::string path = Settings.UuePath + e.name;
+        if (!e.isDir && SectionFileGroup(e.name) == fresh->second && IsOurSectionFile(path))
+          remove(path);
+      }
+      continue;
+    }
+    std::unique_ptr<TIndexRecord> index;
+    platform::BufStream in(Settings.UuePath + indexPart, platform::OpenMode::kRead,
+                           Settings.IndexBufSize);
+    if (in.Ok()) index = TIndexRecord::Load(in);
+    for (const std::string& part : parts) {
+      if (index && IndexNames(*index, part)) continue;
+      const std::string file = Settings.UuePath + part;
+      if (platform::FileExists(file) && IsOurSectionFile(file)) remove(file);
+    }
+  }
+  if (journal.Seek(0) == platform::kDosOk) journal.Truncate();
 }

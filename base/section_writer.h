@@ -12,6 +12,7 @@
 #include "base/section_temp.h"
 #include "common/sorted_list.h"
 #include "common/text_stream.h"
+#include "platform/env.h"
 
 // The area a netmail section is filed under (netmail has no area tag).
 inline constexpr char kNetmailArea[] = "NetMail";
@@ -79,8 +80,15 @@ std::unique_ptr<TSectionTemp> CreateSectionFile(const TCurSection& section,
 // sections it took since; an index needed again is found in memory first.
 // The listing of the base is trusted meanwhile (TrustBaseListing). Off
 // (every section writes its index at once) unless set; turning it off
-// flushes.
-void HoldIndexWrites(bool hold);
+// flushes. journal (the base lock's file, held by the run; may be null):
+// before a section file that no index on disk names yet takes its name, a
+// line naming it and its index is appended there, and FlushIndexFiles
+// empties it once every index is written.
+void HoldIndexWrites(bool hold, platform::File* journal = nullptr);
+// Under the base lock at the start of a run: the section files a killed
+// run journaled (journal open at path) that no index names are removed
+// (FULL log line each), and the journal emptied.
+void RecoverSectionJournal(const std::string& path, platform::File& journal);
 // Writes every changed index held back (temporary file, then rename); a
 // failure stops the program as any failed write of the base does. Called
 // before the mail the sections came from may go.

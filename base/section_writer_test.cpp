@@ -4,6 +4,7 @@
 #include "base/section_test_fixture.h"
 #include "base/uudecoder.h"
 #include "common/program.h"
+#include "common/version.h"
 
 namespace {
 
@@ -416,6 +417,75 @@ TEST_F(SectionWriterTest, EraseSectionFiles) {
   EXPECT_EQ(UueFiles(), std::vector<std::string>{"FOO.j00"});
   EXPECT_EQ(testkit::ReadFile(Settings.UuePath + "../outside.txt"), "keep");
   EXPECT_TRUE(EraseSectionFiles(TIndexRecord("BAR.BIN", "BAR.j00", 1)));
+}
+
+}  // namespace
+
+namespace {
+
+// While writes are held back, a new index is journaled with its group
+// before the first file of the group is made (the index itself is written
+// in place), a new section file of an index on disk by its name, and the
+// journal is emptied once the indexes are written.
+TEST_F(SectionWriterTest, HeldWritesAreJournaledUntilTheirIndexIsWritten) {
+  const std::string lockPath = UuePath("VELDRIM.LCK");
+  std::unique_ptr<platform::File> journal;
+  ASSERT_EQ(platform::GetEnv()->Open(lockPath, platform::OpenMode::kAppend, &journal),
+            platform::kDosOk);
+  HoldIndexWrites(true, journal.get());
+  SetSection("FOO.BIN", 1, "one\r");
+  WriteSection(CurSection, MsgTextView());
+  EXPECT_EQ(UueFiles(), (std::vector<std::string>{"0000_1.UUE", "VELDRIM.LCK"}));
+  EXPECT_EQ(testkit::ReadFile(lockPath), "0000_* FOO.j00\r\n");
+  SetSection("FOO.BIN", 3, "three\r", true);
+  WriteSection(CurSection, MsgTextView());
+  EXPECT_EQ(testkit::ReadFile(lockPath), "0000_* FOO.j00\r\n");
+  FlushIndexFiles();
+  EXPECT_EQ(testkit::ReadFile(lockPath), "");
+  EXPECT_TRUE(testkit::Exists(UuePath("FOO.j00")));
+
+  SetSection("FOO.BIN", 2, "two\r");
+  WriteSection(CurSection, MsgTextView());
+  EXPECT_EQ(testkit::ReadFile(lockPath), "0000_2.UUE FOO.j00\r\n");
+  HoldIndexWrites(false);
+  EXPECT_EQ(testkit::ReadFile(lockPath), "");
+  ASSERT_NE(LoadIndex("FOO.j00"), nullptr);
+  EXPECT_EQ(LoadIndex("FOO.j00")->Sections.size(), 3u);
+}
+
+// What a killed run journaled and no index names goes: a section file of an
+// index on disk, a new index written in place with the files of its group.
+// A file named by its index, files that aren't ours, names not of our form
+// and a line the kill cut stay; the journal is emptied.
+TEST_F(SectionWriterTest, JournalOfAKilledRunIsRecovered) {
+  Settings.Logging = kLoggingFull;
+  SetSection("FOO.BIN", 1, "one\r");
+  WriteSection(CurSection, MsgTextView());  // FOO.j00 names 0000_1.UUE
+  const std::string ours = std::string(kGeneratedByLine) + "\r\n* File: FOO.BIN, Normal";
+  testkit::WriteFile(UuePath("0000_2.UUE"), ours);
+  testkit::WriteFile(UuePath("0001_1.UUE"), "");
+  testkit::WriteFile(UuePath("0001_2.D00"), ours);
+  testkit::WriteFile(UuePath("0001_3.UUE"), "another program's file");
+  testkit::WriteFile(UuePath("BAR.j00"), std::string("\0\0\0\x14", 4));
+  testkit::WriteFile(UuePath("0002_1.UUE"), "another program's file");
+  testkit::WriteFile(UuePath("0000_3.UUE"), ours);
+  testkit::WriteFile(UuePath("notes.txt"), ours);
+  const std::string lockPath = UuePath("VELDRIM.LCK");
+  testkit::WriteFile(lockPath,
+                     "0000_1.UUE FOO.j00\r\n0000_2.UUE FOO.j00\r\n0001_* BAR.j00\r\n"
+                     "0002_1.UUE BAZ.j00\r\n../notes.txt FOO.j00\r\n"
+                     "0000_3.UUE FOO.j0");
+  std::unique_ptr<platform::File> journal;
+  ASSERT_EQ(platform::GetEnv()->Open(lockPath, platform::OpenMode::kAppend, &journal),
+            platform::kDosOk);
+  RecoverSectionJournal(lockPath, *journal);
+  EXPECT_EQ(UueFiles(), (std::vector<std::string>{"0000_1.UUE", "0000_3.UUE", "0001_3.UUE",
+                                                  "0002_1.UUE", "FOO.j00", "VELDRIM.LCK",
+                                                  "notes.txt"}));
+  EXPECT_EQ(testkit::ReadFile(lockPath), "");
+  const std::string log = LogText();
+  for (const char* gone : {"0000_2.UUE", "0001_1.UUE", "0001_2.D00", "BAR.j00"})
+    EXPECT_EQ(Count(log, "Stale temporary removed: " + UuePath(gone)), 1) << gone << "\n" << log;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include "platform/cp866.h"
+#include "platform/env.h"
 
 namespace platform {
 
@@ -41,17 +42,24 @@ bool DirCache::Load(const std::string& hostDir, const Stamp& stamp) {
 
 bool DirCache::Lookup(const std::string& hostDir, const std::string& upper, std::string* real,
                       bool* dirExists, Stamp* used) {
-  Stamp now;
-  bool isDir = StampOf(hostDir, &now);
-  if (dirExists) *dirExists = isDir;
-  if (!isDir) return false;
-  if (used) *used = now;
-  std::lock_guard<std::mutex> lock(mu_);
+  std::unique_lock<std::mutex> lock(mu_);
   auto it = entries_.find(hostDir);
-  if (it == entries_.end() || !(it->second.stamp == now)) {
-    if (!Load(hostDir, now)) return false;
+  if (it == entries_.end() || !trusted_.count(hostDir)) {
+    lock.unlock();
+    Stamp now;
+    bool isDir = StampOf(hostDir, &now);
+    if (dirExists) *dirExists = isDir;
+    if (!isDir) return false;
+    lock.lock();
     it = entries_.find(hostDir);
+    if (it == entries_.end() || !(it->second.stamp == now)) {
+      if (!Load(hostDir, now)) return false;
+      it = entries_.find(hostDir);
+    }
+  } else if (dirExists) {
+    *dirExists = true;
   }
+  if (used) *used = it->second.stamp;
   auto n = it->second.names.find(upper);
   if (n == it->second.names.end()) return false;
   *real = n->second;
@@ -61,7 +69,9 @@ bool DirCache::Lookup(const std::string& hostDir, const std::string& upper, std:
 std::optional<DirCache::Stamp> DirCache::Before(const std::string& hostDir, const Stamp* known) {
   {
     std::lock_guard<std::mutex> lock(mu_);
-    if (entries_.find(hostDir) == entries_.end()) return std::nullopt;
+    auto it = entries_.find(hostDir);
+    if (it == entries_.end()) return std::nullopt;
+    if (trusted_.count(hostDir)) return it->second.stamp;
   }
   if (known) return *known;
   Stamp s;
@@ -75,8 +85,9 @@ void DirCache::After(const std::string& hostDir, const std::optional<Stamp>& bef
   auto it = entries_.find(hostDir);
   if (it == entries_.end()) return;
   Entry& e = it->second;
-  Stamp now;
-  if (!before || !(e.stamp == *before) || !StampOf(hostDir, &now)) {
+  const bool trusted = trusted_.count(hostDir) != 0;
+  Stamp now = e.stamp;
+  if (!before || !(e.stamp == *before) || (!trusted && !StampOf(hostDir, &now))) {
     entries_.erase(it);
     return;
   }
@@ -93,6 +104,7 @@ void DirCache::After(const std::string& hostDir, const std::optional<Stamp>& bef
   }
   if (!added.empty()) Add(&e, added);
   e.stamp = now;
+  if (trusted) e.ours = true;
 }
 
 void DirCache::Fill(const std::string& hostDir, const Stamp& stamp,
@@ -109,9 +121,61 @@ void DirCache::Clear() {
   entries_.clear();
 }
 
+void DirCache::Trust(const std::string& hostDir, bool on) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (on) {
+    trusted_.insert(hostDir);
+    return;
+  }
+  trusted_.erase(hostDir);
+  // Its stamp no longer follows our changes: the next look-up lists again.
+  auto it = entries_.find(hostDir);
+  if (it != entries_.end() && it->second.ours) entries_.erase(it);
+}
+
+bool DirCache::Revalidate(const std::string& hostDir) {
+  Stamp now;
+  const bool isDir = StampOf(hostDir, &now);
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = entries_.find(hostDir);
+  if (it == entries_.end()) return true;
+  Entry& e = it->second;
+  if (isDir && e.stamp == now) {
+    e.ours = false;
+    return true;
+  }
+  if (isDir && e.ours) {
+    e.stamp = now;
+    e.ours = false;
+    return true;
+  }
+  entries_.erase(it);
+  return false;
+}
+
 DirCache& TheDirCache() {
   static DirCache* cache = new DirCache;
   return *cache;
+}
+
+namespace {
+
+std::string HostDirOf(const std::string& dosDir) {
+  std::string host = GetEnv()->HostPath(dosDir);
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  return host;
+}
+
+}  // namespace
+
+void TrustDirectory(const std::string& dosDir, bool on) {
+  const std::string host = HostDirOf(dosDir);
+  if (!host.empty()) TheDirCache().Trust(host, on);
+}
+
+bool RevalidateDirectory(const std::string& dosDir) {
+  const std::string host = HostDirOf(dosDir);
+  return host.empty() || TheDirCache().Revalidate(host);
 }
 
 }  // namespace platform

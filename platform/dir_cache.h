@@ -3,6 +3,9 @@
 // list it every time. An entry stays valid while the directory's inode and
 // modification time (in nanoseconds) are what they were when it was listed;
 // our own creates, erases and renames update the entry instead of dropping it.
+// A directory that only its owner changes (the base under its lock) can be
+// trusted: its entry is then believed without a stat per look-up or change,
+// and checked against the directory at the points its owner chooses.
 #pragma once
 
 #include <sys/stat.h>
@@ -11,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -47,6 +51,15 @@ class DirCache {
 
   void Clear();
 
+  // While hostDir is trusted, look-ups answer from its entry and our own
+  // changes update it without asking the directory. Revalidate, at a point
+  // of the owner's choosing, compares the directory with the entry once:
+  // after our own changes it takes the directory's new stamp as theirs;
+  // with none, a changed directory (another program was there) drops the
+  // entry and gives false.
+  void Trust(const std::string& hostDir, bool on);
+  bool Revalidate(const std::string& hostDir);
+
   static bool StampOf(const std::string& hostDir, Stamp* stamp);
 
  private:
@@ -54,14 +67,20 @@ class DirCache {
     Stamp stamp;
     std::unordered_map<std::string, std::string> names;  // upper -> real
     bool hasVariants = false;  // some names differ only in case
+    bool ours = false;  // changed by us since stamp (trusted, not stat()ed)
   };
   static void Add(Entry* e, const std::string& real);
   bool Load(const std::string& hostDir, const Stamp& stamp);
 
   std::mutex mu_;
   std::unordered_map<std::string, Entry> entries_;
+  std::unordered_set<std::string> trusted_;
 };
 
 DirCache& TheDirCache();
+
+// The same for a directory given as a DOS path (its host spelling found).
+void TrustDirectory(const std::string& dosDir, bool on);
+bool RevalidateDirectory(const std::string& dosDir);
 
 }  // namespace platform

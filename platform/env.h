@@ -172,6 +172,8 @@ Env* HostEnv();
 //   VELDRIM_TEST_FAULT="op:N[,op:N]"           fail the N-th op (write, sync,
 //                                              rename, replace, link, create, erase)
 //   VELDRIM_TEST_DISKFULL=N                    writes fail with ENOSPC after N bytes
+//   VELDRIM_TEST_SYNC_APPEND="<packet>=<file>" the first sync appends file's
+//                                              bytes to the packet (a late writer)
 // Called once at the start of every main.
 void InstallTestHooksFromEnvironment(const std::string& argv0);
 

@@ -103,7 +103,7 @@ uint32_t DosTimeFromUnix(time_t t) {
 
 int PosixEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) {
   out->reset();
-  HostResolved r = ResolveDos(path);
+  HostResolved r = ResolveDos(path, mode == OpenMode::kCreateNew);
   if (!r.ok || r.leaf.empty()) return r.ok ? kDosAccessDenied : kDosPathNotFound;
   // Not blocking on a FIFO found under the name; a new file is none.
   int flags = O_CLOEXEC | (mode == OpenMode::kCreateNew ? 0 : O_NONBLOCK);
@@ -222,7 +222,7 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 }  // namespace
 
 int PosixEnv::Rename(const std::string& from, const std::string& to) {
-  HostResolved rf = ResolveDos(from), rt = ResolveDos(to);
+  HostResolved rf = ResolveDos(from), rt = ResolveDos(to, true);
   if (!rf.ok || !rt.ok) return kDosPathNotFound;
   if (!rf.exists) return NotFound(rf);
   if (rt.exists || rt.leaf.empty()) return kDosAccessDenied;

@@ -90,7 +90,7 @@ std::string JoinHost(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-HostResolved ResolveDos(const std::string& dosPath) {
+HostResolved ResolveDos(const std::string& dosPath, bool likelyMissing) {
   HostResolved r;
   std::string base;
   size_t start = 0;
@@ -129,7 +129,7 @@ HostResolved ResolveDos(const std::string& dosPath) {
   std::string spelled = base;
   for (size_t i = 0; i + 1 < parts.size(); ++i) spelled = JoinHost(spelled, parts[i]);
   std::string full = JoinHost(spelled, parts.back());
-  if (lstat(full.c_str(), &r.st) == 0) {
+  if (!likelyMissing && lstat(full.c_str(), &r.st) == 0) {
     r.host = full;
     r.dir = spelled;
     r.leaf = parts.back();

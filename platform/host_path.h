@@ -25,7 +25,11 @@ struct HostResolved {
   DirCache::Stamp dirStamp;
 };
 
-HostResolved ResolveDos(const std::string& dosPath);
+// likelyMissing: the caller is about to make the name (an exclusive create,
+// a rename's target), so the directory's cached listing is asked first
+// rather than the name itself; the system call that makes it still fails
+// on an exact spelling that is there.
+HostResolved ResolveDos(const std::string& dosPath, bool likelyMissing = false);
 
 // "dir/name" without doubling the root's slash.
 std::string JoinHost(const std::string& dir, const std::string& name);

@@ -1,7 +1,10 @@
 // The VELDRIM_TEST_* hooks that let end-to-end tests run the built programs
 // under a fixed clock, a chosen memory or disk figure, or injected faults.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <sstream>
 
 #include "platform/fault_env.h"
@@ -44,6 +47,32 @@ bool ParseOp(const std::string& name, FaultOp* op) {
   return false;
 }
 
+// "<packet>=<file>": at the first file-system sync the bytes of file are
+// put over the packet's closing word, with a new one behind them, as a
+// tosser appends messages to a packet while the sync takes its time.
+std::function<void()> LateWriter(const std::string& spec) {
+  const size_t eq = spec.rfind('=');
+  if (eq == std::string::npos) return nullptr;
+  const std::string packet = spec.substr(0, eq), source = spec.substr(eq + 1);
+  auto done = std::make_shared<bool>(false);
+  return [packet, source, done] {
+    if (*done) return;
+    *done = true;
+    Env* host = HostEnv();
+    std::unique_ptr<File> in, out;
+    if (host->Open(source, OpenMode::kRead, &in) != kDosOk) return;
+    std::string bytes(static_cast<size_t>(std::max<int64_t>(in->Size(), 0)), '\0');
+    size_t got = 0;
+    if (in->Read(bytes.data(), bytes.size(), &got) != kDosOk) return;
+    bytes.resize(got);
+    if (host->Open(packet, OpenMode::kReadWrite, &out) != kDosOk) return;
+    const int64_t size = out->Size();
+    if (size < 2 || out->Seek(size - 2) != kDosOk) return;
+    bytes += std::string(2, '\0');
+    out->Write(bytes.data(), bytes.size());
+  };
+}
+
 }  // namespace
 
 void InstallTestHooksFromEnvironment(const std::string& argv0) {
@@ -53,7 +82,8 @@ void InstallTestHooksFromEnvironment(const std::string& argv0) {
   const char* diskfree = Var("VELDRIM_TEST_DISKFREE");
   const char* fault = Var("VELDRIM_TEST_FAULT");
   const char* diskfull = Var("VELDRIM_TEST_DISKFULL");
-  if (!clock && !freemem && !diskfree && !fault && !diskfull) return;
+  const char* lateWriter = Var("VELDRIM_TEST_SYNC_APPEND");
+  if (!clock && !freemem && !diskfree && !fault && !diskfull && !lateWriter) return;
 
   FaultEnv* env = new FaultEnv(HostEnv());  // lives as long as the program
   DateTime dt;
@@ -71,6 +101,7 @@ void InstallTestHooksFromEnvironment(const std::string& argv0) {
       env->FailNth(op, atoi(item.c_str() + colon + 1));
     }
   }
+  if (lateWriter) env->OnSync(LateWriter(lateWriter));
   SetEnv(env);
 }
 

@@ -189,6 +189,7 @@ void TPacketScan::Run() {
   packet_.Kept = packet_.Fakes = packet_.Twits = 0;
   packet_.WriteFailed = packet_.Anomaly = false;
   BadNameCounter = 0;
+  RevalidateBaseListing();  // what another program did since the last packet
   WriteMsg(name_);
 
   repack_ = Settings.EnableRepack || Settings.FakeUueMode != kFakeUueNo || !TwitAddressList.empty() ||

@@ -8,6 +8,7 @@ int TPktStream::Open(const std::string& path, size_t bufSize) {
   hitEnd_ = failed_ = false;
   pos_ = len_ = 0;
   bufStart_ = 0;
+  filePos_ = 0;
   buf_.assign(std::max<size_t>(bufSize, 512), '\0');
   return platform::GetEnv()->Open(path, platform::OpenMode::kRead, &file_);
 }
@@ -24,10 +25,13 @@ bool TPktStream::Refill() {
   bufStart_ += static_cast<int64_t>(len_);
   pos_ = len_ = 0;
   size_t got = 0;
-  if (file_->Seek(bufStart_) != 0 || file_->Read(buf_.data(), buf_.size(), &got) != 0) {
+  // Reading on from where the last read ended needs no seek.
+  if ((bufStart_ != filePos_ && file_->Seek(bufStart_) != 0) ||
+      file_->Read(buf_.data(), buf_.size(), &got) != 0) {
     failed_ = true;
     return false;
   }
+  filePos_ = bufStart_ + static_cast<int64_t>(got);
   len_ = got;
   return got > 0;
 }

@@ -45,6 +45,7 @@ class TPktStream {
   std::vector<char> buf_;
   size_t pos_ = 0, len_ = 0;
   int64_t bufStart_ = 0;  // file offset of buf_[0]
+  int64_t filePos_ = 0;  // the file's offset: where the last read ended
   bool hitEnd_ = false;
   bool failed_ = false;
 };

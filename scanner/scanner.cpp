@@ -282,6 +282,7 @@ void ScannerMain(const std::vector<std::string>& args) {
 
   // One run per base; what a killed run left is removed under the lock.
   std::unique_ptr<platform::File> baseLock = LockBase(Settings.UuePath);
+  if (baseLock) RecoverSectionJournal(Settings.UuePath + kBaseLockName, *baseLock);
   RemoveStaleSectionTemps(Settings.UuePath);
   if (!platform::SamePath(Settings.BadPath, Settings.UuePath))
     RemoveStaleSectionTemps(Settings.BadPath);
@@ -291,8 +292,9 @@ void ScannerMain(const std::vector<std::string>& args) {
     for (const std::string& dir : PktPathList) RemoveStalePacketTemps(dir);
   }
   // Under the lock nobody else writes the base: each index is written once
-  // per packet, and names are chosen from the listing read once.
-  HoldIndexWrites(true);
+  // per packet, names are chosen from the listing read once, and the lock
+  // file journals the section files no index names yet.
+  HoldIndexWrites(true, baseLock.get());
 
   ScanDeviceInfo();
 

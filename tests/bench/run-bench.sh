@@ -15,10 +15,15 @@
 #     of BENCH_OLD_INDEXES (20,000) index files over the same into an empty
 #     base (target 1.3);
 #   - the system calls of a scan into an empty base (strace -c, when
-#     installed): writes, stats and renames per 1,000 sections;
+#     installed): writes, stats, renames and opens per 1,000 sections (the
+#     writes count one small journal line per new file beside its one
+#     write of data);
 #   - the viewer's LoadBase over 20,000 index files and 2,000 queue files
 #     with fresh caches (target: under 1 s) and without caches (target:
 #     within 3x of a listing plus one read of every index file).
+# The scan and its floor, and the scans into an empty and a full base, are
+# timed side by side BENCH_ROUNDS times (3) on a machine others may share:
+# each ratio printed is the median of the rounds'.
 # Every scan timing ends with a `sync -f` of the base. Work files go to
 # <build dir>/bench (or $VELDRIM_BENCH_DIR) and are removed at the end
 # unless BENCH_KEEP=1.
@@ -31,6 +36,7 @@ FILES=${BENCH_FILES:-600}
 LINES=${BENCH_LINES:-800}
 NEW_FILES=${BENCH_NEW_FILES:-667}
 OLD_INDEXES=${BENCH_OLD_INDEXES:-20000}
+ROUNDS=${BENCH_ROUNDS:-3}
 SCAN=$BUILD/bin/scan
 GEN=$BUILD/bin/make_bench_inbound
 for program in "$SCAN" "$GEN"; do
@@ -42,6 +48,7 @@ span() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 per1000() { awk -v c="$1" -v n="$2" 'BEGIN { printf "%.0f", c * 1000 / n }'; }
 within() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b ? "met" : "NOT met") }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 rm -rf "$WORK"
 mkdir -p "$WORK/source" "$WORK/source2"
@@ -79,22 +86,34 @@ run_scan() {
   span "$t0" "$t1"
 }
 
-echo "== scan into an empty base"
-make_node "$WORK/empty" "$WORK/source"
-SCAN87=$(run_scan "$WORK/empty")
-run_totals "$WORK/empty"
-BASE_FILES=$(find "$WORK/empty/base" -maxdepth 1 -type f | wc -l)
-
-echo "== write floor: the same bytes split into $BASE_FILES files"
 cat "$WORK/source"/* > "$WORK/joined"
-mkdir -p "$WORK/floor"
-sync
-t0=$(now)
-split -n "$BASE_FILES" -a 6 "$WORK/joined" "$WORK/floor/x"
-sync -f "$WORK/floor"
-t1=$(now)
-FLOOR=$(span "$t0" "$t1")
-rm -rf "$WORK/floor" "$WORK/joined"
+RATIOS=()
+SCANS=()
+FLOORS=()
+for round in $(seq "$ROUNDS"); do
+  echo "== round $round: scan into an empty base"
+  make_node "$WORK/empty" "$WORK/source"
+  SCAN87=$(run_scan "$WORK/empty")
+  run_totals "$WORK/empty"
+  BASE_FILES=$(find "$WORK/empty/base" -maxdepth 1 -type f | wc -l)
+  rm -rf "$WORK/empty"
+
+  echo "== round $round: write floor, the same bytes split into $BASE_FILES files"
+  mkdir -p "$WORK/floor"
+  sync
+  t0=$(now)
+  split -n "$BASE_FILES" -a 6 "$WORK/joined" "$WORK/floor/x"
+  sync -f "$WORK/floor"
+  t1=$(now)
+  FLOOR=$(span "$t0" "$t1")
+  rm -rf "$WORK/floor"
+  SCANS+=("$SCAN87")
+  FLOORS+=("$FLOOR")
+  RATIOS+=("$(ratio "$SCAN87" "$FLOOR")")
+done
+rm -f "$WORK/joined"
+SCAN87=$(median "${SCANS[@]}")
+FLOOR=$(median "${FLOORS[@]}")
 
 CRASHMAIL=""
 if command -v crashmail >/dev/null; then
@@ -147,29 +166,43 @@ if command -v strace >/dev/null; then
   WRITES=$(calls '^(write|pwrite64|writev)$')
   STATS=$(calls '^(stat|lstat|fstat|newfstatat|statx)$')
   RENAMES=$(calls '^(rename|renameat|renameat2)$')
+  OPENS=$(calls '^(open|openat)$')
   STRACE=1
 fi
 rm -rf "$WORK/empty"
 
-echo "== $SECTIONS2 new sections into an empty base"
-make_node "$WORK/new-empty" "$WORK/source2"
-NEW_EMPTY=$(run_scan "$WORK/new-empty")
-run_totals "$WORK/new-empty"
-rm -rf "$WORK/new-empty"
+mkdir -p "$WORK/old-base"
+"$GEN" base "$WORK/old-base/" "$OLD_INDEXES"
+GROWTHS=()
+EMPTIES=()
+FULLS=()
+for round in $(seq "$ROUNDS"); do
+  echo "== round $round: $SECTIONS2 new sections into an empty base"
+  make_node "$WORK/new-empty" "$WORK/source2"
+  NEW_EMPTY=$(run_scan "$WORK/new-empty")
+  run_totals "$WORK/new-empty"
+  rm -rf "$WORK/new-empty"
 
-echo "== $SECTIONS2 new sections into a base of $OLD_INDEXES index files"
-make_node "$WORK/full" "$WORK/source2"
-"$GEN" base "$WORK/full/base/" "$OLD_INDEXES"
-NEW_FULL=$(run_scan "$WORK/full")
-run_totals "$WORK/full"
+  echo "== round $round: $SECTIONS2 new sections into a base of $OLD_INDEXES index files"
+  make_node "$WORK/full" "$WORK/source2"
+  cp -r "$WORK/old-base/." "$WORK/full/base/"
+  NEW_FULL=$(run_scan "$WORK/full")
+  run_totals "$WORK/full"
+  rm -rf "$WORK/full"
+  EMPTIES+=("$NEW_EMPTY")
+  FULLS+=("$NEW_FULL")
+  GROWTHS+=("$(ratio "$NEW_FULL" "$NEW_EMPTY")")
+done
+NEW_EMPTY=$(median "${EMPTIES[@]}")
+NEW_FULL=$(median "${FULLS[@]}")
 
-FLOOR_RATIO=$(ratio "$SCAN87" "$FLOOR")
-GROWTH=$(ratio "$NEW_FULL" "$NEW_EMPTY")
+FLOOR_RATIO=$(median "${RATIOS[@]}")
+GROWTH=$(median "${GROWTHS[@]}")
 
 echo
-echo "scan of the inbound ($SECTIONS sections):    ${SCAN87} s"
-echo "write floor ($BASE_FILES files, sync -f):    ${FLOOR} s"
-echo "scan / write floor:                    ${FLOOR_RATIO}x  (target 1.25x: $(within "$FLOOR_RATIO" 1.25))"
+echo "scan of the inbound ($SECTIONS sections):    ${SCAN87} s (median of $ROUNDS)"
+echo "write floor ($BASE_FILES files, sync -f):    ${FLOOR} s (median of $ROUNDS)"
+echo "scan / write floor:                    ${FLOOR_RATIO}x  (target 1.25x: $(within "$FLOOR_RATIO" 1.25); rounds: ${RATIOS[*]})"
 if [ -n "$CRASHMAIL" ]; then
   CM_RATIO=$(ratio "$SCAN87" "$CRASHMAIL")
   echo "crashmail toss of the same packets:    ${CRASHMAIL} s"
@@ -179,9 +212,9 @@ else
 fi
 echo "$SECTIONS2 new sections, empty base:        ${NEW_EMPTY} s"
 echo "$SECTIONS2 new sections, $OLD_INDEXES indexes:   ${NEW_FULL} s"
-echo "growth with the base:                  ${GROWTH}x  (target 1.3x: $(within "$GROWTH" 1.3))"
+echo "growth with the base:                  ${GROWTH}x  (target 1.3x: $(within "$GROWTH" 1.3); rounds: ${GROWTHS[*]})"
 if [ -n "$STRACE" ]; then
-  echo "per 1,000 sections:                    writes $(per1000 "$WRITES" "$SECTIONS"), stats $(per1000 "$STATS" "$SECTIONS"), renames $(per1000 "$RENAMES" "$SECTIONS")"
+  echo "per 1,000 sections:                    writes $(per1000 "$WRITES" "$SECTIONS"), stats $(per1000 "$STATS" "$SECTIONS"), renames $(per1000 "$RENAMES" "$SECTIONS"), opens $(per1000 "$OPENS" "$SECTIONS")"
 else
   echo "system calls:                          skipped (strace not installed)"
 fi

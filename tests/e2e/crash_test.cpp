@@ -1,7 +1,7 @@
 // A scan killed with SIGKILL at any moment, then run again, and two scans
 // started together: files posted across several packets are whole in the
 // base afterwards, every plain message is in the inbound exactly once, and
-// no temporary is left. Seeded; VELDRIM_CRASH_TRIALS and
+// no temporary nor any section file that no index names is left. Seeded; VELDRIM_CRASH_TRIALS and
 // VELDRIM_TWO_RUNS_TRIALS ask for more trials, VELDRIM_CRASH_SEED for
 // another seed.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "base/base_lock.h"
 #include "base/uudecoder.h"
 #include "tests/e2e/node.h"
 #include "tests/e2e/node_check.h"
@@ -85,18 +86,12 @@ void CheckNode(const Node& node, const Posted& posted, const std::string& trial)
   for (const std::string& sub : {"inbound", "base"})
     for (const std::string& name : node.List(sub))
       EXPECT_FALSE(e2e::IsTemporaryName(name)) << sub << "/" << name;
-  // Every index names only section files that exist. (A kill in the instant
-  // between a new index's section files taking their names and the index
-  // itself may leave files no index names; the rerun stores the file anew.)
+  // Every index names only section files that exist, and every section
+  // file belongs to an index: what a killed run made before its index
+  // followed is gone. The lock file's journal is empty again.
+  EXPECT_TRUE(e2e::BaseIsConsistent(node.Base()));
+  EXPECT_EQ(testkit::ReadFile(node.Base() + kBaseLockName), "");
   auto indexes = e2e::LoadIndexes(node.Base());
-  for (const auto& [name, index] : indexes) {
-    ASSERT_NE(index, nullptr) << "unreadable index " << name;
-    for (const auto& s : index->Sections) {
-      EXPECT_TRUE(testkit::Exists(node.Base() + s->FileName)) << name << " names " << s->FileName;
-      for (const auto& d : s->Dupes)
-        EXPECT_TRUE(testkit::Exists(node.Base() + d->FileName)) << name << " names " << d->FileName;
-    }
-  }
 
   for (const auto& [file, data] : posted.files) {
     const TIndexRecord* index = nullptr;

@@ -11,6 +11,7 @@
 #include "tests/e2e/node.h"
 #include "tests/e2e/section_poster.h"
 #include "tests/testkit/pkt_builder.h"
+#include "tests/testkit/tmux_session.h"
 
 namespace {
 
@@ -316,6 +317,76 @@ TEST(ScanRun, OutOfSpaceStopsOnlyTheMaskBeingScanned) {
   EXPECT_NE(r.out.find("0000cccc.out from"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("in 1 packet(s) on 1 dir(s) scanned"), std::string::npos) << r.out;
   EXPECT_TRUE(testkit::Exists(node.Dir() + "_SPACE_.VLD"));
+}
+
+}  // namespace
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A tosser appends a message to a packet while scan syncs the base before
+// replacing it (the sync hook stands for it): with CREATEBACKUP the backup
+// keeps the packet as it then was, and the repacked packet carries the late
+// message, which the next run reads as any other.
+TEST(ScanRun, MessageAppendedDuringTheSyncIsKeptWithBackups) {
+  Node node;
+  node.Configure({"ENABLEREPACK YES", "CREATEBACKUP YES"});
+  const std::string packet = node.Inbound() + "0000aaaa.pkt";
+  testkit::WriteFile(packet, SmallPacket());
+  testkit::PktMessageSpec late;
+  late.subject = "Late";
+  late.text = testkit::EchoText("FIDO.CHAT", "2:5020/1 6a000003", {"came late"});
+  testkit::WriteFile(node.Path("late.bin"), testkit::PktMessageBytes(late));
+
+  auto r = node.Scan({"-NoColor"}, {"VELDRIM_TEST_SYNC_APPEND=" + packet + "=" + node.Path("late.bin")});
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  const std::vector<std::string> inbound = node.List("inbound");
+  ASSERT_EQ(inbound.size(), 2u) << "the packet and its backup";
+  const std::string backup = node.Inbound() + (inbound[0] == "0000aaaa.pkt" ? inbound[1] : inbound[0]);
+  const std::string repacked = ReadFile(packet);
+  EXPECT_EQ(Count(repacked, "came late"), 1u);
+  EXPECT_EQ(Count(repacked, "Just talk."), 1u);
+  EXPECT_EQ(Count(repacked, "begin 644"), 0u) << "the section left the packet";
+  EXPECT_EQ(Count(ReadFile(backup), "came late"), 1u);
+  EXPECT_EQ(repacked.substr(repacked.size() - 2), std::string(2, '\0'));
+  EXPECT_EQ(node.List("base").size(), 3u) << "index, section file, lock";
+
+  r = node.Scan();
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(Count(ReadFile(packet), "came late"), 1u);
+}
+
+// A scan started while another run holds the base's lock says so once, in
+// colour 14, touches nothing, and scans once the lock is free.
+TEST(ScanRun, WaitsForAnotherRunOnTheBase) {
+  if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  Node node;
+  node.Configure();
+  testkit::WriteFile(node.Inbound() + "0000aaaa.pkt", SmallPacket());
+  std::unique_ptr<platform::File> lock;
+  ASSERT_EQ(platform::HostEnv()->Open(node.Base() + kBaseLockName, platform::OpenMode::kAppend, &lock),
+            platform::kDosOk);
+  ASSERT_EQ(lock->Lock(), platform::kDosOk);
+
+  testkit::TmuxSession t;
+  t.Text("clear; VELDRIM_DIR=" + node.Dir() + " VELDRIM_TEST_CLOCK='" + e2e::kClock + "' TZ=UTC " +
+         testkit::BinPath("scan") + "; echo exit=$?");
+  t.Keys({"Enter"});
+  const std::string waiting = "Waiting for another run on this base...";
+  ASSERT_TRUE(t.WaitFor(waiting));
+  EXPECT_NE(t.Screen(true).find("\x1b[93m" + waiting), std::string::npos) << t.Screen(true);
+  EXPECT_EQ(node.List("base"), std::vector<std::string>{kBaseLockName});
+  EXPECT_EQ(node.List("inbound"), std::vector<std::string>{"0000aaaa.pkt"});
+
+  lock.reset();
+  ASSERT_TRUE(t.WaitFor("exit=0"));
+  EXPECT_EQ(Count(t.Screen(), waiting), 1u) << t.Screen();
+  EXPECT_EQ(node.List("base").size(), 3u) << "index, section file, lock";
 }
 
 }  // namespace
