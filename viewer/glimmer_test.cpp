@@ -117,6 +117,32 @@ TEST_F(GlimmerTest, TheViewItemFillsTheLastColumnsOfAnEightyColumnLine) {
   EXPECT_TRUE(backend_.script.empty());
 }
 
+TEST_F(GlimmerTest, TopLineBannersDecoderWarningAndAboutByDoubleClick) {
+  ViewerConfig.DecoderName.clear();
+  app_->ConfiguredDecoder = "uudeview";
+  backend_.Key(kbEnter);        // the warning
+  backend_.Click(5, 0, true);   // a double click on the top line
+  backend_.Key(kbEnter);        // the about box
+  backend_.Key(kbEsc);
+  backend_.Key(kbEnter);        // exit: Yes
+  app_->RunInteractive();
+  EXPECT_TRUE(backend_.Showed("External decoder not found:"));
+  EXPECT_TRUE(backend_.Showed("uudeview"));
+  EXPECT_TRUE(backend_.Showed("* Glimmer *"));
+  EXPECT_TRUE(backend_.Showed("VELDRIM/DPMI v1.5"));
+  EXPECT_TRUE(backend_.script.empty());
+
+  // The title across the line, the notice over its last 28 columns.
+  const std::string top = backend_.Row(0);
+  EXPECT_EQ(top.substr(0, 20), " * Glimmer/DPMI v1.5");
+  std::string notice = kViewerNotice;
+  notice.resize(28, ' ');
+  EXPECT_EQ(top.substr(52), notice);
+  const std::vector<uint8_t> attrs = backend_.shown.RowAttrs(0);
+  ASSERT_EQ(attrs.size(), 80u);
+  for (int x = 0; x < 80; ++x) EXPECT_EQ(attrs[x], x < 52 ? 0x74 : 0x75) << x;
+}
+
 TEST_F(GlimmerTest, StatusLineRowsByHelpContext) {
   std::vector<TStatusDef> defs = ViewerStatusDefs();
   auto rowOf = [&](uint16_t ctx) -> const TStatusDef* {
