@@ -77,6 +77,32 @@ TEST_F(GlimmerTest, MainLoopAsksItsQuestionsShowsTheListAndWritesTheCache) {
   EXPECT_TRUE(backend_.script.empty());
 }
 
+TEST_F(GlimmerTest, OutOfSpaceFlagInTheCurrentDirectoryIsAskedAboutOnEveryLoad) {
+  const std::string cwd = env_.CurrentDir();
+  ASSERT_EQ(env_.ChangeDir(dir_.path()), platform::kDosOk);
+  testkit::WriteFile(dir_ / "_space_.vld", "");
+  backend_.Key(kbEnter);                 // Yes: the erase goes to the flags directory
+  backend_.Push(TEvent::Command(cmOK));  // a reload
+  backend_.Key(kbEnter);                 // asked again
+  backend_.Key(kbEsc);
+  backend_.Key(kbEnter);
+  RunBaseList(*app_);
+  env_.ChangeDir(cwd);
+  // Each time the box comes up counts once.
+  int asked = 0;
+  bool shown = false;
+  for (size_t frame = 0; frame + 25 <= backend_.history.size(); frame += 25) {
+    bool now = false;
+    for (size_t y = 0; y < 25; ++y)
+      now = now || backend_.history[frame + y].find("Out of space flag detected!") != std::string::npos;
+    asked += now && !shown;
+    shown = now;
+  }
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(testkit::Exists(dir_ / "_space_.vld"));
+  EXPECT_TRUE(backend_.script.empty());
+}
+
 TEST_F(GlimmerTest, NoToTheExitQuestionStays) {
   backend_.Key(kbEsc);
   backend_.Key(kbTab);  // to No

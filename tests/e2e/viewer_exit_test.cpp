@@ -3,7 +3,9 @@
 // light red, and the error number is the exit code.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +50,36 @@ TEST(GlimmerRunError, LeavesTheFullScreenAndEndsWithItsNumber) {
   EXPECT_FALSE(testkit::Exists(home / "uu_error.log"));
 
   // The terminal is the shell's again: typed text echoes and runs.
+  t.Text("echo al''ive");
+  t.Keys({"Enter"});
+  EXPECT_TRUE(t.WaitFor("\nalive\n"));
+}
+
+// The program the pane's shell runs in the foreground.
+pid_t ChildOfPane(testkit::TmuxSession& t) {
+  std::string shell = t.Run({"display", "-p", "-t", "t", "#{pane_pid}"}).out;
+  shell.erase(shell.find_last_not_of("\r\n") + 1);
+  std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+  long pid = 0;
+  children >> pid;
+  return static_cast<pid_t>(pid);
+}
+
+TEST(GlimmerRunError, AFatalSignalInTheFullScreenEndsWithTheErrorLine) {
+  if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux not installed";
+  testkit::TmuxSession t;
+  const testkit::TempDir home;
+  e2e::MakeGlimmerHome(home, {});
+  e2e::LaunchGlimmer(t, home.path());
+  ASSERT_TRUE(t.WaitFor("Program misconfigured. Please check"));
+  const pid_t glimmer = ChildOfPane(t);
+  ASSERT_GT(glimmer, 0);
+  ASSERT_EQ(kill(glimmer, SIGSEGV), 0);
+  ASSERT_TRUE(t.WaitFor("EXIT=216"));
+  const std::string screen = t.Screen();
+  EXPECT_NE(screen.find(kMark + " Glimmer error: Runtime error 216 at 00000000\n"), std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("Program misconfigured"), std::string::npos) << screen;
   t.Text("echo al''ive");
   t.Keys({"Enter"});
   EXPECT_TRUE(t.WaitFor("\nalive\n"));
