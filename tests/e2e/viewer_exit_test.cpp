@@ -1,6 +1,7 @@
 // Glimmer's run-time error path on the built program in tmux: the full
 // screen is left, the normal screen cleared, the one error line written in
-// light red, and the error number is the exit code.
+// light red, and the error number is the exit code; a fatal signal ends
+// the same way with 216.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -70,16 +71,23 @@ TEST(GlimmerRunError, AFatalSignalInTheFullScreenEndsWithTheErrorLine) {
   testkit::TmuxSession t;
   const testkit::TempDir home;
   e2e::MakeGlimmerHome(home, {});
+  t.Text("echo before");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("before"));
   e2e::LaunchGlimmer(t, home.path());
   ASSERT_TRUE(t.WaitFor("Program misconfigured. Please check"));
   const pid_t glimmer = ChildOfPane(t);
   ASSERT_GT(glimmer, 0);
   ASSERT_EQ(kill(glimmer, SIGSEGV), 0);
   ASSERT_TRUE(t.WaitFor("EXIT=216"));
-  const std::string screen = t.Screen();
-  EXPECT_NE(screen.find(kMark + " Glimmer error: Runtime error 216 at 00000000\n"), std::string::npos)
-      << screen;
-  EXPECT_EQ(screen.find("Program misconfigured"), std::string::npos) << screen;
+  // As for a run-time error: the screen cleared, the one line in light red.
+  const std::vector<std::string> rows = Lines(t.Screen());
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_EQ(rows[1], kMark + " Glimmer error: Runtime error 216 at 00000000");
+  EXPECT_EQ(rows[3], "EXIT=216");
+  const std::string coloured = t.Screen(true);
+  EXPECT_NE(coloured.find("\x1b[91m" + kMark + " Glimmer error"), std::string::npos) << coloured;
+  EXPECT_EQ(t.Screen().find("before"), std::string::npos);
   t.Text("echo al''ive");
   t.Keys({"Enter"});
   EXPECT_TRUE(t.WaitFor("\nalive\n"));
