@@ -25,6 +25,7 @@ std::string DefaultRuntimeErrorText(int errorNumber, uint32_t address) {
 }
 
 RuntimeErrorTextFn RuntimeErrorText = DefaultRuntimeErrorText;
+RuntimeErrorPrologueFn RuntimeErrorPrologue = nullptr;
 
 std::string ErrorLogPath() {
   return EnsureBackslash(platform::GetEnv()->ProgramDir()) + "uu_error.log";
@@ -54,6 +55,7 @@ std::string ConsoleReportBytes(const std::string& line, bool color) {
   // Leave colour 12 first, so the report's own change is not skipped.
   platform::ConsoleSetAttr((attr & 0xF0) | kColorDefault);
   capture.out.clear();
+  if (RuntimeErrorPrologue) RuntimeErrorPrologue();
   platform::ConsoleSetAttr((attr & 0xF0) | kColorError);
   platform::ConsoleWrite("\r\n\xFE " + line + "\r\n");
   platform::ConsoleSetAttr(NormalAttr());
@@ -125,8 +127,9 @@ void CheckMemory() {
   if (platform::GetEnv()->FreeMemory() < 153600) Fatal("Out of memory!\r\n");
 }
 
-void SetRuntimeErrorText(RuntimeErrorTextFn text) {
+void SetRuntimeErrorText(RuntimeErrorTextFn text, RuntimeErrorPrologueFn prologue) {
   RuntimeErrorText = text ? text : DefaultRuntimeErrorText;
+  RuntimeErrorPrologue = prologue;
   InstallCrashReports(ColorAtStart);
 }
 
@@ -139,6 +142,7 @@ void ErrorExitProc(int errorNumber, uint32_t address) {
     file.Close();
   }
   if (!Settings.Quiet) {
+    if (RuntimeErrorPrologue) RuntimeErrorPrologue();
     SetColor(kColorError);
     platform::ConsoleWrite("\r\n\xFE " + line + "\r\n");
     RestoreNormalAttr();

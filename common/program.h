@@ -43,8 +43,12 @@ void ErrorExitProc(int errorNumber, uint32_t address);
 // The text of the run-time error line; a program with its own error texts
 // installs its formatter here (nullptr restores
 // "VELDRIM ERROR: Runtime error %d at %08x").
+// The prologue, when given, runs on the console just before that line, for
+// a run-time error and for a fatal signal alike (a signal's report is made
+// in advance, so the prologue may only write to the console).
 using RuntimeErrorTextFn = std::string (*)(int errorNumber, uint32_t address);
-void SetRuntimeErrorText(RuntimeErrorTextFn text);
+using RuntimeErrorPrologueFn = void (*)();
+void SetRuntimeErrorText(RuntimeErrorTextFn text, RuntimeErrorPrologueFn prologue = nullptr);
 
 // The program's banner, the log's title (set by each main).
 extern std::string ProgramBanner;

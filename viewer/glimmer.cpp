@@ -257,7 +257,9 @@ namespace {
 void GlimmerBody() {
   // The viewer writes its error line and no error log.
   Settings.Debug = 0;
-  SetRuntimeErrorText(GlimmerErrorText);
+  // A run-time error or a fatal signal: the error line on a screen cleared
+  // in light red.
+  SetRuntimeErrorText(GlimmerErrorText, ViewerExitProc);
   SavedTextAttr = platform::ConsoleGetAttr();
   platform::Env* env = platform::GetEnv();
   testRunError = std::atoi(env->GetVar("VELDRIM_TEST_RUNERROR").c_str());
@@ -307,14 +309,7 @@ void GlimmerBody() {
 }  // namespace
 
 void GlimmerMain() {
-  try {
-    GlimmerBody();
-  } catch (const FatalExit&) {
-    throw;
-  } catch (...) {
-    // A run-time error: the full screen is already left; the error line
-    // that RunMain writes stands alone on a cleared screen.
-    ViewerExitProc();
-    throw;
-  }
+  // A run-time error unwinds through the block that holds the terminal, so
+  // the full screen is left before RunMain reports it.
+  GlimmerBody();
 }

@@ -75,8 +75,8 @@ class TScreenLoadingUi : public TLoadingUi {
 
 // The program: everything between the two console lines.
 void GlimmerMain();
-// Called with the full screen left: clears the screen in light red on black
-// for the error line that follows.
+// Runs just before the run-time error line, with the full screen left (also
+// for a fatal signal): clears the screen in light red on black.
 void ViewerExitProc();
 // "Glimmer error: Runtime error %d at %08x"
 std::string GlimmerErrorText(int errorNumber, uint32_t address);

@@ -77,6 +77,32 @@ TEST_F(GlimmerTest, MainLoopAsksItsQuestionsShowsTheListAndWritesTheCache) {
   EXPECT_TRUE(backend_.script.empty());
 }
 
+TEST_F(GlimmerTest, OutOfSpaceFlagInTheCurrentDirectoryIsAskedAboutOnEveryLoad) {
+  const std::string cwd = env_.CurrentDir();
+  ASSERT_EQ(env_.ChangeDir(dir_.path()), platform::kDosOk);
+  testkit::WriteFile(dir_ / "_space_.vld", "");
+  backend_.Key(kbEnter);                 // Yes: the erase goes to the flags directory
+  backend_.Push(TEvent::Command(cmOK));  // a reload
+  backend_.Key(kbEnter);                 // asked again
+  backend_.Key(kbEsc);
+  backend_.Key(kbEnter);
+  RunBaseList(*app_);
+  env_.ChangeDir(cwd);
+  // Each time the box comes up counts once.
+  int asked = 0;
+  bool shown = false;
+  for (size_t frame = 0; frame + 25 <= backend_.history.size(); frame += 25) {
+    bool now = false;
+    for (size_t y = 0; y < 25; ++y)
+      now = now || backend_.history[frame + y].find("Out of space flag detected!") != std::string::npos;
+    asked += now && !shown;
+    shown = now;
+  }
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(testkit::Exists(dir_ / "_space_.vld"));
+  EXPECT_TRUE(backend_.script.empty());
+}
+
 TEST_F(GlimmerTest, NoToTheExitQuestionStays) {
   backend_.Key(kbEsc);
   backend_.Key(kbTab);  // to No
@@ -115,6 +141,32 @@ TEST_F(GlimmerTest, TheViewItemFillsTheLastColumnsOfAnEightyColumnLine) {
   EXPECT_NE(std::find(backend_.history.begin(), backend_.history.end(), row), backend_.history.end());
   EXPECT_TRUE(backend_.Showed("the first section"));
   EXPECT_TRUE(backend_.script.empty());
+}
+
+TEST_F(GlimmerTest, TopLineBannersDecoderWarningAndAboutByDoubleClick) {
+  ViewerConfig.DecoderName.clear();
+  app_->ConfiguredDecoder = "uudeview";
+  backend_.Key(kbEnter);        // the warning
+  backend_.Click(5, 0, true);   // a double click on the top line
+  backend_.Key(kbEnter);        // the about box
+  backend_.Key(kbEsc);
+  backend_.Key(kbEnter);        // exit: Yes
+  app_->RunInteractive();
+  EXPECT_TRUE(backend_.Showed("External decoder not found:"));
+  EXPECT_TRUE(backend_.Showed("uudeview"));
+  EXPECT_TRUE(backend_.Showed("* Glimmer *"));
+  EXPECT_TRUE(backend_.Showed("VELDRIM/DPMI v1.5"));
+  EXPECT_TRUE(backend_.script.empty());
+
+  // The title across the line, the notice over its last 28 columns.
+  const std::string top = backend_.Row(0);
+  EXPECT_EQ(top.substr(0, 20), " * Glimmer/DPMI v1.5");
+  std::string notice = kViewerNotice;
+  notice.resize(28, ' ');
+  EXPECT_EQ(top.substr(52), notice);
+  const std::vector<uint8_t> attrs = backend_.shown.RowAttrs(0);
+  ASSERT_EQ(attrs.size(), 80u);
+  for (int x = 0; x < 80; ++x) EXPECT_EQ(attrs[x], x < 52 ? 0x74 : 0x75) << x;
 }
 
 TEST_F(GlimmerTest, StatusLineRowsByHelpContext) {

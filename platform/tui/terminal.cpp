@@ -38,6 +38,9 @@ char restoreBytes[256];
 size_t restoreLen = 0;
 struct termios savedModes;
 volatile sig_atomic_t terminalTaken = 0;
+// The handlers the terminal's own replaced, so a crash still ends the way
+// the program's crash handler reports it.
+struct sigaction replacedActions[kFatalSignals.size()];
 
 void WriteAll(const char* p, size_t n) {
   while (n > 0) {
@@ -66,7 +69,11 @@ void RestoreFromSignal(int sig) {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedModes);
     terminalTaken = 0;
   }
-  signal(sig, SIG_DFL);
+  struct sigaction* replaced = nullptr;
+  for (size_t i = 0; i < kFatalSignals.size(); ++i)
+    if (kFatalSignals[i] == sig) replaced = &replacedActions[i];
+  if (replaced) sigaction(sig, replaced, nullptr);
+  else signal(sig, SIG_DFL);
   raise(sig);
 }
 
@@ -164,7 +171,10 @@ TTerminalBackend::TTerminalBackend() : s_(std::make_unique<State>()) {
   struct sigaction sa {};
   sa.sa_handler = RestoreFromSignal;
   sigemptyset(&sa.sa_mask);
-  for (size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &sa, &s_->old[i]);
+  for (size_t i = 0; i < kFatalSignals.size(); ++i) {
+    sigaction(kFatalSignals[i], &sa, &s_->old[i]);
+    replacedActions[i] = s_->old[i];
+  }
 
   refresh();
   s_->TerminalModesOn();

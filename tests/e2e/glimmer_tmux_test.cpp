@@ -131,7 +131,11 @@ TEST_F(GlimmerTmuxTest, FirstScreenKeysLeavingAndASecondStartFromTheCaches) {
   EXPECT_TRUE(t.WaitFor("Exit viewer, are you sure?", true));
   ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
   std::string s = t.Screen();
-  EXPECT_NE(s.find("Loading & checking extensions..."), std::string::npos) << s;
+  // The lines before the full screen, on the normal screen; no EMS line.
+  for (const char* line : {"* VELDRIM/DPMI v1.5 ", "\u25A0 Loading configuration file...\n",
+                           "\u25A0 Loading & checking extensions...\n"})
+    EXPECT_NE(s.find(line), std::string::npos) << line << "\n" << s;
+  EXPECT_EQ(s.find("EMS"), std::string::npos) << s;
   // The closing line, on the normal screen, light green on blue.
   EXPECT_NE(t.Screen(true).find("\x1b[92m\x1b[44m* VELDRIM/DPMI v1.5"), std::string::npos)
       << t.Screen(true);

@@ -1,9 +1,12 @@
 // Glimmer's run-time error path on the built program in tmux: the full
 // screen is left, the normal screen cleared, the one error line written in
-// light red, and the error number is the exit code.
+// light red, and the error number is the exit code; a fatal signal ends
+// the same way with 216.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +51,43 @@ TEST(GlimmerRunError, LeavesTheFullScreenAndEndsWithItsNumber) {
   EXPECT_FALSE(testkit::Exists(home / "uu_error.log"));
 
   // The terminal is the shell's again: typed text echoes and runs.
+  t.Text("echo al''ive");
+  t.Keys({"Enter"});
+  EXPECT_TRUE(t.WaitFor("\nalive\n"));
+}
+
+// The program the pane's shell runs in the foreground.
+pid_t ChildOfPane(testkit::TmuxSession& t) {
+  std::string shell = t.Run({"display", "-p", "-t", "t", "#{pane_pid}"}).out;
+  shell.erase(shell.find_last_not_of("\r\n") + 1);
+  std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+  long pid = 0;
+  children >> pid;
+  return static_cast<pid_t>(pid);
+}
+
+TEST(GlimmerRunError, AFatalSignalInTheFullScreenEndsWithTheErrorLine) {
+  if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux not installed";
+  testkit::TmuxSession t;
+  const testkit::TempDir home;
+  e2e::MakeGlimmerHome(home, {});
+  t.Text("echo before");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("before"));
+  e2e::LaunchGlimmer(t, home.path());
+  ASSERT_TRUE(t.WaitFor("Program misconfigured. Please check"));
+  const pid_t glimmer = ChildOfPane(t);
+  ASSERT_GT(glimmer, 0);
+  ASSERT_EQ(kill(glimmer, SIGSEGV), 0);
+  ASSERT_TRUE(t.WaitFor("EXIT=216"));
+  // As for a run-time error: the screen cleared, the one line in light red.
+  const std::vector<std::string> rows = Lines(t.Screen());
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_EQ(rows[1], kMark + " Glimmer error: Runtime error 216 at 00000000");
+  EXPECT_EQ(rows[3], "EXIT=216");
+  const std::string coloured = t.Screen(true);
+  EXPECT_NE(coloured.find("\x1b[91m" + kMark + " Glimmer error"), std::string::npos) << coloured;
+  EXPECT_EQ(t.Screen().find("before"), std::string::npos);
   t.Text("echo al''ive");
   t.Keys({"Enter"});
   EXPECT_TRUE(t.WaitFor("\nalive\n"));
