@@ -24,14 +24,17 @@ constexpr int kEsc = 27;
 
 // The index files among the plain files of UUE_PATH matching mask: a
 // PHOTO.JPG beside them matches "*.J*" but is no index, nor is one whose
-// erasure waits.
+// erasure waits. Each as it is spelled on disk: a name in another case is
+// looked up in the directory's listing, which has to be read again while
+// erasures change the directory.
 std::vector<std::string> IndexFilesMatching(const std::string& mask) {
   std::vector<std::string> names;
   platform::DirSearch search;
   for (int rc = search.First(Settings.UuePath + mask, platform::kAttrArchive);
        rc == platform::kDosOk; rc = search.Next()) {
-    const std::string& name = search.Entry().name;
-    if (IsIndexFileName(name) && !ErasureWaits(Settings.UuePath + name)) names.push_back(name);
+    const platform::FindEntry& entry = search.Entry();
+    if (IsIndexFileName(entry.name) && !ErasureWaits(Settings.UuePath + entry.name))
+      names.push_back(entry.realName.empty() ? entry.name : entry.realName);
   }
   return names;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/dupe_base.h"
@@ -25,6 +26,7 @@
 #include "decoder/process_list.h"
 #include "decoder/report.h"
 #include "decoder/tic.h"
+#include "platform/background_erase.h"
 #include "platform/env.h"
 #include "platform/format.h"
 #include "platform/path.h"
@@ -83,8 +85,9 @@ std::vector<std::string> BaseFilesOf(const TIndexRecord& index) {
   return files;
 }
 
-// EraseIfExists of each file, the erasures side by side.
-bool EraseFiles(const std::vector<std::string>& files) {
+// The files among these that exist as plain files: EraseIfExists of each
+// asks no more.
+std::vector<std::string> ExistingFiles(const std::vector<std::string>& files) {
   platform::Env* env = platform::GetEnv();
   std::vector<std::string> found;
   for (const std::string& f : files) {
@@ -92,7 +95,12 @@ bool EraseFiles(const std::vector<std::string>& files) {
     if (env->GetAttr(f, &attr) == platform::kDosOk && !(attr & platform::kAttrDirectory))
       found.push_back(f);
   }
-  const std::vector<int> results = env->EraseFiles(found);
+  return found;
+}
+
+// EraseIfExists of each file, the erasures side by side.
+bool EraseFiles(const std::vector<std::string>& files) {
+  const std::vector<int> results = platform::GetEnv()->EraseFiles(ExistingFiles(files));
   return std::all_of(results.begin(), results.end(),
                      [](int rc) { return rc == platform::kDosOk; });
 }
@@ -114,6 +122,12 @@ struct TErasureQueue {
   std::string uuePath;             // the base directory the waiting indexes are in
   int64_t bytes = 0;
   int batches = 0;                 // open TErasureBatch scopes
+  // The batch handed over last: its sync and erasures go on while the next
+  // files are decoded, and its texts wait until they are done.
+  std::vector<TWaitingErasure> erasing;
+  platform::BackgroundErasure eraser;
+
+  bool Pending() const { return !waiting.empty() || !erasing.empty(); }
 };
 
 TErasureQueue& Erasures() {
@@ -121,26 +135,9 @@ TErasureQueue& Erasures() {
   return queue;
 }
 
-// One sync of every area touched, then the erasures, then each index's own
-// console text and log line in the order they were asked for. After a
-// failed sync nothing is erased: the indexes stay beside their placed files.
-void DoWaitingErasures() {
-  TErasureQueue& queue = Erasures();
-  if (queue.waiting.empty()) return;
-  std::vector<TWaitingErasure> waiting = std::move(queue.waiting);
-  const std::vector<std::string> areas = std::move(queue.areas);
-  queue.waiting.clear();
-  queue.areas.clear();
-  queue.bytes = 0;
-  const bool onDisk = platform::GetEnv()->SyncFileSystems(areas) == platform::kDosOk;
-  if (onDisk) {
-    // All at once: where the disk is slow to free blocks, side by side
-    // goes many times faster. Each index is reported once it is gone.
-    std::vector<std::string> files;
-    for (const TWaitingErasure& w : waiting) files.insert(files.end(), w.files.begin(), w.files.end());
-    EraseFiles(files);
-  }
-  for (const TWaitingErasure& w : waiting) {
+// Each index's own console text and log line, in the order they were asked for.
+void ReportErasures(const std::vector<TWaitingErasure>& erased, bool onDisk) {
+  for (const TWaitingErasure& w : erased) {
     if (w.announced) WriteMsg("Erasing index and uue files...");
     if (!onDisk) {
       WriteColored("I/O error!\r\n", kColorError);
@@ -153,12 +150,44 @@ void DoWaitingErasures() {
   }
 }
 
+// Waits for the batch being erased and reports it.
+void FinishErasing() {
+  TErasureQueue& queue = Erasures();
+  if (queue.erasing.empty()) return;
+  const bool onDisk = queue.eraser.Wait().sync == platform::kDosOk;
+  const std::vector<TWaitingErasure> erased = std::move(queue.erasing);
+  queue.erasing.clear();
+  ReportErasures(erased, onDisk);
+}
+
+// One sync of every area touched, then, unless it failed, the erasures, all
+// while the next files are decoded; the batch before is reported first.
+// After a failed sync nothing is erased: the indexes stay beside their
+// placed files. finish: wait for this batch too, so that nothing is left
+// going on.
+void DoWaitingErasures(bool finish) {
+  TErasureQueue& queue = Erasures();
+  if (!queue.waiting.empty()) {
+    FinishErasing();
+    // All at once: where the disk is slow to free blocks, side by side
+    // goes many times faster.
+    std::vector<std::string> files;
+    for (const TWaitingErasure& w : queue.waiting)
+      files.insert(files.end(), w.files.begin(), w.files.end());
+    queue.erasing = std::move(queue.waiting);
+    queue.waiting.clear();
+    queue.bytes = 0;
+    queue.eraser.Start(platform::GetEnv(), std::exchange(queue.areas, {}), ExistingFiles(files));
+  }
+  if (finish) FinishErasing();
+}
+
 // What was put in place reaches the disk before the base lets go of it:
 // the erasure of index waits for the next sync of the areas it touched.
 void EraseOnceOnDisk(const TIndexRecord& index, const std::vector<std::string>& areas,
                      int64_t bytes, bool announced) {
   TErasureQueue& queue = Erasures();
-  if (!queue.waiting.empty() && queue.uuePath != Settings.UuePath) DoWaitingErasures();
+  if (queue.Pending() && queue.uuePath != Settings.UuePath) DoWaitingErasures(true);
   queue.uuePath = Settings.UuePath;
   queue.waiting.push_back({BaseFilesOf(index), announced});
   for (const std::string& area : areas)
@@ -166,7 +195,7 @@ void EraseOnceOnDisk(const TIndexRecord& index, const std::vector<std::string>& 
       queue.areas.push_back(area);
   queue.bytes += bytes;
   if (queue.batches == 0 || queue.waiting.size() >= kBatchFiles || queue.bytes >= kBatchBytes)
-    DoWaitingErasures();
+    DoWaitingErasures(queue.batches == 0);
 }
 
 // The treatment of one index that passed the checks, with its working values.
@@ -610,7 +639,7 @@ bool EraseIndexAndSections(const TIndexRecord& index) { return EraseFiles(BaseFi
 TErasureBatch::TErasureBatch() {
   TErasureQueue& queue = Erasures();
   // The walk's test of waiting names holds within one base directory.
-  if (!queue.waiting.empty() && queue.uuePath != Settings.UuePath) DoWaitingErasures();
+  if (queue.Pending() && queue.uuePath != Settings.UuePath) DoWaitingErasures(true);
   ++queue.batches;
 }
 
@@ -627,11 +656,12 @@ TErasureBatch::~TErasureBatch() {
 void TErasureBatch::End() {
   if (ended_) return;
   ended_ = true;
-  if (--Erasures().batches == 0) DoWaitingErasures();
+  if (--Erasures().batches == 0) DoWaitingErasures(true);
 }
 
 bool ErasureWaits(const std::string& indexPath) {
   const TErasureQueue& queue = Erasures();
-  return std::any_of(queue.waiting.begin(), queue.waiting.end(),
-                     [&](const TWaitingErasure& w) { return SameName(w.files.front(), indexPath); });
+  auto named = [&](const TWaitingErasure& w) { return SameName(w.files.front(), indexPath); };
+  return std::any_of(queue.waiting.begin(), queue.waiting.end(), named) ||
+         std::any_of(queue.erasing.begin(), queue.erasing.end(), named);
 }

@@ -28,8 +28,11 @@ bool EraseIndexAndSections(const TIndexRecord& index);
 // index waits, with its console text and log line, until the next sync of
 // the areas touched. Waiting erasures are done every few dozen files or
 // megabytes, and when the outermost batch ends (SearchBase holds one over
-// its walk, the decoder program one over all its walks). A batch begun over
-// another base directory first does what waits.
+// its walk, the decoder program one over all its walks). The sync and the
+// erasures of a full batch go on while the next files are decoded; its
+// texts follow when the next batch is handed over, or when the outermost
+// batch ends, which waits for everything. A batch begun over another base
+// directory first does what waits.
 class TErasureBatch {
  public:
   TErasureBatch();
@@ -43,5 +46,5 @@ class TErasureBatch {
 };
 
 // True while the erasure of the index file at indexPath (its name in any
-// case) waits: a walk passes it by as if it were gone.
+// case) waits or goes on: a walk passes it by as if it were gone.
 bool ErasureWaits(const std::string& indexPath);

@@ -525,6 +525,29 @@ TEST(DecodeIndexTest, ErasuresWaitForOneSyncOfTheBatch) {
   }
 }
 
+// A full batch is handed over to be erased while the walk goes on; its
+// indexes count as waiting, and its texts follow, once the next batch is
+// handed over or the outermost scope ends.
+TEST(DecodeIndexTest, AHandedOverBatchWaitsUntilTheScopeEnds) {
+  Node node("ERASEAFTERDECODING YES\n");
+  for (int i = 0; i < 33; ++i) node.Post("F" + std::to_string(i) + ".BIN", kContent + std::to_string(i));
+  const std::vector<std::string> indexes = node.Indexes();
+  ASSERT_EQ(indexes.size(), 33u);
+  TErasureBatch batch;
+  const std::string out = node.Decode();
+  EXPECT_EQ(Count(out, "Uuencode:"), 33);
+  EXPECT_EQ(Count(out, "Erasing index"), 0);
+  EXPECT_EQ(node.Indexes().size(), 1u);  // the one of the next batch
+  for (const std::string& name : indexes) EXPECT_TRUE(ErasureWaits(Settings.UuePath + name)) << name;
+  EXPECT_EQ(Count(node.Decode(), "Uuencode:"), 0);
+  node.env().out.clear();
+  batch.End();
+  EXPECT_EQ(Count(node.env().out, "Erasing index and uue files...Ok\r\n"), 33);
+  for (const std::string& name : indexes) EXPECT_FALSE(ErasureWaits(Settings.UuePath + name)) << name;
+  EXPECT_TRUE(node.Files("uue").empty());
+  EXPECT_EQ(node.Files("result").size(), 33u);
+}
+
 TEST(DecodeIndexTest, CompareFilesAtBlockEdges) {
   Node node;
   for (size_t size : {size_t{0}, size_t{8192}, size_t{8193}}) {
