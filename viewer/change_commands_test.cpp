@@ -124,6 +124,8 @@ TEST_F(ChangeCommandsTest, EveryFailingStepLeavesTheOldIndexWhole) {
                {"create", platform::FaultOp::kCreate, 1},
                {"time", platform::FaultOp::kWrite, 0}};
   for (const Case& c : cases) {
+    r->Comment.clear();  // as on disk
+    RememberStoredForm(*r);
     r->Comment = std::string("changed by ") + c.what;
     r->CacheTime[0] = 2026;
     env_.failTime = c.nth == 0;
@@ -138,6 +140,11 @@ TEST_F(ChangeCommandsTest, EveryFailingStepLeavesTheOldIndexWhole) {
     EXPECT_EQ(r->CacheTime[0], 0) << c.what;  // the next loading reads the file
     EXPECT_EQ(testkit::ListDir(dir_ / "base").size(), 2u) << c.what;
   }
+  // Without a fault the same steps reach the file: each failure was its fault's.
+  r->Comment.clear();
+  RememberStoredForm(*r);
+  r->Comment = "saved";
+  EXPECT_TRUE(SaveIndexItem(r));
 }
 
 TEST_F(ChangeCommandsTest, AnIndexChangedOnDiskIsNotOverwritten) {
@@ -153,9 +160,17 @@ TEST_F(ChangeCommandsTest, AnIndexChangedOnDiskIsNotOverwritten) {
   WriteIndex(onDisk);
   const std::string scanned = testkit::ReadFile(IndexPath(*r));
   r->Comment = "edited";
+  r->CacheTime[0] = 2026;
   backend_.Key(kbEnter);
   EXPECT_FALSE(SaveIndexItem(r));
   EXPECT_TRUE(backend_.Showed("Can't update file 0001.J00!"));
+  EXPECT_EQ(testkit::ReadFile(IndexPath(*r)), scanned);
+  EXPECT_EQ(r->CacheTime[0], 0);
+  // Saved as it stands (the list's cmSaveCurrent), nothing remembered: the
+  // file is still compared, and still kept.
+  r->Comment.clear();
+  backend_.Key(kbEnter);
+  EXPECT_FALSE(SaveIndexItem(r));
   EXPECT_EQ(testkit::ReadFile(IndexPath(*r)), scanned);
 }
 
