@@ -155,8 +155,21 @@ void ReplaceRecordEverywhere(TIndexRecord* old, TIndexRecord* replacement) {
   rememberedForms.erase(old);
   std::vector<TBaseListBox*> boxes;
   if (Application) CollectListBoxes(Application, &boxes);
-  for (TBaseListBox* lb : boxes)
-    if (TBaseCollection* list = lb->List()) list->Replace(old, replacement);
+  for (TBaseListBox* lb : boxes) {
+    TBaseCollection* list = lb->List();
+    if (!list) continue;
+    TIndexRecord* focused = lb->FocusedRecord();
+    int at = lb->focused;
+    list->Replace(old, replacement);
+    const int count = static_cast<int>(list->Count());
+    if (count == lb->range) continue;
+    // A list behind the one in use keeps no row for a freed record and
+    // its focus on the same file.
+    for (int i = 0; i < count; ++i)
+      if (list->At(static_cast<size_t>(i)) == focused) at = i;
+    lb->SetRange(count);
+    lb->FocusItemNum(at);
+  }
 }
 
 // ---------------------------------------------------------------- selection

@@ -241,6 +241,7 @@ TEST_F(ChangeCommandsTest, DeleteAndReloadInsideASubListReachEveryView) {
   TIndexRecord* b = AddFile("B.ZIP", 2, 1);
   TIndexRecord* c = AddFile("C.ZIP", 3, 1);
   TBaseListDialog* main = Window();
+  main->listBox->FocusItemNum(2);
   SubListDepth = 1;
   TBaseListDialog* sub = Window({a, b});
   // Nothing selected: the focused file goes.
@@ -249,6 +250,9 @@ TEST_F(ChangeCommandsTest, DeleteAndReloadInsideASubListReachEveryView) {
   EXPECT_FALSE(testkit::Exists(dir_ / "base/0001_1.UUE"));
   EXPECT_FALSE(InMaster(a));
   EXPECT_EQ(main->listBox->List()->Count(), 2u);
+  // The list behind keeps no row for it: its last file stays in focus.
+  EXPECT_EQ(main->listBox->range, 2);
+  EXPECT_EQ(main->listBox->FocusedRecord(), c);
   ASSERT_EQ(sub->listBox->List()->Count(), 1u);
   // A re-read record takes the old one's place in both views.
   b->Selected = 1;
