@@ -189,6 +189,45 @@ TEST_F(GlimmerChangeTmuxTest, RecordKeysChangeTheIndexWhileItsTimeStays) {
   EXPECT_TRUE(t.WaitFor("EXIT=0"));
 }
 
+// Peek with the built-in decoder off and a decoder that takes the merged
+// sections ("%M "): the decoder gets the sections in order, the viewer its
+// output, and neither temporary file stays.
+TEST_F(GlimmerChangeTmuxTest, PeekMergesTheSectionsForTheDecoder) {
+  const std::string cfg = testkit::ReadFile(dir_ / "VELDRIM.CFG");
+  Script("bin/merging", "cp \"$1\" " + dir_ / "merged.copy" + "\nprintf decoded > \"$3\"\n");
+  testkit::WriteFile(dir_ / "VELDRIM.CFG",
+                     cfg + "DECODERNAME " + dir_ / "bin/merging" + "\r\nDECODERPARAMS %M -o %F\r\n");
+  TIndexRecord r(kPosted, "0001.J00", 1);
+  r.TotalSections = 2;
+  r.AddSection("0001_1.UUE", 1, false, 0, 0, 100);
+  r.AddSection("0001_2.UUE", 2, true, 0, 0, 100);
+  r.IsComplete();
+  e2e::StoreIndexFile(dir_ / "base/0001.J00", r);
+  testkit::WriteFile(dir_ / "base/0001_1.UUE", "one\r\n");
+  testkit::WriteFile(dir_ / "base/0001_2.UUE", "two\r\n");
+
+  testkit::TmuxSession t;
+  e2e::LaunchGlimmer(t, home_, "PATH=" + home_ + "bin:$PATH TEMP=" + home_ + "temp");
+  ASSERT_TRUE(t.WaitFor("Program misconfigured. Please check"));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("[X] Build-in decoder first"));
+  for (int i = 0; i < 7; ++i) t.Keys({"Down"});
+  t.Keys({"Space"});
+  ASSERT_TRUE(t.WaitFor("[ ] Build-in decoder first"));
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitFor("Base: " + home_ + "base/"));
+
+  ASSERT_TRUE(t.WaitFor("0001.J00     Received"));
+  t.Keys({"F3"});
+  ASSERT_TRUE(e2e::WaitForFile(dir_ / "view.copy"));
+  ASSERT_TRUE(t.WaitFor("Base: " + home_ + "base/"));
+  EXPECT_EQ(testkit::ReadFile(dir_ / "merged.copy"), "one\r\ntwo\r\n");
+  EXPECT_EQ(testkit::ReadFile(dir_ / "view.copy"), "decoded");
+  EXPECT_TRUE(testkit::ListDir(dir_ / "temp").empty());
+  EXPECT_FALSE(testkit::Exists(dir_ / "X.ran"));
+  e2e::LeaveGlimmer(t);
+}
+
 // Alt-F6 runs the real decode on the list file for the selected file only,
 // one posted under a name a shell would act on: it arrives whole, and
 // nothing else runs.
