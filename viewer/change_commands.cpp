@@ -278,6 +278,7 @@ void FreezeCmd(TBaseListBox* listBox) {
   TIndexRecord* r = listBox->FocusedRecord();
   if (!IsIndexRecord(r)) return;
   RememberStoredForm(*r);
+  std::vector<std::unique_ptr<TSectionRecord>> erased;
   if (r->Frozen) {
     if (MessageBox(platform::Format("\x03" "Unfreeze file %s?", {r->FileName}),
                    mfConfirmation | mfYesButton | mfNoButton) == cmYes)
@@ -287,15 +288,19 @@ void FreezeCmd(TBaseListBox* listBox) {
     r->Frozen = 1;
     if (!r->Sections.empty() &&
         MessageBox("\x03" "Erase all attached sections & dupes after freezing?",
-                   mfConfirmation | mfYesButton | mfNoButton) == cmYes) {
-      BusyCursorOn();
-      EraseSectionList(r->Sections);
-      r->Sections.clear();
-      BusyCursorOff();
-    }
+                   mfConfirmation | mfYesButton | mfNoButton) == cmYes)
+      erased = std::move(r->Sections);
   }
   listBox->DrawView();
-  SaveIndexItem(r);
+  // The section files go only once the index no longer names them; an
+  // index that couldn't be written keeps its sections, files and all.
+  if (SaveIndexItem(r)) {
+    BusyCursorOn();
+    EraseSectionList(erased);
+    BusyCursorOff();
+  } else if (!erased.empty()) {
+    r->Sections = std::move(erased);
+  }
 }
 
 void ResetStatus(TBaseListBox* listBox) {

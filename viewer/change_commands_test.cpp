@@ -234,6 +234,19 @@ TEST_F(ChangeCommandsTest, FreezeAndEraseTheSections) {
   platform::BufStream s(IndexPath(*r), platform::OpenMode::kRead);
   EXPECT_EQ(TIndexRecord::Load(s)->Frozen, 1);
   EXPECT_EQ(TimeOf(IndexPath(*r)), kOldTime);
+
+  // An index that can't be written keeps its sections and their files.
+  TIndexRecord* q = AddFile("OTHER.ZIP", 2, 1);
+  TBaseListDialog* w2 = Window({q});
+  env_.failTime = true;
+  backend_.Key(kbEnter);  // Freeze: Yes
+  backend_.Key(kbEnter);  // erase the sections: Yes
+  backend_.Key(kbEnter);  // "Can't update file"
+  FreezeCmd(w2->listBox);
+  env_.failTime = false;
+  EXPECT_TRUE(backend_.Showed("Can't update file 0002.J00!"));
+  EXPECT_TRUE(testkit::Exists(dir_ / "base/0002_1.UUE"));
+  EXPECT_EQ(q->Sections.size(), 1u);
 }
 
 TEST_F(ChangeCommandsTest, DeleteAndReloadInsideASubListReachEveryView) {
