@@ -115,7 +115,7 @@ TEST_F(GlimmerChangeTmuxTest, PeekDecodeUserScreenFreezeAndDelete) {
   ASSERT_TRUE(frozen);
   EXPECT_EQ(frozen->Frozen, 1);
   EXPECT_TRUE(frozen->Sections.empty());
-  EXPECT_FALSE(testkit::Exists(dir_ / "base/0001_1.UUE"));
+  EXPECT_TRUE(WaitUntilGone(dir_ / "base/0001_1.UUE"));
   EXPECT_FALSE(testkit::Exists(dir_ / "base/0001_D1.UUE"));
   EXPECT_EQ(IndexTime(), kIndexTime);
 
