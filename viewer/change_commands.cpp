@@ -47,31 +47,41 @@ std::string CreateTempIn(const std::string& dir, std::unique_ptr<platform::BufSt
   return {};
 }
 
-// The CRC-32 of a record's stream form; false when it couldn't be taken.
-// Complete is left out: the lists work it out again whenever they take a
-// record, so it tells nothing about who wrote the file.
-bool StoredFormCrc(const TIndexRecord& record, uint32_t* crc) {
-  std::unique_ptr<platform::BufStream> s;
-  const std::string path = CreateTempIn(ViewerConfig.UuePath, &s, 2048);
-  if (path.empty()) return false;
-  auto& r = const_cast<TIndexRecord&>(record);
-  const uint8_t complete = r.Complete;
-  r.Complete = 0;
-  r.Store(*s);
-  r.Complete = complete;
-  bool ok = s->Ok();
-  const int64_t size = s->GetPos();
-  std::string bytes(static_cast<size_t>(std::max<int64_t>(size, 0)), '\0');
-  if (ok) {
-    s->Seek(0);
-    s->Read(bytes.data(), bytes.size());
-    ok = s->Ok();
-  }
-  s->Close();
-  s.reset();
-  platform::GetEnv()->Erase(path);
-  if (ok) *crc = Crc32(bytes.data(), bytes.size());
-  return ok;
+// A CRC-32 over everything a record's stream form holds, taken in memory so
+// that comparing costs no file. Complete is left out: the lists work it out
+// again whenever they take a record, so it tells nothing about who wrote
+// the file.
+uint32_t UpdateCrcText(const std::string& text, uint32_t crc) {
+  const uint8_t n = static_cast<uint8_t>(std::min<size_t>(text.size(), 255));
+  crc = UpdateCrc32(&n, 1, crc);
+  return UpdateCrc32(text.data(), n, crc);
+}
+
+uint32_t UpdateCrcNumber(int64_t v, uint32_t crc) { return UpdateCrc32(&v, sizeof v, crc); }
+
+uint32_t UpdateCrcSection(const TSectionRecord& s, uint32_t crc) {
+  crc = UpdateCrcText(s.FileName, crc);
+  for (int64_t v : {int64_t{s.SectionNo}, int64_t{s.MsgTime}, int64_t{s.FromSum}, int64_t{s.Size},
+                    static_cast<int64_t>(s.Dupes.size())})
+    crc = UpdateCrcNumber(v, crc);
+  crc = UpdateCrc32(s.Reserved, sizeof s.Reserved, crc);
+  for (const auto& d : s.Dupes) crc = UpdateCrcSection(*d, crc);
+  return crc;
+}
+
+uint32_t StoredFormCrc(const TIndexRecord& r) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (const std::string* t : {&r.FileName, &r.Area, &r.IndexName, &r.MsgFrom, &r.MsgTo, &r.MsgDate, &r.Comment})
+    crc = UpdateCrcText(*t, crc);
+  crc = UpdateCrcNumber(static_cast<int64_t>(r.Sections.size()), crc);
+  for (const auto& s : r.Sections) crc = UpdateCrcSection(*s, crc);
+  TIndexRecord status;
+  uint8_t block[kStatusBlockSize];
+  r.PackStatusBlock(block);
+  status.UnpackStatusBlock(block);
+  status.Complete = 0;
+  status.PackStatusBlock(block);
+  return ~UpdateCrc32(block, sizeof block, crc);
 }
 
 std::unordered_map<const TIndexRecord*, uint32_t> rememberedForms;
@@ -97,27 +107,32 @@ void CollectListBoxes(TView* v, std::vector<TBaseListBox*>* out) {
 }  // namespace
 
 void RememberStoredForm(const TIndexRecord& record) {
-  uint32_t crc = 0;
-  if (StoredFormCrc(record, &crc)) rememberedForms[&record] = crc;
+  rememberedForms[&record] = StoredFormCrc(record);
 }
 
 bool SaveIndexItem(TIndexRecord* record) {
   if (!IsIndexRecord(record)) return false;
   BusyCursorOn();
+  // The form the file must still hold: as remembered before the change, or,
+  // for a record saved unchanged, its form now.
+  uint32_t wanted = 0;
+  const auto remembered = rememberedForms.find(record);
+  if (remembered != rememberedForms.end()) {
+    wanted = remembered->second;
+    rememberedForms.erase(remembered);
+  } else {
+    wanted = StoredFormCrc(*record);
+  }
   platform::Env* env = platform::GetEnv();
   const std::string path = ViewerConfig.UuePath + record->IndexName;
   uint32_t time = 0;
   if (env->GetFileTime(path, &time) != platform::kDosOk) return CantUpdate(record);
-  const auto remembered = rememberedForms.find(record);
-  if (remembered != rememberedForms.end()) {
-    const uint32_t wanted = remembered->second;
-    rememberedForms.erase(remembered);
+  {
     // Someone else (scan, decode, Fettle, another viewer) may have written
     // the file since it was read: then it is left alone.
     platform::BufStream in(path, platform::OpenMode::kRead, 2048);
     std::unique_ptr<TIndexRecord> now = in.Ok() ? TIndexRecord::Load(in) : nullptr;
-    uint32_t crc = 0;
-    if (!now || !StoredFormCrc(*now, &crc) || crc != wanted) return CantUpdate(record);
+    if (!now || StoredFormCrc(*now) != wanted) return CantUpdate(record);
   }
   std::unique_ptr<platform::BufStream> s;
   const std::string temp = CreateTempIn(ViewerConfig.UuePath, &s, 2048);
@@ -140,8 +155,21 @@ void ReplaceRecordEverywhere(TIndexRecord* old, TIndexRecord* replacement) {
   rememberedForms.erase(old);
   std::vector<TBaseListBox*> boxes;
   if (Application) CollectListBoxes(Application, &boxes);
-  for (TBaseListBox* lb : boxes)
-    if (TBaseCollection* list = lb->List()) list->Replace(old, replacement);
+  for (TBaseListBox* lb : boxes) {
+    TBaseCollection* list = lb->List();
+    if (!list) continue;
+    TIndexRecord* focused = lb->FocusedRecord();
+    int at = lb->focused;
+    list->Replace(old, replacement);
+    const int count = static_cast<int>(list->Count());
+    if (count == lb->range) continue;
+    // A list behind the one in use keeps no row for a freed record and
+    // its focus on the same file.
+    for (int i = 0; i < count; ++i)
+      if (list->At(static_cast<size_t>(i)) == focused) at = i;
+    lb->SetRange(count);
+    lb->FocusItemNum(at);
+  }
 }
 
 // ---------------------------------------------------------------- selection
@@ -250,6 +278,7 @@ void FreezeCmd(TBaseListBox* listBox) {
   TIndexRecord* r = listBox->FocusedRecord();
   if (!IsIndexRecord(r)) return;
   RememberStoredForm(*r);
+  std::vector<std::unique_ptr<TSectionRecord>> erased;
   if (r->Frozen) {
     if (MessageBox(platform::Format("\x03" "Unfreeze file %s?", {r->FileName}),
                    mfConfirmation | mfYesButton | mfNoButton) == cmYes)
@@ -259,15 +288,19 @@ void FreezeCmd(TBaseListBox* listBox) {
     r->Frozen = 1;
     if (!r->Sections.empty() &&
         MessageBox("\x03" "Erase all attached sections & dupes after freezing?",
-                   mfConfirmation | mfYesButton | mfNoButton) == cmYes) {
-      BusyCursorOn();
-      EraseSectionList(r->Sections);
-      r->Sections.clear();
-      BusyCursorOff();
-    }
+                   mfConfirmation | mfYesButton | mfNoButton) == cmYes)
+      erased = std::move(r->Sections);
   }
   listBox->DrawView();
-  SaveIndexItem(r);
+  // The section files go only once the index no longer names them; an
+  // index that couldn't be written keeps its sections, files and all.
+  if (SaveIndexItem(r)) {
+    BusyCursorOn();
+    EraseSectionList(erased);
+    BusyCursorOff();
+  } else if (!erased.empty()) {
+    r->Sections = std::move(erased);
+  }
 }
 
 void ResetStatus(TBaseListBox* listBox) {

@@ -124,6 +124,8 @@ TEST_F(ChangeCommandsTest, EveryFailingStepLeavesTheOldIndexWhole) {
                {"create", platform::FaultOp::kCreate, 1},
                {"time", platform::FaultOp::kWrite, 0}};
   for (const Case& c : cases) {
+    r->Comment.clear();  // as on disk
+    RememberStoredForm(*r);
     r->Comment = std::string("changed by ") + c.what;
     r->CacheTime[0] = 2026;
     env_.failTime = c.nth == 0;
@@ -138,6 +140,11 @@ TEST_F(ChangeCommandsTest, EveryFailingStepLeavesTheOldIndexWhole) {
     EXPECT_EQ(r->CacheTime[0], 0) << c.what;  // the next loading reads the file
     EXPECT_EQ(testkit::ListDir(dir_ / "base").size(), 2u) << c.what;
   }
+  // Without a fault the same steps reach the file: each failure was its fault's.
+  r->Comment.clear();
+  RememberStoredForm(*r);
+  r->Comment = "saved";
+  EXPECT_TRUE(SaveIndexItem(r));
 }
 
 TEST_F(ChangeCommandsTest, AnIndexChangedOnDiskIsNotOverwritten) {
@@ -153,9 +160,17 @@ TEST_F(ChangeCommandsTest, AnIndexChangedOnDiskIsNotOverwritten) {
   WriteIndex(onDisk);
   const std::string scanned = testkit::ReadFile(IndexPath(*r));
   r->Comment = "edited";
+  r->CacheTime[0] = 2026;
   backend_.Key(kbEnter);
   EXPECT_FALSE(SaveIndexItem(r));
   EXPECT_TRUE(backend_.Showed("Can't update file 0001.J00!"));
+  EXPECT_EQ(testkit::ReadFile(IndexPath(*r)), scanned);
+  EXPECT_EQ(r->CacheTime[0], 0);
+  // Saved as it stands (the list's cmSaveCurrent), nothing remembered: the
+  // file is still compared, and still kept.
+  r->Comment.clear();
+  backend_.Key(kbEnter);
+  EXPECT_FALSE(SaveIndexItem(r));
   EXPECT_EQ(testkit::ReadFile(IndexPath(*r)), scanned);
 }
 
@@ -219,6 +234,19 @@ TEST_F(ChangeCommandsTest, FreezeAndEraseTheSections) {
   platform::BufStream s(IndexPath(*r), platform::OpenMode::kRead);
   EXPECT_EQ(TIndexRecord::Load(s)->Frozen, 1);
   EXPECT_EQ(TimeOf(IndexPath(*r)), kOldTime);
+
+  // An index that can't be written keeps its sections and their files.
+  TIndexRecord* q = AddFile("OTHER.ZIP", 2, 1);
+  TBaseListDialog* w2 = Window({q});
+  env_.failTime = true;
+  backend_.Key(kbEnter);  // Freeze: Yes
+  backend_.Key(kbEnter);  // erase the sections: Yes
+  backend_.Key(kbEnter);  // "Can't update file"
+  FreezeCmd(w2->listBox);
+  env_.failTime = false;
+  EXPECT_TRUE(backend_.Showed("Can't update file 0002.J00!"));
+  EXPECT_TRUE(testkit::Exists(dir_ / "base/0002_1.UUE"));
+  EXPECT_EQ(q->Sections.size(), 1u);
 }
 
 TEST_F(ChangeCommandsTest, DeleteAndReloadInsideASubListReachEveryView) {
@@ -226,6 +254,7 @@ TEST_F(ChangeCommandsTest, DeleteAndReloadInsideASubListReachEveryView) {
   TIndexRecord* b = AddFile("B.ZIP", 2, 1);
   TIndexRecord* c = AddFile("C.ZIP", 3, 1);
   TBaseListDialog* main = Window();
+  main->listBox->FocusItemNum(2);
   SubListDepth = 1;
   TBaseListDialog* sub = Window({a, b});
   // Nothing selected: the focused file goes.
@@ -234,6 +263,9 @@ TEST_F(ChangeCommandsTest, DeleteAndReloadInsideASubListReachEveryView) {
   EXPECT_FALSE(testkit::Exists(dir_ / "base/0001_1.UUE"));
   EXPECT_FALSE(InMaster(a));
   EXPECT_EQ(main->listBox->List()->Count(), 2u);
+  // The list behind keeps no row for it: its last file stays in focus.
+  EXPECT_EQ(main->listBox->range, 2);
+  EXPECT_EQ(main->listBox->FocusedRecord(), c);
   ASSERT_EQ(sub->listBox->List()->Count(), 1u);
   // A re-read record takes the old one's place in both views.
   b->Selected = 1;

@@ -1,6 +1,7 @@
 #include "viewer/decoder_params.h"
 
 #include "common/strings.h"
+#include "platform/path.h"
 #include "platform/process.h"
 #include "viewer/viewer_config.h"
 
@@ -21,7 +22,7 @@ std::vector<std::string> ExpandDecoderParams(const std::string& s, const std::st
         case 'S': out += s; break;
         case 'F': out += f; break;
         case 'A': out += a; break;
-        case 'M': out += MergedTempFile(); break;
+        case 'M': out += platform::ResolveHostPath(MergedTempFile()); break;
         case '%': out.push_back('%'); break;
         default: break;  // an unknown macro gives nothing
       }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/queue_file.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/tui/backend.h"
@@ -166,6 +167,84 @@ TEST_F(ExternalProgramsTest, PeekWithTheExternalDecoder) {
   PeekItem(&r);
   EXPECT_TRUE(backend_.Showed("Error running decoder!"));
   EXPECT_FALSE(testkit::Exists(dir_ / "view.sh.copy"));
+}
+
+TEST_F(ExternalProgramsTest, TheExternalDecoderRunsAfterTheBuiltInOneOnlyWhenAsked) {
+  const std::string data = "built-in bytes";
+  // The external decoder notes that it ran and writes its own bytes.
+  ViewerConfig.DecoderName = Script("ext.sh", "touch \"$0.ran\"\nprintf external > \"$2\"\n");
+  ViewerConfig.DecoderParams = "-o %f %s";
+  RecordingViewer();
+  struct Case {
+    bool whole;
+    int32_t options;
+    bool externalRuns;
+    const char* viewerGets;  // nullptr: the viewer isn't run
+  } cases[] = {
+      {true, kOptBuiltInDecoderFirst | kOptTryExternalOnFail, false, "built-in bytes"},
+      {false, kOptBuiltInDecoderFirst | kOptTryExternalOnFail, true, "external"},
+      {false, kOptBuiltInDecoderFirst, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    TIndexRecord r = Posted("FILE.ZIP", data);
+    if (!c.whole) testkit::WriteFile(dir_ / "base/0001_1.UUE", "no uu lines here\r\n");
+    fs::remove(dir_ / "ext.sh.ran");
+    fs::remove(dir_ / "view.sh.copy");
+    ViewerSetup.Options = c.options;
+    backend_.Key(kbEsc);  // "Decoding error, run viewer anyway?": No
+    PeekItem(&r);
+    EXPECT_EQ(testkit::Exists(dir_ / "ext.sh.ran"), c.externalRuns) << c.options << c.whole;
+    if (c.viewerGets) {
+      EXPECT_EQ(testkit::ReadFile(dir_ / "view.sh.copy"), c.viewerGets) << c.options << c.whole;
+      backend_.script.clear();
+    } else {
+      EXPECT_TRUE(backend_.Showed("Decoding error, run viewer anyway?"));
+      EXPECT_FALSE(testkit::Exists(dir_ / "view.sh.copy"));
+    }
+    EXPECT_FALSE(testkit::Exists(dir_ / "temp/TEMPFILE.$$$"));
+  }
+}
+
+TEST_F(ExternalProgramsTest, MergedSectionsReachTheDecoderByTheirRealPath) {
+  TIndexRecord r("FILE.ZIP", "0001.J00", 1);
+  r.TotalSections = 2;
+  r.AddSection("0001_1.UUE", 1, false, 0, 0, 1);
+  r.AddSection("0001_2.UUE", 2, true, 0, 0, 1);
+  testkit::WriteFile(dir_ / "base/0001_1.UUE", "one\r\n");
+  testkit::WriteFile(dir_ / "base/0001_2.UUE", "two\r\n");
+  // The temporary directory typed in another case than on disk.
+  ViewerConfig.TempPath = dir_ / "TEMP/";
+  ViewerConfig.MergeFirst = true;
+  ViewerConfig.DecoderParams = "%M -o %f";
+  ViewerConfig.DecoderName =
+      Script("merge.sh", "printf '%s\\n' \"$1\" > \"$0.args\"\ncp \"$1\" \"$0.merged\"\ncp \"$1\" \"$3\"\n");
+  RecordingViewer();
+  ViewerSetup.Options = 0;
+  PeekItem(&r);
+  EXPECT_EQ(testkit::ReadFile(dir_ / "merge.sh.args"), dir_ / "temp/$$TEMP$$.UUE\n");
+  EXPECT_EQ(testkit::ReadFile(dir_ / "merge.sh.merged"), "one\r\ntwo\r\n");
+  EXPECT_EQ(testkit::ReadFile(dir_ / "view.sh.copy"), "one\r\ntwo\r\n");
+  EXPECT_TRUE(testkit::ListDir(dir_ / "temp").empty());
+}
+
+TEST_F(ExternalProgramsTest, PeekingADecodedFileViewsItAndKeepsIt) {
+  TDecodedRecord d;
+  d.FileName = "A B&'$(X)'!.ZIP";
+  d.DecodedPath = dir_ / "A B&'$(X)'!.ZIP";
+  d.Extension = "ZIP";
+  testkit::WriteFile(d.DecodedPath, "decoded bytes");
+  RecordingViewer();
+  PeekItem(&d);
+  EXPECT_EQ(testkit::ReadFile(dir_ / "view.sh.args"), d.DecodedPath + "\n");
+  EXPECT_EQ(testkit::ReadFile(dir_ / "view.sh.copy"), "decoded bytes");
+  EXPECT_EQ(testkit::ReadFile(d.DecodedPath), "decoded bytes");
+  // A viewer that can't be started: the box, and the file still kept.
+  ViewerExtTable.clear();
+  ViewerExtTable.push_back(std::make_unique<TViewerExtItem>("ZIP", dir_ / "no-viewer", "!.!"));
+  backend_.Key(kbEnter);
+  PeekItem(&d);
+  EXPECT_TRUE(backend_.Showed("Error running viewer!"));
+  EXPECT_EQ(testkit::ReadFile(d.DecodedPath), "decoded bytes");
 }
 
 TEST_F(ExternalProgramsTest, PeekWithoutTheFirstSectionReportsTheError) {
