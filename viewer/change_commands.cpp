@@ -33,12 +33,16 @@ namespace {
 constexpr int kMaxTempNames = 4096;
 
 // A fresh file of ours in dir, made exclusively; empty when none could be.
+// It takes the name and the hold of the base's own temporaries, so that a
+// save broken off leaves a file the next scan knows to remove, and a scan
+// running beside us leaves it alone while we write it.
 std::string CreateTempIn(const std::string& dir, std::unique_ptr<platform::BufStream>* out,
                          size_t bufSize) {
   for (int i = 0; i < kMaxTempNames; ++i) {
-    const std::string path = dir + platform::Format("VLDI%03x.$$$", {i});
+    const std::string path = dir + platform::Format("VLDW%03x.$$$", {i});
     auto s = std::make_unique<platform::BufStream>(path, platform::OpenMode::kCreateNew, bufSize);
     if (s->Ok()) {
+      s->Lock();
       *out = std::move(s);
       return path;
     }

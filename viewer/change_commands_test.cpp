@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/queue_file.h"
+#include "base/section_temp.h"
 #include "platform/format.h"
 #include "platform/path.h"
 #include "platform/tui/backend.h"
@@ -145,6 +146,24 @@ TEST_F(ChangeCommandsTest, EveryFailingStepLeavesTheOldIndexWhole) {
   RememberStoredForm(*r);
   r->Comment = "saved";
   EXPECT_TRUE(SaveIndexItem(r));
+}
+
+TEST_F(ChangeCommandsTest, ASaveBrokenOffLeavesATemporaryTheNextScanRemoves) {
+  TIndexRecord* r = AddFile("FILE.ZIP", 1, 1);
+  const std::string before = testkit::ReadFile(IndexPath(*r));
+  RememberStoredForm(*r);
+  r->Comment = "never saved";
+  // As if the program died between writing and placing: nothing erases it.
+  env_.FailNth(platform::FaultOp::kReplace, 1);
+  env_.FailNth(platform::FaultOp::kErase, 1);
+  backend_.Key(kbEnter);
+  EXPECT_FALSE(SaveIndexItem(r));
+  env_.FailNth(platform::FaultOp::kReplace, 0);
+  env_.FailNth(platform::FaultOp::kErase, 0);
+  ASSERT_EQ(testkit::ListDir(dir_ / "base").size(), 3u);
+  RemoveStaleSectionTemps(ViewerConfig.UuePath);
+  EXPECT_EQ(testkit::ListDir(dir_ / "base").size(), 2u);
+  EXPECT_EQ(testkit::ReadFile(IndexPath(*r)), before);
 }
 
 TEST_F(ChangeCommandsTest, AnIndexChangedOnDiskIsNotOverwritten) {
