@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all configure test deps demo bench bench-scan bench-decode bench-fettle fuzz fuzz-short clean
+.PHONY: all configure test deps demo bench bench-scan bench-decode bench-fettle fuzz fuzz-short sanitized clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -13,12 +13,16 @@ configure:
 deps:
 	bash tests/setup-peers.sh
 
-# The short fuzz runs come first so that ctest's summary closes the output.
-test: deps all fuzz-short
+# The short fuzz runs and the sanitized viewer tests come first so that
+# ctest's summary closes the output.
+test: deps all fuzz-short sanitized
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
 fuzz-short:
 	bash tests/fuzz/run-fuzz.sh short
+
+sanitized:
+	bash tests/run-sanitized.sh
 
 demo: all
 	bash tests/demo/run-demo.sh $(BUILD)

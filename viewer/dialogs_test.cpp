@@ -22,7 +22,7 @@ void RoundTrip(R& in) {
   ASSERT_EQ(d->DataSize(), sizeof(R));
   d->SetData(&in);
   R out;
-  std::memset(&out, 0x55, sizeof out);
+  std::memset(static_cast<void*>(&out), 0x55, sizeof out);  // plain bytes: a packed record
   d->GetData(&out);
   EXPECT_EQ(std::memcmp(&in, &out, sizeof(R)), 0) << typeid(D).name();
 }
