@@ -41,22 +41,26 @@ struct BaseDirCache {
   std::map<std::string, std::vector<std::string>> indexes;
   std::unordered_set<std::string> names;  // upper case: every entry and what we made
 };
-BaseDirCache Base;
+// Kept to the end of the process: its tens of thousands of names aren't
+// freed one by one at exit.
+BaseDirCache& Base = *new BaseDirCache;
 bool Trusted = false;
 std::string TrustedDir;  // the directory the platform's cache trusts for us
 
-std::string UpperNoHex(const std::string& name) {
-  std::string upper = UpperStr(name);
-  return upper.substr(0, upper.size() - 2);
-}
-
-void AddIndex(const std::string& realName) {
-  std::vector<std::string>& names = Base.indexes[UpperNoHex(realName)];
-  const std::string upper = UpperStr(realName);
+// upper: realName upper-cased.
+void AddIndex(const std::string& realName, const std::string& upper) {
+  std::vector<std::string>& names = Base.indexes[upper.substr(0, upper.size() - 2)];
+  // Kept in upper-case order; a fill in name order mostly appends.
+  if (names.empty() || UpperStr(names.back()) < upper) {
+    names.push_back(realName);
+    return;
+  }
   auto at = std::find_if(names.begin(), names.end(),
                          [&](const std::string& n) { return UpperStr(n) >= upper; });
   if (at == names.end() || UpperStr(*at) != upper) names.insert(at, realName);
 }
+
+void AddIndex(const std::string& realName) { AddIndex(realName, UpperStr(realName)); }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -77,27 +81,33 @@ int GroupOfName(const std::string& name) {
   return g;
 }
 
-void FillBase() {
+// entries: the base directory's listing.
+void FillBase(std::vector<platform::DirName>& entries) {
   // Another base directory has groups of its own.
   if (Base.filled && Base.dir != Settings.UuePath) GroupCounter = 0;
   Base = BaseDirCache();
   Base.dir = Settings.UuePath;
   Base.filled = true;
   Base.taken.assign(kGroupCount, false);
-  // One read of the directory, no status per entry: a base holds tens of
-  // thousands of files.
-  std::vector<platform::DirName> entries;
-  platform::ListDirNames(Settings.UuePath, &entries);
+  Base.names.reserve(entries.size());
   std::sort(entries.begin(), entries.end(), [](const platform::DirName& a, const platform::DirName& b) {
     return a.name < b.name;
   });
   for (const auto& e : entries) {
-    const std::string upper = UpperStr(e.name);
-    Base.names.insert(upper);
+    std::string upper = UpperStr(e.name);
     int g = GroupOfName(upper);
     if (g >= 0) Base.taken[g] = true;
-    if (!e.isDir && IsIndexFileName(upper)) AddIndex(e.name);
+    if (!e.isDir && IsIndexFileName(upper)) AddIndex(e.name, upper);
+    Base.names.insert(std::move(upper));
   }
+}
+
+void FillBase() {
+  // One read of the directory, no status per entry: a base holds tens of
+  // thousands of files.
+  std::vector<platform::DirName> entries;
+  platform::ListDirNames(Settings.UuePath, &entries);
+  FillBase(entries);
 }
 
 void EnsureBase() {
@@ -170,6 +180,11 @@ void NoteIndexFile(const std::string& name) {
     AddIndex(name);
     Base.names.insert(UpperStr(name));
   }
+}
+
+void UseBaseListing(std::vector<platform::DirName>&& entries) {
+  std::vector<platform::DirName> listing = std::move(entries);
+  FillBase(listing);
 }
 
 void TrustBaseListing(bool trust) {

@@ -4,6 +4,7 @@
 
 #include "platform/cp866.h"
 #include "platform/env.h"
+#include "platform/find.h"
 
 namespace platform {
 
@@ -111,7 +112,18 @@ void DirCache::Fill(const std::string& hostDir, const Stamp& stamp,
                     const std::vector<std::string>& names) {
   Entry e;
   e.stamp = stamp;
+  e.names.reserve(names.size());
   for (const std::string& n : names) Add(&e, n);
+  std::lock_guard<std::mutex> lock(mu_);
+  entries_[hostDir] = std::move(e);
+}
+
+void DirCache::Fill(const std::string& hostDir, const Stamp& stamp,
+                    const std::vector<DirName>& names) {
+  Entry e;
+  e.stamp = stamp;
+  e.names.reserve(names.size());
+  for (const DirName& n : names) Add(&e, n.name);
   std::lock_guard<std::mutex> lock(mu_);
   entries_[hostDir] = std::move(e);
 }
@@ -176,6 +188,16 @@ void TrustDirectory(const std::string& dosDir, bool on) {
 bool RevalidateDirectory(const std::string& dosDir) {
   const std::string host = HostDirOf(dosDir);
   return host.empty() || TheDirCache().Revalidate(host);
+}
+
+int ListDirNamesCaching(const std::string& dosDir, std::vector<DirName>* out) {
+  const std::string host = HostDirOf(dosDir);
+  // Stamped before the read: a change made during it drops the entry.
+  DirCache::Stamp stamp;
+  const bool stamped = !host.empty() && DirCache::StampOf(host, &stamp);
+  const int rc = ListDirNames(dosDir, out);
+  if (rc == kDosOk && stamped) TheDirCache().Fill(host, stamp, *out);
+  return rc;
 }
 
 }  // namespace platform
