@@ -3,8 +3,9 @@
 #include "base/section_names.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/index_record.h"
@@ -38,7 +39,7 @@ struct BaseDirCache {
   bool filled = false;
   std::vector<bool> taken;
   // "FOO.J" (upper case) -> real names of FOO.Jxx, in directory order.
-  std::map<std::string, std::vector<std::string>> indexes;
+  std::unordered_map<std::string, std::vector<std::string>> indexes;
   std::unordered_set<std::string> names;  // upper case: every entry and what we made
 };
 // Kept to the end of the process: its tens of thousands of names aren't
@@ -82,7 +83,7 @@ int GroupOfName(const std::string& name) {
 }
 
 // entries: the base directory's listing.
-void FillBase(std::vector<platform::DirName>& entries) {
+void FillBase(const std::vector<platform::DirName>& entries) {
   // Another base directory has groups of its own.
   if (Base.filled && Base.dir != Settings.UuePath) GroupCounter = 0;
   Base = BaseDirCache();
@@ -90,16 +91,20 @@ void FillBase(std::vector<platform::DirName>& entries) {
   Base.filled = true;
   Base.taken.assign(kGroupCount, false);
   Base.names.reserve(entries.size());
-  std::sort(entries.begin(), entries.end(), [](const platform::DirName& a, const platform::DirName& b) {
-    return a.name < b.name;
-  });
+  // Index files go in by name, so of two that differ only in case the first
+  // in byte order is the one found.
+  std::vector<std::pair<const std::string*, std::string>> indexes;
   for (const auto& e : entries) {
     std::string upper = UpperStr(e.name);
     int g = GroupOfName(upper);
     if (g >= 0) Base.taken[g] = true;
-    if (!e.isDir && IsIndexFileName(upper)) AddIndex(e.name, upper);
+    if (!e.isDir && IsIndexFileName(upper)) indexes.emplace_back(&e.name, upper);
     Base.names.insert(std::move(upper));
   }
+  std::sort(indexes.begin(), indexes.end(),
+            [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  Base.indexes.reserve(indexes.size());
+  for (const auto& [name, upper] : indexes) AddIndex(*name, upper);
 }
 
 void FillBase() {
@@ -182,10 +187,7 @@ void NoteIndexFile(const std::string& name) {
   }
 }
 
-void UseBaseListing(std::vector<platform::DirName>&& entries) {
-  std::vector<platform::DirName> listing = std::move(entries);
-  FillBase(listing);
-}
+void UseBaseListing(const std::vector<platform::DirName>& entries) { FillBase(entries); }
 
 void TrustBaseListing(bool trust) {
   if (!TrustedDir.empty()) platform::TrustDirectory(TrustedDir, false);

@@ -24,7 +24,7 @@ void TrustBaseListing(bool trust);
 // Takes what the base directory (UUE_PATH) holds from a listing of it just
 // read (platform::ListDirNames), in place of a read of its own, for a run
 // that holds the base lock.
-void UseBaseListing(std::vector<platform::DirName>&& entries);
+void UseBaseListing(const std::vector<platform::DirName>& entries);
 // Whether a name is in use for a new file of the base or the bad folder.
 bool BaseNameTaken(const std::string& path);
 // Records a file just made in the base directory.

@@ -18,8 +18,7 @@ bool DirCache::StampOf(const std::string& hostDir, Stamp* stamp) {
 }
 
 void DirCache::Add(Entry* e, const std::string& real) {
-  std::string upper = Cp866UpperString(real);
-  auto [it, inserted] = e->names.emplace(upper, real);
+  auto [it, inserted] = e->names.try_emplace(Cp866UpperString(real), real);
   if (!inserted) {
     e->hasVariants = true;
     if (real < it->second) it->second = real;
@@ -29,14 +28,18 @@ void DirCache::Add(Entry* e, const std::string& real) {
 bool DirCache::Load(const std::string& hostDir, const Stamp& stamp) {
   DIR* d = opendir(hostDir.c_str());
   if (!d) return false;
-  Entry e;
-  e.stamp = stamp;
+  // Counted first, so the map is sized once for a large directory.
+  std::vector<std::string> names;
   while (dirent* de = readdir(d)) {
     std::string name = de->d_name;
     if (name == "." || name == "..") continue;
-    Add(&e, name);
+    names.push_back(std::move(name));
   }
   closedir(d);
+  Entry e;
+  e.stamp = stamp;
+  e.names.reserve(names.size());
+  for (const std::string& name : names) Add(&e, name);
   entries_[hostDir] = std::move(e);
   return true;
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "base/base_lock.h"
@@ -304,7 +303,7 @@ void ScannerMain(const std::vector<std::string>& args) {
   // per packet, names are chosen from the listing read once, and the lock
   // file journals the section files no index names yet.
   HoldIndexWrites(true, baseLock.get());
-  if (listed && baseLock) UseBaseListing(std::move(baseListing));
+  if (listed && baseLock) UseBaseListing(baseListing);
 
   ScanDeviceInfo();
 
