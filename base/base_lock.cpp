@@ -1,9 +1,11 @@
 #include "base/base_lock.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/console.h"
 #include "common/log.h"
+#include "platform/cp866.h"
 #include "platform/env.h"
 
 std::unique_ptr<platform::File> LockBase(const std::string& uuePath) {
@@ -50,10 +52,26 @@ std::string HeadOf(platform::File& file) {
 }  // namespace
 
 void RemoveStaleTemporaries(const std::string& dir, const std::string& mask,
-                            const std::function<bool(const std::string& head)>& ours) {
+                            const std::function<bool(const std::string& head)>& ours,
+                            std::vector<platform::DirName>* listing) {
   platform::Env* env = platform::GetEnv();
   std::vector<platform::FindEntry> entries;
-  if (env->FindFiles(dir + mask, platform::kAttrArchive, &entries) != platform::kDosOk) return;
+  if (!listing) {
+    if (env->FindFiles(dir + mask, platform::kAttrArchive, &entries) != platform::kDosOk) return;
+  } else {
+    // The names of the mask's shape, each found as the search would list it
+    // (regular files only), in the search's order.
+    std::vector<platform::FindEntry> one;
+    for (const platform::DirName& e : *listing) {
+      if (e.name.size() != mask.size() || !FitsHexMask(platform::Cp866UpperString(e.name), mask))
+        continue;
+      if (env->FindFiles(dir + e.name, platform::kAttrArchive, &one) == platform::kDosOk)
+        entries.insert(entries.end(), one.begin(), one.end());
+    }
+    std::sort(entries.begin(), entries.end(), [](const platform::FindEntry& a, const platform::FindEntry& b) {
+      return a.name != b.name ? a.name < b.name : a.realName < b.realName;
+    });
+  }
   for (const platform::FindEntry& e : entries) {
     if (!FitsHexMask(e.name, mask)) continue;
     const std::string path = dir + e.realName;
@@ -61,7 +79,11 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& mask,
     if (env->Open(path, platform::OpenMode::kReadPlain, &file) != platform::kDosOk) continue;
     // Held: a running program is writing it.
     if (file->Lock() != platform::kDosOk || !ours(HeadOf(*file))) continue;
-    if (env->Erase(path) == platform::kDosOk && IsLogFull())
-      LogLine("Stale temporary removed: " + path, kLogPlus);
+    if (env->Erase(path) != platform::kDosOk) continue;
+    if (IsLogFull()) LogLine("Stale temporary removed: " + path, kLogPlus);
+    if (listing)
+      listing->erase(std::remove_if(listing->begin(), listing->end(),
+                                    [&](const platform::DirName& d) { return d.name == e.realName; }),
+                     listing->end());
   }
 }

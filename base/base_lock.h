@@ -9,8 +9,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/env.h"
+#include "platform/find.h"
 
 // The lock file's name in the base directory.
 inline constexpr char kBaseLockName[] = "VELDRIM.LCK";
@@ -32,5 +34,9 @@ bool TemporaryHeld(const std::string& path);
 // and whose first bytes ours accepts, so a file of another program that
 // happens to match stays. Each removal is logged (FULL). Call it under the
 // base lock only.
+// listing (when given): every entry of dir (platform::ListDirNames) read
+// just before, so the directory isn't listed again; the entries removed are
+// dropped from it.
 void RemoveStaleTemporaries(const std::string& dir, const std::string& mask,
-                            const std::function<bool(const std::string& head)>& ours);
+                            const std::function<bool(const std::string& head)>& ours,
+                            std::vector<platform::DirName>* listing = nullptr);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "common/settings.h"
@@ -57,6 +59,49 @@ TEST(BaseLockTest, OneHolderAtATime) {
 
   EXPECT_EQ(LockBase(dir.path() + "missing/"), nullptr);
   platform::SetEnv(previous);
+  testkit::ResetProgramState();
+}
+
+// Handed a listing read just before, the removal takes its candidates from
+// it instead of a search and leaves exactly what the search would: ours
+// (any case) go, a held one, another program's, a directory and names off
+// the mask's shape stay; the listing loses just what went.
+TEST(BaseLockTest, StaleTemporariesFromAListingAsFromASearch) {
+  testkit::ResetProgramState();
+  auto plant = [](const testkit::TempDir& dir) {
+    testkit::WriteFile(dir / "VLDW000.$$$", "ours");
+    testkit::WriteFile(dir / "vldw00a.$$$", "ours, lower case");
+    testkit::WriteFile(dir / "VLDW001.$$$", "another program's");
+    testkit::WriteFile(dir / "VLDW0G1.$$$", "ours, not hex");
+    testkit::WriteFile(dir / "VLDW03.$$$", "ours, too short");
+    testkit::WriteFile(dir / "VLDW004.$$$", "ours, held");
+    std::filesystem::create_directory(dir / "VLDW002.$$$");
+    testkit::WriteFile(dir / "OTHER.TXT", "ours");
+  };
+  auto ours = [](const std::string& head) { return head.compare(0, 4, "ours") == 0; };
+  testkit::TempDir searched, listed;
+  plant(searched);
+  plant(listed);
+  std::vector<std::unique_ptr<platform::File>> holders(2);
+  for (int i = 0; i < 2; ++i) {
+    const std::string held = (i ? listed : searched) / "VLDW004.$$$";
+    ASSERT_EQ(platform::GetEnv()->Open(held, platform::OpenMode::kRead, &holders[i]), platform::kDosOk);
+    ASSERT_EQ(holders[i]->Lock(), platform::kDosOk);
+  }
+
+  RemoveStaleTemporaries(searched.path(), "VLDW???.$$$", ours);
+  std::vector<platform::DirName> listing;
+  ASSERT_EQ(platform::ListDirNames(listed.path(), &listing), platform::kDosOk);
+  RemoveStaleTemporaries(listed.path(), "VLDW???.$$$", ours, &listing);
+
+  const std::vector<std::string> left = testkit::ListDir(listed.path());
+  EXPECT_EQ(left, testkit::ListDir(searched.path()));
+  EXPECT_EQ(left, (std::vector<std::string>{"OTHER.TXT", "VLDW001.$$$", "VLDW002.$$$",
+                                            "VLDW004.$$$", "VLDW03.$$$", "VLDW0G1.$$$"}));
+  std::vector<std::string> names;
+  for (const platform::DirName& e : listing) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, left);
   testkit::ResetProgramState();
 }
 

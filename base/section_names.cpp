@@ -3,8 +3,9 @@
 #include "base/section_names.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/index_record.h"
@@ -38,25 +39,29 @@ struct BaseDirCache {
   bool filled = false;
   std::vector<bool> taken;
   // "FOO.J" (upper case) -> real names of FOO.Jxx, in directory order.
-  std::map<std::string, std::vector<std::string>> indexes;
+  std::unordered_map<std::string, std::vector<std::string>> indexes;
   std::unordered_set<std::string> names;  // upper case: every entry and what we made
 };
-BaseDirCache Base;
+// Kept to the end of the process: its tens of thousands of names aren't
+// freed one by one at exit.
+BaseDirCache& Base = *new BaseDirCache;
 bool Trusted = false;
 std::string TrustedDir;  // the directory the platform's cache trusts for us
 
-std::string UpperNoHex(const std::string& name) {
-  std::string upper = UpperStr(name);
-  return upper.substr(0, upper.size() - 2);
-}
-
-void AddIndex(const std::string& realName) {
-  std::vector<std::string>& names = Base.indexes[UpperNoHex(realName)];
-  const std::string upper = UpperStr(realName);
+// upper: realName upper-cased.
+void AddIndex(const std::string& realName, const std::string& upper) {
+  std::vector<std::string>& names = Base.indexes[upper.substr(0, upper.size() - 2)];
+  // Kept in upper-case order; a fill in name order mostly appends.
+  if (names.empty() || UpperStr(names.back()) < upper) {
+    names.push_back(realName);
+    return;
+  }
   auto at = std::find_if(names.begin(), names.end(),
                          [&](const std::string& n) { return UpperStr(n) >= upper; });
   if (at == names.end() || UpperStr(*at) != upper) names.insert(at, realName);
 }
+
+void AddIndex(const std::string& realName) { AddIndex(realName, UpperStr(realName)); }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -77,27 +82,37 @@ int GroupOfName(const std::string& name) {
   return g;
 }
 
-void FillBase() {
+// entries: the base directory's listing.
+void FillBase(const std::vector<platform::DirName>& entries) {
   // Another base directory has groups of its own.
   if (Base.filled && Base.dir != Settings.UuePath) GroupCounter = 0;
   Base = BaseDirCache();
   Base.dir = Settings.UuePath;
   Base.filled = true;
   Base.taken.assign(kGroupCount, false);
+  Base.names.reserve(entries.size());
+  // Index files go in by name, so of two that differ only in case the first
+  // in byte order is the one found.
+  std::vector<std::pair<const std::string*, std::string>> indexes;
+  for (const auto& e : entries) {
+    std::string upper = UpperStr(e.name);
+    int g = GroupOfName(upper);
+    if (g >= 0) Base.taken[g] = true;
+    if (!e.isDir && IsIndexFileName(upper)) indexes.emplace_back(&e.name, upper);
+    Base.names.insert(std::move(upper));
+  }
+  std::sort(indexes.begin(), indexes.end(),
+            [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  Base.indexes.reserve(indexes.size());
+  for (const auto& [name, upper] : indexes) AddIndex(*name, upper);
+}
+
+void FillBase() {
   // One read of the directory, no status per entry: a base holds tens of
   // thousands of files.
   std::vector<platform::DirName> entries;
   platform::ListDirNames(Settings.UuePath, &entries);
-  std::sort(entries.begin(), entries.end(), [](const platform::DirName& a, const platform::DirName& b) {
-    return a.name < b.name;
-  });
-  for (const auto& e : entries) {
-    const std::string upper = UpperStr(e.name);
-    Base.names.insert(upper);
-    int g = GroupOfName(upper);
-    if (g >= 0) Base.taken[g] = true;
-    if (!e.isDir && IsIndexFileName(upper)) AddIndex(e.name);
-  }
+  FillBase(entries);
 }
 
 void EnsureBase() {
@@ -171,6 +186,8 @@ void NoteIndexFile(const std::string& name) {
     Base.names.insert(UpperStr(name));
   }
 }
+
+void UseBaseListing(const std::vector<platform::DirName>& entries) { FillBase(entries); }
 
 void TrustBaseListing(bool trust) {
   if (!TrustedDir.empty()) platform::TrustDirectory(TrustedDir, false);

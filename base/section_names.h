@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/find.h"
+
 // The index files (real names) of a target file name in UUE_PATH, in
 // directory order: FOO.J00 ... for FOO.ZIP, nothing else.
 std::vector<std::string> IndexFilesOf(const std::string& fileName);
@@ -19,6 +21,10 @@ void NoteIndexFile(const std::string& name);
 // it and its own record of the names it made, not the directory. Off (every
 // candidate is looked up) unless set.
 void TrustBaseListing(bool trust);
+// Takes what the base directory (UUE_PATH) holds from a listing of it just
+// read (platform::ListDirNames), in place of a read of its own, for a run
+// that holds the base lock.
+void UseBaseListing(const std::vector<platform::DirName>& entries);
 // Whether a name is in use for a new file of the base or the bad folder.
 bool BaseNameTaken(const std::string& path);
 // Records a file just made in the base directory.

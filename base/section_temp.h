@@ -8,8 +8,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/text_stream.h"
+#include "platform/find.h"
 
 class TSectionTemp {
  public:
@@ -47,5 +49,7 @@ class TSectionTemp {
 
 // Removes the temporaries a killed run left in dir (the base or the bad
 // folder): VLDWnnn.$$$ that nobody holds and that begin as a section file
-// or an index file does (or are empty). Under the base lock only.
-void RemoveStaleSectionTemps(const std::string& dir);
+// or an index file does (or are empty). Under the base lock only. listing:
+// as for RemoveStaleTemporaries.
+void RemoveStaleSectionTemps(const std::string& dir,
+                             std::vector<platform::DirName>* listing = nullptr);

@@ -4,6 +4,7 @@
 
 #include "platform/cp866.h"
 #include "platform/env.h"
+#include "platform/find.h"
 
 namespace platform {
 
@@ -17,8 +18,7 @@ bool DirCache::StampOf(const std::string& hostDir, Stamp* stamp) {
 }
 
 void DirCache::Add(Entry* e, const std::string& real) {
-  std::string upper = Cp866UpperString(real);
-  auto [it, inserted] = e->names.emplace(upper, real);
+  auto [it, inserted] = e->names.try_emplace(Cp866UpperString(real), real);
   if (!inserted) {
     e->hasVariants = true;
     if (real < it->second) it->second = real;
@@ -28,14 +28,18 @@ void DirCache::Add(Entry* e, const std::string& real) {
 bool DirCache::Load(const std::string& hostDir, const Stamp& stamp) {
   DIR* d = opendir(hostDir.c_str());
   if (!d) return false;
-  Entry e;
-  e.stamp = stamp;
+  // Counted first, so the map is sized once for a large directory.
+  std::vector<std::string> names;
   while (dirent* de = readdir(d)) {
     std::string name = de->d_name;
     if (name == "." || name == "..") continue;
-    Add(&e, name);
+    names.push_back(std::move(name));
   }
   closedir(d);
+  Entry e;
+  e.stamp = stamp;
+  e.names.reserve(names.size());
+  for (const std::string& name : names) Add(&e, name);
   entries_[hostDir] = std::move(e);
   return true;
 }
@@ -111,7 +115,18 @@ void DirCache::Fill(const std::string& hostDir, const Stamp& stamp,
                     const std::vector<std::string>& names) {
   Entry e;
   e.stamp = stamp;
+  e.names.reserve(names.size());
   for (const std::string& n : names) Add(&e, n);
+  std::lock_guard<std::mutex> lock(mu_);
+  entries_[hostDir] = std::move(e);
+}
+
+void DirCache::Fill(const std::string& hostDir, const Stamp& stamp,
+                    const std::vector<DirName>& names) {
+  Entry e;
+  e.stamp = stamp;
+  e.names.reserve(names.size());
+  for (const DirName& n : names) Add(&e, n.name);
   std::lock_guard<std::mutex> lock(mu_);
   entries_[hostDir] = std::move(e);
 }
@@ -176,6 +191,16 @@ void TrustDirectory(const std::string& dosDir, bool on) {
 bool RevalidateDirectory(const std::string& dosDir) {
   const std::string host = HostDirOf(dosDir);
   return host.empty() || TheDirCache().Revalidate(host);
+}
+
+int ListDirNamesCaching(const std::string& dosDir, std::vector<DirName>* out) {
+  const std::string host = HostDirOf(dosDir);
+  // Stamped before the read: a change made during it drops the entry.
+  DirCache::Stamp stamp;
+  const bool stamped = !host.empty() && DirCache::StampOf(host, &stamp);
+  const int rc = ListDirNames(dosDir, out);
+  if (rc == kDosOk && stamped) TheDirCache().Fill(host, stamp, *out);
+  return rc;
 }
 
 }  // namespace platform

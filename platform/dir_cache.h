@@ -19,6 +19,8 @@
 
 namespace platform {
 
+struct DirName;  // platform/find.h
+
 class DirCache {
  public:
   struct Stamp {
@@ -48,6 +50,7 @@ class DirCache {
 
   // A fresh listing taken while the directory had the stamp given.
   void Fill(const std::string& hostDir, const Stamp& stamp, const std::vector<std::string>& names);
+  void Fill(const std::string& hostDir, const Stamp& stamp, const std::vector<DirName>& names);
 
   void Clear();
 
@@ -82,5 +85,10 @@ DirCache& TheDirCache();
 // The same for a directory given as a DOS path (its host spelling found).
 void TrustDirectory(const std::string& dosDir, bool on);
 bool RevalidateDirectory(const std::string& dosDir);
+
+// ListDirNames of dosDir whose one read also fills the directory's cache,
+// for a program that would otherwise list a large directory again for each
+// of the users of its names.
+int ListDirNamesCaching(const std::string& dosDir, std::vector<DirName>* out);
 
 }  // namespace platform

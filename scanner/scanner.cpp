@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "base/base_lock.h"
 #include "base/file_names.h"
+#include "base/section_names.h"
 #include "base/section_temp.h"
 #include "base/section_writer.h"
 #include "common/config.h"
@@ -17,6 +19,7 @@
 #include "common/strings.h"
 #include "common/version.h"
 #include "platform/console.h"
+#include "platform/dir_cache.h"
 #include "platform/env.h"
 #include "platform/find.h"
 #include "platform/format.h"
@@ -283,7 +286,12 @@ void ScannerMain(const std::vector<std::string>& args) {
   // One run per base; what a killed run left is removed under the lock.
   std::unique_ptr<platform::File> baseLock = LockBase(Settings.UuePath);
   if (baseLock) RecoverSectionJournal(Settings.UuePath + kBaseLockName, *baseLock);
-  RemoveStaleSectionTemps(Settings.UuePath);
+  // One read of the base, which may hold tens of thousands of files, serves
+  // the stale-temporary check, the names of the base and the directory cache.
+  std::vector<platform::DirName> baseListing;
+  const bool listed =
+      platform::ListDirNamesCaching(Settings.UuePath, &baseListing) == platform::kDosOk;
+  RemoveStaleSectionTemps(Settings.UuePath, listed ? &baseListing : nullptr);
   if (!platform::SamePath(Settings.BadPath, Settings.UuePath))
     RemoveStaleSectionTemps(Settings.BadPath);
   if (!ScanState.PktName.empty()) {
@@ -295,6 +303,7 @@ void ScannerMain(const std::vector<std::string>& args) {
   // per packet, names are chosen from the listing read once, and the lock
   // file journals the section files no index names yet.
   HoldIndexWrites(true, baseLock.get());
+  if (listed && baseLock) UseBaseListing(baseListing);
 
   ScanDeviceInfo();
 
