@@ -23,7 +23,6 @@ namespace {
 constexpr size_t kMaxConfigLine = 128;  // longer lines are cut, the rest skipped
 constexpr size_t kMaxKeyword = 100;
 constexpr int kMaxIncludeDepth = 16;  // so a file including itself ends
-constexpr const char* kProbeName = "zcdzd~~~.$~%";
 
 int includeDepth = 0;
 std::string currentKeyword;  // named in the address messages
@@ -601,11 +600,16 @@ void ReadConfig(const std::string& fileName) {
 
 void CheckPath(const std::string& dir) {
   if (dir.empty() || Settings.NoCheck) return;
-  std::unique_ptr<platform::File> probe;
-  int err = platform::GetEnv()->Open(EnsureBackslash(dir) + kProbeName, platform::OpenMode::kRead,
-                                     &probe);
-  if (probe) probe->Close();
-  if (err != platform::kDosPathNotFound) return;
+  // The directory's own attributes: looking up a name inside it would read
+  // the whole directory, and a base holds tens of thousands of files.
+  std::string path = dir;
+  while (path.size() > 1 && platform::IsSeparator(path.back()) && path[path.size() - 2] != ':')
+    path.pop_back();
+  uint8_t attr = 0;
+  const int err = platform::GetEnv()->GetAttr(path, &attr);
+  if (err == platform::kDosOk ? (attr & platform::kAttrDirectory) != 0
+                              : err != platform::kDosFileNotFound && err != platform::kDosPathNotFound)
+    return;
   if (Settings.CreateDirs) CreateDirPath(dir);
   else Fatal("Path not found: " + dir);
 }

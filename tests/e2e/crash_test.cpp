@@ -83,7 +83,7 @@ std::vector<std::string> ScanEnv(const Node& node) {
 // The checks after the runs; trial names the run in failures.
 void CheckNode(const Node& node, const Posted& posted, const std::string& trial) {
   SCOPED_TRACE(trial);
-  for (const std::string& sub : {"inbound", "base"})
+  for (const char* sub : {"inbound", "base"})
     for (const std::string& name : node.List(sub))
       EXPECT_FALSE(e2e::IsTemporaryName(name)) << sub << "/" << name;
   // Every index names only section files that exist, and every section

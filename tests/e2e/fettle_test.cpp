@@ -225,9 +225,11 @@ void ExpectDecodeRestores(const FettleNode& node, const std::vector<std::string>
   std::multiset<std::string> decoded;
   for (const std::string& name : node.List("files"))
     decoded.insert(ReadFile(node.Path("files/") + name));
-  for (const Posted& f : Files())
-    if (std::find(complete.begin(), complete.end(), f.stored) != complete.end())
+  for (const Posted& f : Files()) {
+    if (std::find(complete.begin(), complete.end(), f.stored) != complete.end()) {
       EXPECT_EQ(decoded.count(f.data), 1u) << f.name << "\n" << r.out;
+    }
+  }
 }
 
 // The rebuilt index holds what the scanner had registered; group and
