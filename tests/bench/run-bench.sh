@@ -173,12 +173,16 @@ rm -rf "$WORK/empty"
 
 mkdir -p "$WORK/old-base"
 "$GEN" base "$WORK/old-base/" "$OLD_INDEXES"
+# A base in use holds the lock file its earlier runs made (without it the
+# first run's lock looks through the whole directory for another spelling).
+: > "$WORK/old-base/VELDRIM.LCK"
 GROWTHS=()
 EMPTIES=()
 FULLS=()
 for round in $(seq "$ROUNDS"); do
   echo "== round $round: $SECTIONS2 new sections into an empty base"
   make_node "$WORK/new-empty" "$WORK/source2"
+  : > "$WORK/new-empty/base/VELDRIM.LCK"
   NEW_EMPTY=$(run_scan "$WORK/new-empty")
   run_totals "$WORK/new-empty"
   rm -rf "$WORK/new-empty"
