@@ -4,10 +4,8 @@
 // the progress window stands, the file viewer's Enter peeking through the
 // real sharutils uudecode into a viewer picked by hand; and the dupes search.
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -48,24 +46,6 @@ void SetOptionsOnFirstStart(testkit::TmuxSession& t, std::vector<int> toggles,
   for (const std::string& text : shown) ASSERT_TRUE(t.WaitFor(text));
   t.Keys({"Enter"});
   ASSERT_TRUE(t.WaitFor("Save options on exit", true));
-}
-
-// Waits (polling, with a generous limit) until done holds.
-template <typename Done>
-bool WaitUntil(Done done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-void Leave(testkit::TmuxSession& t) {
-  t.Keys({"M-x"});
-  ASSERT_TRUE(t.WaitFor("Exit viewer, are you sure?"));
-  t.Keys({"y"});
-  EXPECT_TRUE(t.WaitFor("EXIT=0"));
 }
 
 class GlimmerProgramsTmuxTest : public ::testing::Test {
@@ -161,7 +141,7 @@ TEST_F(GlimmerProgramsTmuxTest, DecodeToANewDirectoryReloadsTheBase) {
   EXPECT_FALSE(testkit::Exists(dest + "REAL.ZIP"));
   EXPECT_TRUE(testkit::ListDir(node_.Path("desc/")).empty());
   EXPECT_TRUE(testkit::Exists(node_.Base() + "LATE.J00"));
-  Leave(t);
+  ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
   // The destination is kept as typed.
   EXPECT_NE(testkit::ReadFile(node_.Path("GLIMMER.STP")).find(dest), std::string::npos);
 }
@@ -190,7 +170,7 @@ TEST_F(GlimmerProgramsTmuxTest, WriteToShowsItsProgressAndUudeviewDecodesTheFile
   ASSERT_EQ(drained.exitCode, 0);
   ASSERT_TRUE(t.WaitFor("Writting, wait...", true));
   EXPECT_TRUE(t.WaitFor("Base: " + node_.Base()));
-  Leave(t);
+  ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
 
   testkit::WriteFile(node_.Path("written.uue"), drained.out);
   fs::create_directory(node_.Path("out"));
@@ -234,7 +214,7 @@ TEST_F(GlimmerProgramsTmuxTest, EnterInTheViewerPeeksThroughUudecodeAndAChosenVi
   EXPECT_NE(s.find("TXT  " + node_.Path("bin/bview")), std::string::npos) << s;
   t.Keys({"Down"});
   t.Keys({"Enter"});
-  ASSERT_TRUE(WaitUntil([&] { return testkit::Exists(recorded); }));
+  ASSERT_TRUE(e2e::WaitForFile(recorded));
   // Back in the file viewer, on the same section.
   ASSERT_TRUE(t.WaitFor("section 1 of file ONE.ZIP"));
   auto runs = testkit::RecordedRuns(recorded);
@@ -246,7 +226,7 @@ TEST_F(GlimmerProgramsTmuxTest, EnterInTheViewerPeeksThroughUudecodeAndAChosenVi
   EXPECT_FALSE(testkit::Exists(node_.Temp() + "TEMPFILE.$$$"));
   t.Keys({"Escape"});
   ASSERT_TRUE(t.WaitFor("section 1 of file ONE.ZIP", true));
-  Leave(t);
+  ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
 }
 
 // With Glimmer open the real scan adds the missing section to an index:
@@ -274,7 +254,7 @@ TEST_F(GlimmerProgramsTmuxTest, AnIndexThatScanChangedIsNotOverwritten) {
     EXPECT_EQ(r->Sections.size(), 3u);
     EXPECT_EQ(r->Comment.find("typed"), std::string::npos) << r->Comment;
   }
-  Leave(t);
+  ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
 
   // Again: the file's three sections, no comment.
   t.Text("clear");
@@ -283,7 +263,7 @@ TEST_F(GlimmerProgramsTmuxTest, AnIndexThatScanChangedIsNotOverwritten) {
   e2e::LaunchGlimmer(t, node_.Dir(), "PATH=" + built + ":$PATH", "2026-11-30 12:00:00");
   ASSERT_TRUE(t.WaitFor("[003/003]"));
   EXPECT_EQ(t.Screen().find("typed comment"), std::string::npos) << t.Screen();
-  Leave(t);
+  ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
 }
 
 // The dupes search over a base where two posts share a size: the default
@@ -345,7 +325,7 @@ TEST(GlimmerDupesTmuxTest, SearchDupesByTheChosenCriteria) {
   ASSERT_TRUE(t.WaitFor("Dupes:", true));
   EXPECT_TRUE(t.WaitFor("GAMMA.ZIP"));
   EXPECT_TRUE(t.WaitFor("[ ][Mode1]"));
-  Leave(t);
+  ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
 }
 
 }  // namespace

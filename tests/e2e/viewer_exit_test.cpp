@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,14 +27,24 @@ std::vector<std::string> Lines(const std::string& screen) {
   return lines;
 }
 
-TEST(GlimmerRunError, LeavesTheFullScreenAndEndsWithItsNumber) {
-  if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux not installed";
-  testkit::TmuxSession t;
+// A shell in tmux that has written a line, so the test can see that the
+// error screen clears it, and a program directory for Glimmer.
+class GlimmerRunError : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux not installed";
+    session_.emplace();
+    e2e::MakeGlimmerHome(home, {});
+    session_->Text("echo before");
+    session_->Keys({"Enter"});
+    ASSERT_TRUE(session_->WaitFor("before"));
+  }
+  std::optional<testkit::TmuxSession> session_;
   const testkit::TempDir home;
-  e2e::MakeGlimmerHome(home, {});
-  t.Text("echo before");
-  t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor("before"));
+};
+
+TEST_F(GlimmerRunError, LeavesTheFullScreenAndEndsWithItsNumber) {
+  testkit::TmuxSession& t = *session_;
   e2e::LaunchGlimmer(t, home.path(), "VELDRIM_TEST_RUNERROR=204");
   ASSERT_TRUE(t.WaitFor("EXIT=204"));
 
@@ -66,14 +77,8 @@ pid_t ChildOfPane(testkit::TmuxSession& t) {
   return static_cast<pid_t>(pid);
 }
 
-TEST(GlimmerRunError, AFatalSignalInTheFullScreenEndsWithTheErrorLine) {
-  if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux not installed";
-  testkit::TmuxSession t;
-  const testkit::TempDir home;
-  e2e::MakeGlimmerHome(home, {});
-  t.Text("echo before");
-  t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor("before"));
+TEST_F(GlimmerRunError, AFatalSignalInTheFullScreenEndsWithTheErrorLine) {
+  testkit::TmuxSession& t = *session_;
   e2e::LaunchGlimmer(t, home.path());
   ASSERT_TRUE(t.WaitFor("Program misconfigured. Please check"));
   const pid_t glimmer = ChildOfPane(t);
