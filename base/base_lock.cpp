@@ -51,6 +51,12 @@ std::string HeadOf(platform::File& file) {
 
 }  // namespace
 
+bool RemoveStaleFile(const std::string& path) {
+  if (platform::GetEnv()->Erase(path) != platform::kDosOk) return false;
+  if (IsLogFull()) LogLine("Stale temporary removed: " + path, kLogPlus);
+  return true;
+}
+
 void RemoveStaleTemporaries(const std::string& dir, const std::string& mask,
                             const std::function<bool(const std::string& head)>& ours,
                             std::vector<platform::DirName>* listing) {
@@ -79,8 +85,7 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& mask,
     if (env->Open(path, platform::OpenMode::kReadPlain, &file) != platform::kDosOk) continue;
     // Held: a running program is writing it.
     if (file->Lock() != platform::kDosOk || !ours(HeadOf(*file))) continue;
-    if (env->Erase(path) != platform::kDosOk) continue;
-    if (IsLogFull()) LogLine("Stale temporary removed: " + path, kLogPlus);
+    if (!RemoveStaleFile(path)) continue;
     if (listing)
       listing->erase(std::remove_if(listing->begin(), listing->end(),
                                     [&](const platform::DirName& d) { return d.name == e.realName; }),

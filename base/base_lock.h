@@ -29,6 +29,10 @@ std::unique_ptr<platform::File> LockBase(const std::string& uuePath);
 // written. False when nobody holds it or it can't be opened.
 bool TemporaryHeld(const std::string& path);
 
+// Erases path, a file a killed run of ours left, logging it (FULL); false
+// when it couldn't be erased.
+bool RemoveStaleFile(const std::string& path);
+
 // Removes what a killed run left in dir: the entries matching mask (DOS
 // wildcards, "?" standing for one hexadecimal digit here) that nobody holds
 // and whose first bytes ours accepts, so a file of another program that

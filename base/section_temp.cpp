@@ -100,12 +100,19 @@ bool TSectionTemp::Commit(const std::string& target, bool replace) {
   return true;
 }
 
+bool BeginsAsSectionFile(std::string_view head) {
+  const std::string_view line = kGeneratedByLine;
+  return line.substr(0, head.size()) == head.substr(0, line.size());
+}
+
+bool BeginsAsIndexFile(std::string_view head) {
+  static const char kMark[4] = {0, 0, 0, 0x14};  // kIndexMark as stored
+  const std::string_view mark(kMark, sizeof kMark);
+  return mark.substr(0, head.size()) == head.substr(0, mark.size());
+}
+
 void RemoveStaleSectionTemps(const std::string& dir, std::vector<platform::DirName>* listing) {
   RemoveStaleTemporaries(dir, "VLDW???.$$$", [](const std::string& head) {
-    static const char kMark[4] = {0, 0, 0, 0x14};  // kIndexMark as stored
-    const std::string_view h = head, line = kGeneratedByLine, mark(kMark, 4);
-    // The writer buffers: a run killed early may leave less than a line.
-    const size_t n = h.size() < line.size() ? h.size() : line.size();
-    return h.substr(0, n) == line.substr(0, n) || h.substr(0, 4) == mark.substr(0, h.size() < 4 ? h.size() : 4);
+    return BeginsAsSectionFile(head) || BeginsAsIndexFile(head);
   }, listing);
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/text_stream.h"
@@ -46,6 +47,12 @@ class TSectionTemp {
   bool committed_ = false;
   int error_ = 0;
 };
+
+// Whether head, the first bytes of a file (any number, none too), begins as
+// our section files or as an index file does. The writers buffer: a run
+// killed early may leave less than a line, or nothing.
+bool BeginsAsSectionFile(std::string_view head);
+bool BeginsAsIndexFile(std::string_view head);
 
 // Removes the temporaries a killed run left in dir (the base or the bad
 // folder): VLDWnnn.$$$ that nobody holds and that begin as a section file

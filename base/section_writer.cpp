@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 
+#include "base/base_lock.h"
 #include "base/section_names.h"
 #include "base/section_temp.h"
 #include "base/section_text.h"
@@ -308,25 +309,26 @@ bool IndexNames(const TIndexRecord& index, const std::string& part) {
   return false;
 }
 
-// Whether the file begins as our section files do (or is empty: a run
-// killed before its first write).
-bool IsOurSectionFile(const std::string& path) {
+// The first bytes of the file at path (fewer when it is shorter); false
+// when it can't be read.
+bool ReadHead(const std::string& path, size_t size, std::string* head) {
   platform::BufStream in(path, platform::OpenMode::kReadPlain, 256);
   if (!in.Ok()) return false;
-  const std::string_view line = kGeneratedByLine;
-  std::string head(std::min<size_t>(static_cast<size_t>(in.GetSize()), line.size()), '\0');
-  in.Read(head.data(), head.size());
-  return in.Ok() && line.substr(0, head.size()) == head;
+  head->assign(std::min<size_t>(static_cast<size_t>(in.GetSize()), size), '\0');
+  in.Read(head->data(), head->size());
+  return in.Ok();
 }
 
-// Whether the file begins as an index record does (or is empty).
+// Whether the file begins as our section files or index files do (or is
+// empty: a run killed before its first write).
+bool IsOurSectionFile(const std::string& path) {
+  std::string head;
+  return ReadHead(path, std::string_view(kGeneratedByLine).size(), &head) && BeginsAsSectionFile(head);
+}
+
 bool IsOurIndexFile(const std::string& path) {
-  platform::BufStream in(path, platform::OpenMode::kReadPlain, 256);
-  if (!in.Ok()) return false;
-  static const char kMark[4] = {0, 0, 0, 0x14};  // the record mark as stored
-  std::string head(std::min<size_t>(static_cast<size_t>(in.GetSize()), sizeof kMark), '\0');
-  in.Read(head.data(), head.size());
-  return in.Ok() && std::string_view(kMark, head.size()) == head;
+  std::string head;
+  return ReadHead(path, 4, &head) && BeginsAsIndexFile(head);
 }
 
 // A section file of this index's file that the index doesn't name: written
@@ -604,10 +606,6 @@ void RecoverSectionJournal(const std::string& path, platform::File& journal) {
       byIndex[indexPart].push_back(FileNamePart(what));
     }
   }
-  auto remove = [](const std::string& file) {
-    if (platform::GetEnv()->Erase(file) == platform::kDosOk && IsLogFull())
-      LogLine("Stale temporary removed: " + file, kLogPlus);
-  };
   std::vector<platform::DirName> listing;  // read once, when a new index needs it
   bool listed = false;
   for (const auto& [indexPart, parts] : byIndex) {
@@ -616,13 +614,13 @@ void RecoverSectionJournal(const std::string& path, platform::File& journal) {
       // Written in place after the journal named it: gone, whole or not,
       // with every file of its group (the group was free when the run began).
       const std::string file = Settings.UuePath + indexPart;
-      if (platform::FileExists(file) && IsOurIndexFile(file)) remove(file);
+      if (platform::FileExists(file) && IsOurIndexFile(file)) RemoveStaleFile(file);
       if (!listed) platform::ListDirNames(Settings.UuePath, &listing);
       listed = true;
       for (const platform::DirName& e : listing) {
         const std::string path = Settings.UuePath + e.name;
         if (!e.isDir && SectionFileGroup(e.name) == fresh->second && IsOurSectionFile(path))
-          remove(path);
+          RemoveStaleFile(path);
       }
       continue;
     }
@@ -633,7 +631,7 @@ void RecoverSectionJournal(const std::string& path, platform::File& journal) {
     for (const std::string& part : parts) {
       if (index && IndexNames(*index, part)) continue;
       const std::string file = Settings.UuePath + part;
-      if (platform::FileExists(file) && IsOurSectionFile(file)) remove(file);
+      if (platform::FileExists(file) && IsOurSectionFile(file)) RemoveStaleFile(file);
     }
   }
   if (journal.Seek(0) == platform::kDosOk) journal.Truncate();
