@@ -36,11 +36,7 @@ bool DirCache::Load(const std::string& hostDir, const Stamp& stamp) {
     names.push_back(std::move(name));
   }
   closedir(d);
-  Entry e;
-  e.stamp = stamp;
-  e.names.reserve(names.size());
-  for (const std::string& name : names) Add(&e, name);
-  entries_[hostDir] = std::move(e);
+  entries_[hostDir] = EntryOf(stamp, names, [](const std::string& n) -> const std::string& { return n; });
   return true;
 }
 
@@ -113,20 +109,14 @@ void DirCache::After(const std::string& hostDir, const std::optional<Stamp>& bef
 
 void DirCache::Fill(const std::string& hostDir, const Stamp& stamp,
                     const std::vector<std::string>& names) {
-  Entry e;
-  e.stamp = stamp;
-  e.names.reserve(names.size());
-  for (const std::string& n : names) Add(&e, n);
+  Entry e = EntryOf(stamp, names, [](const std::string& n) -> const std::string& { return n; });
   std::lock_guard<std::mutex> lock(mu_);
   entries_[hostDir] = std::move(e);
 }
 
 void DirCache::Fill(const std::string& hostDir, const Stamp& stamp,
                     const std::vector<DirName>& names) {
-  Entry e;
-  e.stamp = stamp;
-  e.names.reserve(names.size());
-  for (const DirName& n : names) Add(&e, n.name);
+  Entry e = EntryOf(stamp, names, [](const DirName& n) -> const std::string& { return n.name; });
   std::lock_guard<std::mutex> lock(mu_);
   entries_[hostDir] = std::move(e);
 }

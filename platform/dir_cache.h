@@ -73,6 +73,15 @@ class DirCache {
     bool ours = false;  // changed by us since stamp (trusted, not stat()ed)
   };
   static void Add(Entry* e, const std::string& real);
+  // An entry of the names (nameOf gives each one's text), its map sized once.
+  template <typename Names, typename NameOf>
+  static Entry EntryOf(const Stamp& stamp, const Names& names, NameOf nameOf) {
+    Entry e;
+    e.stamp = stamp;
+    e.names.reserve(names.size());
+    for (const auto& n : names) Add(&e, nameOf(n));
+    return e;
+  }
   bool Load(const std::string& hostDir, const Stamp& stamp);
 
   std::mutex mu_;
