@@ -57,9 +57,7 @@ void WaitForKey() {
 platform::RunResult ExecWithSwap(const std::string& program, const std::vector<std::string>& args) {
   platform::Env* env = platform::GetEnv();
   const std::string dir = env->CurrentDir();
-  // The mouse goes down with the screen and comes back as it was.
-  const TViewerMouse mouseBefore = ViewerMouse();
-  StopMouse();
+  const TMouseDown mouseDown;
   if (Application) Application->Suspend();
   platform::RunResult r = RunInForeground(program, args);
   // A signal is no error level: the run failed.
@@ -76,7 +74,6 @@ platform::RunResult ExecWithSwap(const std::string& program, const std::vector<s
       Application->Flush();
     }
   }
-  if (mouseBefore.running) StartMouse(mouseBefore.graphicPointer);
   env->ChangeDir(dir);
   return r;
 }

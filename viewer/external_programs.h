@@ -37,6 +37,21 @@ void StartMouse(bool graphicPointer);
 void StopMouse();
 const TViewerMouse& ViewerMouse();
 
+// While a program has the screen: the mouse is stopped, and started again
+// as it was when the guard goes.
+class TMouseDown {
+ public:
+  TMouseDown() : before_(ViewerMouse()) { StopMouse(); }
+  ~TMouseDown() {
+    if (before_.running) StartMouse(before_.graphicPointer);
+  }
+  TMouseDown(const TMouseDown&) = delete;
+  TMouseDown& operator=(const TMouseDown&) = delete;
+
+ private:
+  const TViewerMouse before_;
+};
+
 // The viewer picked from the extension table in a list; both empty when the
 // table is empty or the list was cancelled.
 void SelectViewer(const std::string& fileName, std::string* viewer, std::string* params);

@@ -28,9 +28,7 @@ void RunOutside(const std::string& programName, const std::string& path) {
   std::string program = platform::FindProgram(programName);
   if (program.empty()) return;
   RestoreTextScreen(DosScreen);
-  // The mouse goes down with the screen and comes back as it was.
-  const TViewerMouse mouseBefore = ViewerMouse();
-  StopMouse();
+  const TMouseDown mouseDown;
   if (Application) Application->Suspend();
   // In the foreground: Ctrl-C in the viewer or editor stops that program,
   // not Glimmer. Its exit code says nothing to us.
@@ -40,7 +38,6 @@ void RunOutside(const std::string& programName, const std::string& path) {
     Application->Resume();
     Application->Redraw();
   }
-  if (mouseBefore.running) StartMouse(mouseBefore.graphicPointer);
 }
 
 uint16_t RunViewer(TViewerWindow* w) {
