@@ -15,6 +15,8 @@ deps:
 
 # The short fuzz runs and the sanitized viewer tests come first so that
 # ctest's summary closes the output.
+# A missing test peer fails its tests here rather than skipping them.
+test: export VELDRIM_REQUIRE_PEERS := 1
 test: deps all fuzz-short sanitized
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 

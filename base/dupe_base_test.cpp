@@ -137,7 +137,7 @@ TEST_F(DupeBaseTest, IsDupeByContentWhateverTheName) {
 }
 
 TEST_F(DupeBaseTest, CrcsMatchZlib) {
-  if (!testkit::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+  REQUIRE_PEERS("python3");
   const std::vector<size_t> sizes = {1, 8191, 8192, 8193, 100000};
   const std::string name = "Some File.ZIP";
   std::mt19937 rng(7);

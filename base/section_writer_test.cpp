@@ -118,7 +118,7 @@ TEST_F(SectionWriterTest, ThreeSectionsInAnyOrder) {
     }
     EXPECT_EQ(testkit::ReadFile(out), Payload());
 
-    if (testkit::HaveTool("uudeview")) {
+    if (testkit::HavePeer("uudeview")) {
       std::string outDir = dir_ / ("uudeview" + std::to_string(order[0]));
       std::filesystem::create_directories(outDir);
       auto r = testkit::RunProcess("uudeview", {"-i", "-o", "-p", outDir + "/", UuePath("0000_1.UUE"),

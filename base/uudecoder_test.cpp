@@ -258,8 +258,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 TEST_F(UuDecoderTest, SharutilsFilesSplitIntoSectionsDecodeExactly) {
-  if (!testkit::HaveTool("uuencode") || !testkit::HaveTool("sum"))
-    GTEST_SKIP() << "sharutils uuencode or coreutils sum missing (tests/setup-peers.sh installs them)";
+  REQUIRE_PEERS("uuencode", "sum");
   std::mt19937 rng(20261231);
   const std::vector<size_t> sizes = {0, 1, 44, 45, 46, 8192, 65535, 123457, 200 * 1024};
   for (size_t i = 0; i < sizes.size(); ++i) {

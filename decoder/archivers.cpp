@@ -13,6 +13,7 @@
 #include "decoder/file_crc.h"
 #include "platform/env.h"
 #include "platform/path.h"
+#include "platform/private_dir.h"
 #include "platform/process.h"
 #include "platform/stream.h"
 
@@ -26,6 +27,10 @@ namespace {
 using platform::Env;
 
 constexpr const char* kDizName = "FILE_ID.DIZ";
+// The unpacker extracts into this directory of TEMP_PATH, made afresh and
+// removed whole afterwards: whatever it drops besides FILE_ID.DIZ (other
+// members, directories, links) goes with it.
+constexpr const char* kDizDir = "FILE_ID.$$$";
 constexpr int kLastTemplateWord = 25;
 
 // ---- COMPRESS.LST ---------------------------------------------------------
@@ -206,15 +211,6 @@ bool EraseFile(const std::string& path) {
   return env->Erase(path) == platform::kDosOk;
 }
 
-// Removes whatever has this name in any case spelling: files, links (also
-// dangling ones), empty directories. Each pass removes one entry.
-void RemoveAllSpellings(const std::string& path) {
-  Env* env = platform::GetEnv();
-  for (int pass = 0; pass < 64; ++pass) {
-    if (!EraseFile(path) && env->RemoveDir(path) != platform::kDosOk) return;
-  }
-}
-
 }  // namespace
 
 void ReadCompressList() {
@@ -309,28 +305,35 @@ void GetFileIdDiz(const std::string& path, const std::string& fileName, TLineLis
   if (program.empty()) return;
 
   WriteMsg("Getting FILE_ID.DIZ information...");
-  // Whatever an earlier run or archive left under the name, in any case,
-  // must not pass for this archive's FILE_ID.DIZ.
-  std::string diz = Settings.TempPath + kDizName;
-  RemoveAllSpellings(diz);
-  platform::RunResult run =
-      RunViaComspec(program, BuildArchiverCommand(templ, path, {Settings.TempPath}));
-  if (run.exitCode != 0 && IsLogFull())
-    LogLine(program + " = " + LongToText(run.exitCode), kLogError);
+  // A directory of that name from a killed run goes first; nothing that
+  // was there before can pass for this archive's FILE_ID.DIZ.
+  const std::string dir = Settings.TempPath + kDizDir;
+  platform::RemoveTree(dir);
+  TLineList found;
+  bool read = false;
+  if (platform::MakePrivateDir(dir) == platform::kDosOk) {
+    platform::RunResult run =
+        RunViaComspec(program, BuildArchiverCommand(templ, path, {EnsureBackslash(dir)}));
+    if (run.exitCode != 0 && IsLogFull())
+      LogLine(program + " = " + LongToText(run.exitCode), kLogError);
+    // Only a regular file is read: an archive can hold a link to any file
+    // the decoder may read, or a directory.
+    platform::TextReader in;
+    if (in.Open(EnsureBackslash(dir) + kDizName, 8192, platform::OpenMode::kReadPlain) ==
+        platform::kDosOk) {
+      std::string line;
+      while (in.ReadLine(&line)) found.push_back(line);
+      in.Close();
+      read = true;
+    }
+    platform::RemoveTree(dir);
+  }
   SetColor(kColorNormal);
-
-  // Only a regular file is read: an archive can hold a link to any file
-  // the decoder may read, or a directory.
-  platform::TextReader in;
-  if (in.Open(diz, 8192, platform::OpenMode::kReadPlain) != platform::kDosOk) {
-    RemoveAllSpellings(diz);
+  if (!read) {
     WriteColored("DiZ info not found.\r\n", kColorNotice);
     return;
   }
-  std::string line;
-  while (in.ReadLine(&line)) lines.push_back(line);
-  in.Close();
-  RemoveAllSpellings(diz);
+  lines.insert(lines.end(), found.begin(), found.end());
   WriteColored("Ok\r\n", kColorBanner);
 }
 
@@ -433,6 +436,9 @@ bool RepackArchive(std::string& path) {
   if (platform::FileExists(target)) EraseFile(target);
   platform::RunResult run = RunViaComspec(RepackerProgram, BuildRepackCommand(path));
   if (run.Ok() && HasData(target)) {
+    // The repacked archive takes the file's place: the source has no
+    // further use, and TEMP_PATH would keep it for good.
+    EraseFile(path);
     path = target;
     WriteColored("Ok\r\n", kColorBanner);
     return true;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "common/program.h"
 #include "decoder/decoder_test_env.h"
@@ -56,19 +57,10 @@ class ArchiversTest : public DecoderTestBase {
   }
 };
 
-bool HaveTools(std::initializer_list<const char*> tools) {
-  for (const char* t : tools)
-    if (!testkit::HaveTool(t)) return false;
-  return true;
-}
-
-#define REQUIRE_TOOLS(...) \
-  if (!HaveTools({__VA_ARGS__})) GTEST_SKIP() << "archivers missing"
-
 // ---- COMPRESS.LST ---------------------------------------------------------
 
 TEST_F(ArchiversTest, ExampleListNamesDebiansArchivers) {
-  REQUIRE_TOOLS("unzip", "zip", "arj", "7z", "lha", "unrar-free");
+  REQUIRE_PEERS("unzip", "zip", "arj", "7z", "lha", "unrar-free");
   Settings.CompressFile = kExampleList;
   ReadCompressList();
   EXPECT_EQ(TakeOut(),
@@ -191,37 +183,83 @@ TEST_F(ArchiversTest, TemplatesBecomeArgumentsBeforeMacrosAreExpanded) {
 
 // ---- FILE_ID.DIZ ----------------------------------------------------------
 
-TEST_F(ArchiversTest, FileIdDizOutOfEveryArchiveType) {
-  REQUIRE_TOOLS("unzip", "zip", "arj", "7z", "lha", "unrar-free");
-  ReadExampleList();
+// One archive type: the name of the archive, the peers it needs (its
+// unpacker, and the packer that builds it when we don't), the block of the
+// example list it uses.
+struct DizArchive {
+  const char* name;
+  std::vector<std::string> peers;
+  const char* block;
+};
+
+void PrintTo(const DizArchive& a, std::ostream* os) { *os << a.name; }
+
+class FileIdDizTest : public ArchiversTest, public ::testing::WithParamInterface<DizArchive> {
+ protected:
+  // Only this type's block of the example list: the others' archivers
+  // needn't be there.
+  void ReadExampleBlock(const std::string& ext) {
+    std::string block, line;
+    bool in = false;
+    std::istringstream list(testkit::ReadFile(kExampleList));
+    while (std::getline(list, line)) {
+      if (line.starts_with("ARCHIVER " + ext)) in = true;
+      if (in) block += line + "\n";
+      if (in && line == "END") break;
+    }
+    ASSERT_FALSE(block.empty()) << ext;
+    ReadList(block);
+    TakeOut();
+  }
+};
+
+TEST_P(FileIdDizTest, FileIdDizOutOfTheArchive) {
+  const DizArchive& a = GetParam();
+  REQUIRE_PEERS(a.peers);
+  ReadExampleBlock(a.block);
   const std::string diz = "TOOLS 1.0\r\n\r\n\xB0\xB1 box \xB2\r\n" + std::string(300, 'x') + "\r\n";
   const TLineList lines = {"TOOLS 1.0", "", "\xB0\xB1 box \xB2", std::string(255, 'x')};
+  const std::string name = a.name, archive = Path("out/" + name);
   Write("src/FILE_ID.DIZ", diz);
   Write("src/file_id.diz", diz);
   Write("src/README.TXT", "read me\r\n");
-  Tool("src", "zip", {"-q", Path("out/UPPER.ZIP"), "FILE_ID.DIZ", "README.TXT"});
-  Tool("src", "zip", {"-q", Path("out/lower.zip"), "file_id.diz"});
-  Tool("src", "arj", {"a", "-y", "-e", Path("out/TOOLS.ARJ"), "FILE_ID.DIZ", "README.TXT"});
-  Tool("src", "7z", {"a", "-y", Path("out/TOOLS.7Z"), "FILE_ID.DIZ", "README.TXT"});
-  std::vector<testkit::ArchiveMember> members = {{"README.TXT", "read me\r\n"},
-                                                 {"FILE_ID.DIZ", diz}};
-  Write("out/TOOLS.LZH", testkit::BuildLzhArchive(members));
-  Write("out/TOOLS.RAR", testkit::BuildRarArchive(members));
-  // A stale FILE_ID.DIZ of an earlier run, in another case, is never taken.
+  const std::vector<testkit::ArchiveMember> members = {{"README.TXT", "read me\r\n"},
+                                                       {"FILE_ID.DIZ", diz}};
+  if (name == "UPPER.ZIP") Tool("src", "zip", {"-q", archive, "FILE_ID.DIZ", "README.TXT"});
+  if (name == "lower.zip") Tool("src", "zip", {"-q", archive, "file_id.diz"});
+  if (name == "TOOLS.ARJ") Tool("src", "arj", {"a", "-y", "-e", archive, "FILE_ID.DIZ", "README.TXT"});
+  if (name == "TOOLS.7Z") Tool("src", "7z", {"a", "-y", archive, "FILE_ID.DIZ", "README.TXT"});
+  if (name == "TOOLS.LZH") Write("out/" + name, testkit::BuildLzhArchive(members));
+  if (name == "TOOLS.RAR") Write("out/" + name, testkit::BuildRarArchive(members));
+  // A stale FILE_ID.DIZ, in another case, and a directory where the
+  // unpacker extracts, both left by an earlier run: neither is taken.
   Write("temp/File_Id.Diz", "stale\r\n");
+  Write("temp/FILE_ID.$$$/FILE_ID.DIZ", "stale\r\n");
 
-  for (const char* name :
-       {"UPPER.ZIP", "lower.zip", "TOOLS.ARJ", "TOOLS.7Z", "TOOLS.LZH", "TOOLS.RAR"}) {
-    TLineList got;
-    GetFileIdDiz(Path(std::string("out/") + name), name, got);
-    EXPECT_EQ(got, lines) << name;
-    EXPECT_EQ(TakeOut(), "Getting FILE_ID.DIZ information...Ok\r\n") << name;
-    EXPECT_EQ(testkit::ListDir(Path("temp")), std::vector<std::string>{}) << name;
-  }
+  TLineList got;
+  GetFileIdDiz(archive, name, got);
+  EXPECT_EQ(got, lines);
+  EXPECT_EQ(TakeOut(), "Getting FILE_ID.DIZ information...Ok\r\n");
+  EXPECT_EQ(testkit::ListDir(Path("temp")), std::vector<std::string>{"File_Id.Diz"});
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    EveryType, FileIdDizTest,
+    ::testing::Values(DizArchive{"UPPER.ZIP", {"zip", "unzip"}, "ZIP"},
+                      DizArchive{"lower.zip", {"zip", "unzip"}, "ZIP"},
+                      DizArchive{"TOOLS.ARJ", {"arj"}, "ARJ"},
+                      DizArchive{"TOOLS.7Z", {"7z"}, "7Z"},
+                      DizArchive{"TOOLS.LZH", {"lha"}, "LZH"},
+                      DizArchive{"TOOLS.RAR", {"unrar-free"}, "RAR"}),
+    [](const ::testing::TestParamInfo<DizArchive>& info) {
+      std::string n = info.param.name;
+      for (char& c : n)
+        if (c == '.') c = '_';
+      return n;
+    });
+
 TEST_F(ArchiversTest, NoFileIdDizAndNoLinkToASecret) {
-  REQUIRE_TOOLS("unzip", "zip");
+  REQUIRE_PEERS("unzip", "zip");
   ReadExampleList();
   Write("src/README.TXT", "read me\r\n");
   Write("secret/PASSWORD", "the tic password\r\n");
@@ -246,7 +284,7 @@ TEST_F(ArchiversTest, NoFileIdDizAndNoLinkToASecret) {
 }
 
 TEST_F(ArchiversTest, AHostileNameIsOneArgumentAndNeverACommand) {
-  REQUIRE_TOOLS("unzip", "zip");
+  REQUIRE_PEERS("unzip", "zip");
   ReadExampleList();
   const std::string name = "a$(touch X)&'b'!.zip";
   Write("src/FILE_ID.DIZ", "safe\r\n");
@@ -264,7 +302,7 @@ TEST_F(ArchiversTest, AHostileNameIsOneArgumentAndNeverACommand) {
 // ---- the descriptor into archives ------------------------------------------
 
 TEST_F(ArchiversTest, DescriptorIntoArchivesAndPlainFilesIntoNewOnes) {
-  REQUIRE_TOOLS("unzip", "zip", "arj");
+  REQUIRE_PEERS("unzip", "zip", "arj");
   ReadExampleList();
   Write("src/README.TXT", "read me\r\n");
   Write("src/OTHER.TXT", "other\r\n");
@@ -329,10 +367,14 @@ TEST_F(ArchiversTest, DescriptorIntoArchivesAndPlainFilesIntoNewOnes) {
     SCOPED_TRACE(c.file + " " + c.choice.ArchiveType + " " + c.choice.DescriptorName);
     EXPECT_EQ(result, Path("temp/" + c.result));
     EXPECT_EQ(TakeOut(), c.out);
-    if (!c.listing.empty()) EXPECT_EQ(ZipListing("temp/" + c.result), c.listing);
+    if (!c.listing.empty()) {
+      EXPECT_EQ(ZipListing("temp/" + c.result), c.listing);
+    }
     bool made = c.result != c.file;
     EXPECT_EQ(testkit::Exists(file), !made);  // a packed plain file is erased
-    if (c.out.find("Error") != std::string::npos) EXPECT_EQ(testkit::ReadFile(file), before);
+    if (c.out.find("Error") != std::string::npos) {
+      EXPECT_EQ(testkit::ReadFile(file), before);
+    }
     // The named copy of the descriptor goes; the descriptor stays for the queue file.
     EXPECT_FALSE(testkit::Exists(Path("temp/FILE_ID.DIZ")));
     EXPECT_TRUE(testkit::Exists(descriptor));
@@ -379,7 +421,7 @@ TEST_F(ArchiversTest, APackerThatFailsOrChangesNothingLeavesTheFile) {
 // ---- repack ----------------------------------------------------------------
 
 TEST_F(ArchiversTest, RepackCountsOnlyAGoodResult) {
-  REQUIRE_TOOLS("unzip", "zip", "arj");
+  REQUIRE_PEERS("unzip", "zip", "arj");
   Write("src/README.TXT", "read me\r\n");
   struct Case {
     std::string script;
@@ -411,7 +453,8 @@ TEST_F(ArchiversTest, RepackCountsOnlyAGoodResult) {
     } else {
       EXPECT_FALSE(testkit::Exists(Path("temp/TOOLS.ZIP")));
     }
-    EXPECT_TRUE(testkit::Exists(Path("temp/TOOLS.ARJ")));
+    // Once the repacked archive is there its source goes.
+    EXPECT_EQ(testkit::Exists(Path("temp/TOOLS.ARJ")), !c.ok);
   }
   EXPECT_NE(LogText().find("+ 13:04:05  Running repacker: " + Path("repack.sh") + "\r\n"),
             std::string::npos);

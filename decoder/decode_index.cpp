@@ -305,14 +305,16 @@ void IndexDecode::DecodeFailed() {
   ++DecoderCounters.Bad;
   WriteColored("\r\nError running external decoder!\r\n", kColorError);
   LogLine("Error running external decoder!", kLogError);
-  if (!decoderRan_ || LastExitCode == 0) return;
-  index_.ErrorLevel = LastExitCode;
-  if (!Settings.TemporaryBadPath.empty())
-    CopyMoveFile(tempOut_, Settings.TemporaryBadPath + FileNamePart(tempOut_), true);
-  if (Settings.EraseBadDecoded)
-    EraseIndexAndSections(index_);
-  else
-    UpdateIndexStatus(index_);
+  if (decoderRan_ && LastExitCode != 0) {
+    index_.ErrorLevel = LastExitCode;
+    if (!Settings.TemporaryBadPath.empty())
+      CopyMoveFile(tempOut_, Settings.TemporaryBadPath + FileNamePart(tempOut_), true);
+    if (Settings.EraseBadDecoded)
+      EraseIndexAndSections(index_);
+    else
+      UpdateIndexStatus(index_);
+  }
+  EraseIfExists(tempOut_);  // what a failed decoder left is nobody's
 }
 
 // Only asks: the dupe base learns of the file once it is in place.

@@ -593,7 +593,7 @@ TEST(DecodeIndexTest, AFailedStatusUpdateLeavesTheOldIndex) {
 // A real zip with a FILE_ID.DIZ: its lines go to FILES.BBS; DESCRIPT.ION
 // gets the poster's description when the DIZ opens with words.
 TEST(DecodeIndexTest, FileIdDizFromARealZip) {
-  if (!testkit::HaveTool("zip") || !testkit::HaveTool("unzip")) GTEST_SKIP() << "no zip";
+  REQUIRE_PEERS("zip", "unzip");
   Node node("UPDATEFILESBBS YES\nUPDATEDESCRIPTION YES\n");
   testkit::WriteFile(
       node.Path("COMPRESS.LST"),

@@ -301,7 +301,7 @@ bool ReadFirstMessage(const std::string& pkt, PackedMessage* m) {
 // A real tosser sends our report on: crashmail scans its netmail area (the
 // report's directory), routes the message to the POSTSTAT node and packs it.
 TEST_F(ReportTest, CrashmailExportsTheReportMessage) {
-  if (!testkit::HaveTool("crashmail")) GTEST_SKIP() << "crashmail not installed (tests/setup-peers.sh)";
+  REQUIRE_PEERS("crashmail");
   std::string cm = ReportDir("cm");
   for (const char* sub : {"in", "out", "tmp", "cpkt", "pkt", "net", "bad"})
     std::filesystem::create_directories(cm + sub);

@@ -16,8 +16,6 @@ using testkit::RunProcess;
 
 namespace {
 
-bool HaveCrashmail() { return testkit::HaveTool("crashmail") && testkit::HaveTool("crashwrite"); }
-
 std::string WithLf(std::string s) {
   std::replace(s.begin(), s.end(), '\r', '\n');
   return s;
@@ -27,8 +25,7 @@ class CrashmailTest : public PacketFixture {
  protected:
   void SetUp() override {
     PacketFixture::SetUp();
-    if (!HaveCrashmail())
-      GTEST_SKIP() << "crashmail/crashwrite not installed (tests/setup-peers.sh)";
+    REQUIRE_PEERS("crashmail", "crashwrite");
     cm_ = dir / "cm/";
     for (const char* sub :
          {"in", "out", "tmp", "cpkt", "pkt", "msg/bad", "msg/net", "msg/echo", "write"})

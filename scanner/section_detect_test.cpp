@@ -315,7 +315,7 @@ class NonStandardTest : public FindSectionsTest {
 };
 
 TEST_F(NonStandardTest, UuencodeOutputIsStoredAsBadSectionInBothModes) {
-  if (!testkit::HaveTool("uuencode")) GTEST_SKIP() << "uuencode (sharutils) is not installed";
+  REQUIRE_PEERS("uuencode");
   const std::string text = Uuencode("pic.jpg");
   ASSERT_EQ(text.rfind("begin 644 pic.jpg\n", 0), 0u);
   for (uint8_t mode : {0, 1}) {
@@ -336,7 +336,7 @@ TEST_F(NonStandardTest, UuencodeOutputIsStoredAsBadSectionInBothModes) {
 }
 
 TEST_F(NonStandardTest, NothingStoredWithCheckOff) {
-  if (!testkit::HaveTool("uuencode")) GTEST_SKIP() << "uuencode (sharutils) is not installed";
+  REQUIRE_PEERS("uuencode");
   Settings.CheckUuCode = 0;
   EXPECT_FALSE(Scan(Uuencode("pic.jpg")));
   EXPECT_TRUE(Files("bad").empty());
@@ -344,7 +344,7 @@ TEST_F(NonStandardTest, NothingStoredWithCheckOff) {
 }
 
 TEST_F(NonStandardTest, BeginLinePathStaysInBadPath) {
-  if (!testkit::HaveTool("uuencode")) GTEST_SKIP() << "uuencode (sharutils) is not installed";
+  REQUIRE_PEERS("uuencode");
   std::filesystem::create_directories(dir_ / "deep/er");
   Settings.BadPath = dir_ / "deep/er/";
   EXPECT_TRUE(Scan(Uuencode("../../evil")));

@@ -3,8 +3,9 @@
 # they are missing: a real tosser (crashmail, crashwrite), uuencode/uudecode, uudeview, the
 # archivers, zlib (its crc32 checks our TIC files), tmux for the viewer,
 # clang with its sanitizer runtime for the fuzz targets. Runs without a
-# terminal; "apt-get update" runs once, before the first install. A package
-# apt doesn't know only gives a warning.
+# terminal; "apt-get update" runs once, before the first install. A peer
+# still missing afterwards makes it fail, naming the peers: the tests that
+# need them would otherwise skip (make test has them fail).
 set -u
 
 PACKAGES=(
@@ -30,6 +31,11 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 
+fail() {
+  echo "setup-peers: error: test peers still missing: $*" >&2
+  exit 1
+}
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   installed "$p" || missing+=("$p")
@@ -40,8 +46,8 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 if ! command -v apt-get >/dev/null 2>&1; then
-  echo "setup-peers: warning: no apt-get; missing: ${missing[*]}" >&2
-  exit 0
+  echo "setup-peers: no apt-get to install them" >&2
+  fail "${missing[@]}"
 fi
 
 echo "setup-peers: installing ${missing[*]}"
@@ -49,11 +55,11 @@ $SUDO apt-get update -qq </dev/null || echo "setup-peers: warning: apt-get updat
 
 for p in "${missing[@]}"; do
   if ! apt-cache show "$p" >/dev/null 2>&1; then
-    echo "setup-peers: warning: apt has no package $p" >&2
+    echo "setup-peers: apt has no package $p" >&2
     continue
   fi
   if ! $SUDO apt-get install -y -qq --no-install-recommends "$p" </dev/null; then
-    echo "setup-peers: warning: could not install $p" >&2
+    echo "setup-peers: could not install $p" >&2
   fi
 done
 
@@ -62,6 +68,6 @@ for p in "${missing[@]}"; do
   installed "$p" || still+=("$p")
 done
 if [ ${#still[@]} -gt 0 ]; then
-  echo "setup-peers: warning: still missing: ${still[*]} (tests that need them skip)" >&2
+  fail "${still[@]}"
 fi
-exit 0
+echo "setup-peers: all test peers present"

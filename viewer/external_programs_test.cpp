@@ -149,7 +149,7 @@ TEST_F(ExternalProgramsTest, PeekWithTheBuiltInDecoderHandsTheViewerTheTempFile)
 }
 
 TEST_F(ExternalProgramsTest, PeekWithTheExternalDecoder) {
-  if (!testkit::HaveTool("uudecode")) GTEST_SKIP() << "uudecode not installed";
+  REQUIRE_PEERS("uudecode");
   const std::string data = "external bytes\n\x7f";
   TIndexRecord r = Posted("FILE.ZIP", data);
   RecordingViewer();

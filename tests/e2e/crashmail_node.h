@@ -63,10 +63,6 @@ class CrashmailNode {
                        prefs + "AREA \"FILES.UUE\" 2:5020/100.0 MSG \"" + dir_ / "area" + "\"\n");
   }
 
-  static bool Available() {
-    return testkit::HaveTool("crashmail") && testkit::HaveTool("crashwrite");
-  }
-
   // One echomail message in area from 2:5020/1, body lines LF-ended.
   void Write(const std::string& from, const std::string& subject,
              const std::vector<std::string>& body, const std::string& area = "FILES.UUE") {

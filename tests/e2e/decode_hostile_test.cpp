@@ -55,7 +55,7 @@ testkit::PktMessageSpec Posted(const std::string& area, int serial, const std::s
 }
 
 TEST(DecodeHostile, MailNeverRunsProgramsNorReachesOutsideTheAreas) {
-  if (!testkit::HaveTool("uudecode")) GTEST_SKIP() << "sharutils is missing";
+  REQUIRE_PEERS("uudecode");
   testkit::TempDir root;
   const std::string node = root / "node/", deep = node + "n1/n2/n3/";
   for (const char* sub : {"in", "bin", "n1/n2/n3/base", "n1/n2/n3/bad", "n1/n2/n3/files",

@@ -17,19 +17,13 @@ using e2e::DecodeNode;
 using e2e::FileLines;
 using testkit::ReadFile;
 
-bool Have(std::initializer_list<const char*> tools) {
-  for (const char* tool : tools)
-    if (!testkit::HaveTool(tool)) return false;
-  return true;
-}
-
 // The members of an archive as its own tool lists them, one name a line.
 std::string ZipListing(const std::string& path) {
   return testkit::RunProcess(e2e::Tool("unzip"), {"-Z1", path}).out;
 }
 
 TEST(DecodePeers, SharutilsThenUudeviewOnTheMergedSections) {
-  if (!Have({"uudecode", "uudeview"})) GTEST_SKIP() << "sharutils or uudeview is missing";
+  REQUIRE_PEERS("uudecode", "uudeview");
   DecodeNode node;
   node.ConfigureDecoder({"INTERNALDECODER NO", "DECODERNAME uudecode.exe",
                          "ALTDECODERNAME uudeview", "ALTDECODERPARAMS -i -o %M -q"});
@@ -79,7 +73,7 @@ void WriteArchivers(const DecodeNode& node) {
 }
 
 TEST(DecodePeers, ArchiversReadDizAddDescriptorsPackAndRepack) {
-  if (!Have({"zip", "unzip", "arj", "lha"})) GTEST_SKIP() << "an archiver is missing";
+  REQUIRE_PEERS("zip", "unzip", "arj", "lha");
   testkit::TempDir work;
   testkit::WriteFile(work / "FILE_ID.DIZ", "Packed with care\r\n");
   testkit::WriteFile(work / "prog.exe", poster::SampleData(4000, 6));
@@ -105,9 +99,14 @@ TEST(DecodePeers, ArchiversReadDizAddDescriptorsPackAndRepack) {
                               {"SAVED.ZIP", game, "PACKED.UUE", 400, "saved"}})
                 .exitCode,
             0);
+  const std::vector<std::string> tempBefore = testkit::ListDir(node.Temp());
   // SAVED.ZIP is GAME.ZIP again: -C keeps the dupe check out of this.
   auto r = node.Decode({"-Run", "-NoColor", "-C", "-L" + node.ReadyList()});
   ASSERT_EQ(r.exitCode, 0) << r.out;
+  // Nothing the run made stays in TEMP_PATH: not the repacker's source,
+  // the descriptors, nor what the unpackers extracted.
+  EXPECT_EQ(testkit::ListDir(node.Temp()), tempBefore);
+  EXPECT_TRUE(Contains(r.out, "Repacking with '" + node.Dir() + "arj2zip'...Ok\r\n")) << r.out;
 
   auto list = FileLines(node.Files() + "FILES.BBS");
   for (const char* line : {"GAME.ZIP     Packed with care", "TOOLS.ZIP    Packed with care",

@@ -23,11 +23,8 @@ using e2e::DecodeNode;
 using e2e::FileLines;
 using testkit::ReadFile;
 
-bool HaveRoadTools() {
-  for (const char* tool : {"uuencode", "zip", "unzip", "arj", "lha"})
-    if (!testkit::HaveTool(tool)) return false;
-  return e2e::CrashmailNode::Available();
-}
+#define REQUIRE_ROAD_PEERS() \
+  REQUIRE_PEERS("uuencode", "zip", "unzip", "arj", "lha", "crashmail", "crashwrite")
 
 std::string Crc32Hex(const std::string& data) {
   uLong crc = crc32(0L, Z_NULL, 0);
@@ -139,7 +136,7 @@ std::map<std::string, std::string> TicFields(const std::string& path) {
 }
 
 TEST(DecodeRoad, CrashmailToDownloadAreasWithHatchTics) {
-  if (!HaveRoadTools()) GTEST_SKIP() << "crashmail, sharutils or an archiver is missing";
+  REQUIRE_ROAD_PEERS();
   Fixture f;
   ASSERT_TRUE(f.Ok());
   DecodeNode node;
@@ -250,7 +247,7 @@ TEST(DecodeRoad, CrashmailToDownloadAreasWithHatchTics) {
 }
 
 TEST(DecodeRoad, RuleWithTicAreaMakesTicsBesideTheFilesWithoutThePassword) {
-  if (!HaveRoadTools()) GTEST_SKIP() << "crashmail, sharutils or an archiver is missing";
+  REQUIRE_ROAD_PEERS();
   Fixture f;
   ASSERT_TRUE(f.Ok());
   DecodeNode node;

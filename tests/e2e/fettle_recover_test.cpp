@@ -70,7 +70,7 @@ class RecoverNode : public e2e::DecodeNode {
       ASSERT_TRUE(stream.Close());
     }
     EXPECT_TRUE(ReadFile(out) == data) << "internal decoder";
-    if (!testkit::HaveTool("uudeview")) return;
+    if (!testkit::HavePeer("uudeview")) return;
     const std::string dir = Path("uudeview-" + index.FileName + "/");
     std::filesystem::create_directories(dir);
     std::vector<std::string> args = {"-i", "-o", "-q", "-p", dir};
@@ -242,7 +242,7 @@ std::vector<BadPost> CutInThree(const std::vector<std::string>& uu) {
 }
 
 TEST(FettleCheckBad, PassTwoJoinsThePartsOfOneSenderInSerialOrder) {
-  if (!testkit::HaveTool("uuencode")) GTEST_SKIP() << "uuencode missing";
+  REQUIRE_PEERS("uuencode");
   RecoverNode node;
   const std::string data = poster::SampleData(4000, 21);
   std::vector<BadPost> parts = CutInThree(Uuencoded(node, data, "foo.zip"));
@@ -274,7 +274,7 @@ TEST(FettleCheckBad, PassTwoJoinsThePartsOfOneSenderInSerialOrder) {
 }
 
 TEST(FettleCheckBad, PassThreeJoinsPartsWithoutMsgIdsInDateOrder) {
-  if (!testkit::HaveTool("uuencode")) GTEST_SKIP() << "uuencode missing";
+  REQUIRE_PEERS("uuencode");
   RecoverNode node;
   const std::string data = poster::SampleData(4000, 22);
   std::vector<BadPost> parts = CutInThree(Uuencoded(node, data, "foo.zip"));
@@ -295,7 +295,7 @@ TEST(FettleCheckBad, PassThreeJoinsPartsWithoutMsgIdsInDateOrder) {
 }
 
 TEST(FettleCheckBad, AOnePartPostIsCompleteAfterPassOne) {
-  if (!testkit::HaveTool("uuencode")) GTEST_SKIP() << "uuencode missing";
+  REQUIRE_PEERS("uuencode");
   RecoverNode node;
   const std::string data = poster::SampleData(900, 23);
   ScanPosts(node, {{Uuencoded(node, data, "one.zip"), "2:5020/1 6a000001"}});

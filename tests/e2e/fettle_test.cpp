@@ -202,7 +202,7 @@ void ExpectDecodes(const FettleNode& node, const Posted& f) {
   }
   EXPECT_TRUE(ReadFile(out) == f.data) << "internal decoder";
 
-  if (!testkit::HaveTool("uudeview")) return;
+  if (!testkit::HavePeer("uudeview")) return;
   const std::string dir = node.Path("uudeview-" + f.stored + "/");
   std::filesystem::create_directories(dir);
   std::vector<std::string> args = {"-i", "-o", "-q", "-p", dir};

@@ -23,7 +23,7 @@ constexpr uint32_t kIndexTime = 0x5D9C5000;
 class GlimmerChangeTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+    REQUIRE_PEERS("tmux");
     home_ = dir_.path();
     e2e::MakeGlimmerHome(dir_, {"temp", "bin"});
     // A posted file whose name carries characters a shell would act on.
@@ -232,7 +232,7 @@ TEST_F(GlimmerChangeTmuxTest, PeekMergesTheSectionsForTheDecoder) {
 // one posted under a name a shell would act on: it arrives whole, and
 // nothing else runs.
 TEST(GlimmerDecodeTmuxTest, DecodeBatchRunsTheRealDecoderOnTheSelection) {
-  if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  REQUIRE_PEERS("tmux");
   e2e::DecodeNode node;
   node.ConfigureDecoder();
   fs::create_directories(node.Files());

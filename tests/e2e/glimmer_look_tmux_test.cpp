@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 class GlimmerLookTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+    REQUIRE_PEERS("tmux");
     home_ = dir_.path();
     e2e::MakeGlimmerHome(dir_, {"net"});
     testkit::WriteFile(dir_ / "akamatch.stp", "; mine\r\n2:* 2:5020/1\r\n");
@@ -219,8 +219,7 @@ TEST_F(GlimmerLookTmuxTest, SearchesDupesAreasSectionMovesAndTheEditor) {
 class GlimmerRoadLookTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testkit::HaveTool("tmux") || !e2e::GlimmerRoad::Available())
-      GTEST_SKIP() << "tmux, crashmail or sharutils is missing (tests/setup-peers.sh)";
+    REQUIRE_PEERS("tmux", "crashmail", "crashwrite", "uuencode", "touch");
     ASSERT_NO_FATAL_FAILURE(road_.Build());
     home_ = road_.Dir();
     for (const char* sub : {"bin", "temp", "net"}) fs::create_directory(home_ + sub);

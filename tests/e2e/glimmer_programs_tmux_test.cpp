@@ -51,7 +51,7 @@ void SetOptionsOnFirstStart(testkit::TmuxSession& t, std::vector<int> toggles,
 class GlimmerProgramsTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+    REQUIRE_PEERS("tmux");
     node_.ConfigureDecoder({"COPYDESCRIPTION INDEX " + node_.Path("desc/"), "DECODERNAME uudecode"});
     fs::create_directories(node_.Files());
   }
@@ -150,8 +150,7 @@ TEST_F(GlimmerProgramsTmuxTest, DecodeToANewDirectoryReloadsTheBase) {
 // "Writting, wait..." stands until the reader drains it; what it read is
 // the posted file for the real uudeview.
 TEST_F(GlimmerProgramsTmuxTest, WriteToShowsItsProgressAndUudeviewDecodesTheFile) {
-  if (!testkit::HaveTool("uudeview") || !testkit::HaveTool("mkfifo"))
-    GTEST_SKIP() << "uudeview or mkfifo is missing";
+  REQUIRE_PEERS("uudeview", "mkfifo");
   const std::string data = poster::SampleData(150000, 2);
   ASSERT_NO_FATAL_FAILURE(Post({e2e::Posting("BIG.ZIP", data, "FILES.UUE", 400)}));
   const std::string pipe = node_.Path("sections.pipe");
@@ -184,7 +183,7 @@ TEST_F(GlimmerProgramsTmuxTest, WriteToShowsItsProgressAndUudeviewDecodesTheFile
 // temporary file and the viewer chosen from the list gets it as one word
 // after its template's.
 TEST_F(GlimmerProgramsTmuxTest, EnterInTheViewerPeeksThroughUudecodeAndAChosenViewer) {
-  if (!testkit::HaveTool("uudecode")) GTEST_SKIP() << "sharutils is missing";
+  REQUIRE_PEERS("uudecode");
   const std::string data = poster::SampleData(2000, 3);
   ASSERT_NO_FATAL_FAILURE(Post({e2e::Posting("ONE.ZIP", data, "FILES.UUE", 400)}));
   fs::create_directories(node_.Path("bin"));
@@ -270,7 +269,7 @@ TEST_F(GlimmerProgramsTmuxTest, AnIndexThatScanChangedIsNotOverwritten) {
 // criteria (name and size) find nothing, no box at all is refused, and by
 // size alone the sub-list holds the two, in comment mode 4 while it stands.
 TEST(GlimmerDupesTmuxTest, SearchDupesByTheChosenCriteria) {
-  if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  REQUIRE_PEERS("tmux");
   testkit::TempDir dir;
   e2e::MakeGlimmerHome(dir, {});
   auto index = [&](const std::string& name, const std::string& indexName, const std::string& area,

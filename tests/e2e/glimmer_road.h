@@ -59,10 +59,6 @@ inline const char kRoadDescription[] = "Best space game of the year";
 
 class GlimmerRoad : public DecodeNode {
  public:
-  static bool Available() {
-    return CrashmailNode::Available() && testkit::HaveTool("uuencode") && testkit::HaveTool("touch");
-  }
-
   // Posts, scans, decodes and touches; extra lines go into VELDRIM.CFG.
   void Build(const std::vector<std::string>& extra = {}) {
     std::filesystem::create_directories(Path("flags"));

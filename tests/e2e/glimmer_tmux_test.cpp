@@ -28,8 +28,7 @@ std::string Row(const std::string& name, const std::string& area, long bytes,
 class GlimmerTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testkit::HaveTool("tmux") || !e2e::GlimmerRoad::Available())
-      GTEST_SKIP() << "tmux, crashmail or sharutils is missing (tests/setup-peers.sh)";
+    REQUIRE_PEERS("tmux", "crashmail", "crashwrite", "uuencode", "touch");
     ASSERT_NO_FATAL_FAILURE(road_.Build());
   }
   long Bytes(const std::string& name) { return road_.Bytes(name); }

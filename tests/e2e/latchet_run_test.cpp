@@ -75,7 +75,7 @@ class LatchetRun : public ::testing::Test {
 };
 
 TEST_F(LatchetRun, UnzipThenTheRealScannerStoresTheSection) {
-  if (!testkit::HaveTool("zip") || !testkit::HaveTool("unzip")) GTEST_SKIP() << "zip/unzip missing";
+  REQUIRE_PEERS("zip", "unzip");
   const std::string bundle = Zip("0000FFFF.SU0");
   Configure(testkit::BinPath("scan"), "-NoColor");
   auto r = Latchet({"unzip", "-o", bundle, "-d", node_.Inbound()});
@@ -118,7 +118,7 @@ TEST_F(LatchetRun, TwoBundlesLeftRunNoScanner) {
 }
 
 TEST_F(LatchetRun, DamagedArjMemberStillRunsTheScannerAndPassesOnItsCode) {
-  if (!testkit::HaveTool("arj")) GTEST_SKIP() << "arj missing";
+  REQUIRE_PEERS("arj");
   const std::string bundle = node_.Inbound() + "0000FFFF.MO0";
   WriteFile(node_.Path("0000AAAA.PKT"), poster::SampleData(3000, 7));
   auto a = testkit::RunProcess("arj", {"a", "-y", "-e", bundle, node_.Path("0000AAAA.PKT")});
@@ -144,7 +144,7 @@ TEST_F(LatchetRun, DamagedArjMemberStillRunsTheScannerAndPassesOnItsCode) {
 }
 
 TEST_F(LatchetRun, HostileBundleNamesReachTheArchiverAsTheyAre) {
-  if (!testkit::HaveTool("zip") || !testkit::HaveTool("unzip")) GTEST_SKIP() << "zip/unzip missing";
+  REQUIRE_PEERS("zip", "unzip");
   const std::string bundle = Zip("$(touch PWNED);x.SU0");
   Configure(testkit::BinPath("scan"), "-NoColor");
   auto r = Latchet({"unzip", "-o", bundle, "-d", node_.Inbound()});
@@ -168,7 +168,7 @@ TEST_F(LatchetRun, HostileBundleNamesReachTheArchiverAsTheyAre) {
 }
 
 TEST_F(LatchetRun, ProgramsInTheCurrentDirectoryNeverRun) {
-  if (!testkit::HaveTool("zip") || !testkit::HaveTool("unzip")) GTEST_SKIP() << "zip/unzip missing";
+  REQUIRE_PEERS("zip", "unzip");
   const std::string bundle = Zip("0000FFFF.SU0");
   e2e::PlantRecorder(node_.Path("work/unzip"));
   e2e::PlantRecorder(node_.Path("work/SCAN"));
@@ -195,7 +195,7 @@ TEST_F(LatchetRun, AScannerThatCannotRunStillEndsWithTheArchiversCode) {
 }
 
 TEST_F(LatchetRun, ArchiverKilledBySignalCountsAs128PlusItsNumber) {
-  if (!testkit::HaveTool("sh")) GTEST_SKIP() << "no sh";
+  REQUIRE_PEERS("sh");
   Configure(node_.Path("missing/scan"), "");
   auto r = Latchet({"sh", "-c", "kill -TERM $$"});
   EXPECT_EQ(r.exitCode, 128 + 15) << r.out;

@@ -40,8 +40,7 @@ std::vector<std::vector<std::string>> InSections(const std::string& name, const 
 }
 
 TEST(ScanPeers, FilesFromCrashmailAreStoredWholeAndDecodeWithUudeview) {
-  if (!CrashmailNode::Available() || !testkit::HaveTool("uudeview"))
-    GTEST_SKIP() << "crashmail, crashwrite or uudeview missing (tests/setup-peers.sh installs them)";
+  REQUIRE_PEERS("crashmail", "crashwrite", "uudeview");
 
   struct File {
     std::string name, stored;
@@ -123,7 +122,7 @@ TEST(ScanPeers, FilesFromCrashmailAreStoredWholeAndDecodeWithUudeview) {
 }
 
 TEST(ScanPeers, RepackedPacketHoldsTheMessagesWithoutSectionsAndCrashmailTossesIt) {
-  if (!CrashmailNode::Available()) GTEST_SKIP() << "crashmail missing (tests/setup-peers.sh)";
+  REQUIRE_PEERS("crashmail", "crashwrite");
 
   testkit::PktHeaderSpec header;
   header.destNode = 100;

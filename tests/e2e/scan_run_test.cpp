@@ -364,7 +364,7 @@ TEST(ScanRun, MessageAppendedDuringTheSyncIsKeptWithBackups) {
 // A scan started while another run holds the base's lock says so once, in
 // colour 14, touches nothing, and scans once the lock is free.
 TEST(ScanRun, WaitsForAnotherRunOnTheBase) {
-  if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+  REQUIRE_PEERS("tmux");
   Node node;
   node.Configure();
   testkit::WriteFile(node.Inbound() + "0000aaaa.pkt", SmallPacket());

@@ -32,7 +32,7 @@ std::vector<std::string> Lines(const std::string& screen) {
 class GlimmerRunError : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux not installed";
+    REQUIRE_PEERS("tmux");
     session_.emplace();
     e2e::MakeGlimmerHome(home, {});
     session_->Text("echo before");

@@ -1,6 +1,8 @@
 // Helpers shared by unit and end-to-end tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -46,6 +48,36 @@ void SleepMicroseconds(long us);
 std::string BinPath(const std::string& program);
 // True when a host program is on PATH.
 bool HaveTool(const std::string& name);
+
+// Test peers (the host programs tests talk to) are required under CI
+// (CI=true) and when VELDRIM_REQUIRE_PEERS is set (make test sets it): a
+// missing one then fails the test instead of skipping it.
+bool PeersRequired();
+// The peers among names not on PATH, blank-separated; empty when all are.
+std::string MissingPeers(const std::vector<std::string>& names);
+// For a check a test adds only when the peer is there: whether it is,
+// and when peers are required a missing one fails the running test.
+bool HavePeer(const std::string& name);
+
+}  // namespace testkit
+
+// In a test body or SetUp: skips the test unless every named peer is on
+// PATH, or fails it when peers are required.
+#define REQUIRE_PEERS(...)                                                        \
+  switch (0)                                                                      \
+  case 0:                                                                         \
+  default:                                                                        \
+    if (const std::string missingPeers_ =                                         \
+            ::testkit::MissingPeers(std::vector<std::string>{__VA_ARGS__});        \
+        missingPeers_.empty()) {                                                  \
+    } else if (::testkit::PeersRequired())                                        \
+      GTEST_FAIL() << "test peer missing: " << missingPeers_                      \
+                   << " (tests/setup-peers.sh installs it)";                      \
+    else                                                                          \
+      GTEST_SKIP() << "test peer missing: " << missingPeers_                      \
+                   << " (tests/setup-peers.sh installs it)"
+
+namespace testkit {
 
 // The argument recorder (tests/tools/record_args) built beside the test
 // binaries, and the runs it appended to its RECORD_ARGS_FILE: per run the

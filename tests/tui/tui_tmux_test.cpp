@@ -31,7 +31,7 @@ std::string Trimmed(std::string s) {
 class TuiTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+    REQUIRE_PEERS("tmux");
     demo_ = testkit::BinPath("tui_demo");
   }
   // Starts the demo from the shell prompt and waits for its dialog; the
