@@ -131,18 +131,24 @@ std::unique_ptr<TSectionTemp> OpenBaseFile(const std::string& path, bool exists,
   return std::make_unique<TSectionTemp>(path, bufSize, TSectionTemp::InPlace{});
 }
 
-// isNew (when given) tells whether the record has no file yet.
+bool Belongs(const TIndexRecord& r, const TCurSection& c, const std::string& fileName,
+             MsgTimeOf& msgTime) {
+  if (r.FileName != fileName || r.Area != c.Area) return false;
+  if (const TSectionRecord* s = r.FindSection(c.SectionNo)) {
+    if (s->FromSum != FromChecksum(c.MsgFrom) || s->MsgTime != msgTime.Get()) return false;
+  }
+  return true;
+}
+
+// isNew (when given) tells whether the record has no file yet. With only
+// given, that index file alone is tried and none is made.
 std::unique_ptr<TIndexRecord> FindOrCreate(const TCurSection& c, const std::string& fileName,
-                                           MsgTimeOf& msgTime, bool* isNew = nullptr) {
+                                           MsgTimeOf& msgTime, bool* isNew = nullptr,
+                                           const std::string* only = nullptr) {
   if (isNew) *isNew = false;
-  auto Belongs = [&](const TIndexRecord& r) {
-    if (r.FileName != fileName || r.Area != c.Area) return false;
-    if (const TSectionRecord* s = r.FindSection(c.SectionNo)) {
-      if (s->FromSum != FromChecksum(c.MsgFrom) || s->MsgTime != msgTime.Get()) return false;
-    }
-    return true;
-  };
+  auto Belongs = [&](const TIndexRecord& r) { return ::Belongs(r, c, fileName, msgTime); };
   for (const std::string& found : IndexFilesOf(fileName)) {
+    if (only && UpperStr(found) != UpperStr(FileNamePart(*only))) continue;
     if (Holding) {
       auto h = Held.find(UpperStr(found));
       if (h != Held.end() && h->second.record) {
@@ -170,6 +176,7 @@ std::unique_ptr<TIndexRecord> FindOrCreate(const TCurSection& c, const std::stri
     if (!Belongs(*r)) continue;
     return r;
   }
+  if (only) return nullptr;
   std::string name = NewIndexName(fileName);
   if (name.empty()) return nullptr;
   int32_t group = NextGroupNumber();
@@ -410,6 +417,13 @@ std::unique_ptr<TIndexRecord> FindOrCreateIndex(const TCurSection& section,
                                                const std::string& fileName) {
   MsgTimeOf msgTime(section);
   return FindOrCreate(section, fileName, msgTime);
+}
+
+std::unique_ptr<TIndexRecord> FindIndexNamed(const TCurSection& section,
+                                             const std::string& fileName,
+                                             const std::string& indexName) {
+  MsgTimeOf msgTime(section);
+  return FindOrCreate(section, fileName, msgTime, nullptr, &indexName);
 }
 
 void WriteIndexFile(const TIndexRecord& index) {

@@ -70,6 +70,12 @@ std::string SubjToComment(const TCurSection& section);  // CleanSubject of its S
 // no index name or group is free (reported).
 std::unique_ptr<TIndexRecord> FindOrCreateIndex(const TCurSection& section,
                                                const std::string& fileName);
+// The index file indexName (a name part in UUE_PATH) when it is one of
+// fileName's and the section belongs to it as FindOrCreateIndex judges;
+// nullptr otherwise (no other index is tried, none is made).
+std::unique_ptr<TIndexRecord> FindIndexNamed(const TCurSection& section,
+                                             const std::string& fileName,
+                                             const std::string& indexName);
 // Starts the section file name for the section (reported on the console and
 // in the log). It is written under a temporary name in its directory and
 // only its Commit puts it in place; check Ok() first.

@@ -113,16 +113,48 @@ size_t CheckedLinks(const std::string& firstSection, const std::vector<TBadFileE
   return check.FileOk || list[used - 1].NoEnd ? used : 0;
 }
 
-void RecoverIndex(const TIndexRecord& index, int pass) {
+// An index waiting for the parts behind its section 1.
+struct WaitingIndex {
+  std::unique_ptr<TIndexRecord> index;
+  std::string serial;  // the MSGID serial of its section 1, at most 8 characters
+};
+
+TBadSender SenderOf(const TIndexRecord& index) {
+  return {index.Area, index.MsgFrom, index.MsgTo, index.FromZone,
+          index.FromNet, index.FromNode, index.FromPoint};
+}
+
+bool SameSender(const TBadSender& a, const TBadSender& b) {
+  return UpperStr(a.Area) == UpperStr(b.Area) && UpperStr(a.From) == UpperStr(b.From) &&
+         UpperStr(a.To) == UpperStr(b.To) && a.Zone == b.Zone && a.Net == b.Net &&
+         a.Node == b.Node && a.Point == b.Point;
+}
+
+// By serial order a part belongs to the latest post of the file before it:
+// a part above the section 1 of another index of the same file, area and
+// sender, posted after this one, is that index's.
+void DropLaterPostsParts(const WaitingIndex& w, const std::vector<WaitingIndex>& all,
+                         std::vector<TBadFileEntry>& list) {
+  const TBadSender sender = SenderOf(*w.index);
+  for (const WaitingIndex& other : all) {
+    if (&other == &w || other.index->FileName != w.index->FileName ||
+        other.index->Area != w.index->Area || other.serial.compare(w.serial) <= 0 ||
+        !SameSender(SenderOf(*other.index), sender))
+      continue;
+    std::erase_if(list, [&](const TBadFileEntry& e) { return e.MsgIdSerial >= other.serial; });
+  }
+}
+
+void RecoverIndex(const WaitingIndex& w, const std::vector<WaitingIndex>& all, int pass) {
+  const TIndexRecord& index = *w.index;
   const TSectionRecord& first = *index.Sections.front();
   WriteColored("\xFE Recovering '" + index.FileName + "'\r\n", kColorInfo);
   WriteMsg("Searching links...");
   const std::string firstPath = Settings.UuePath + FileNamePart(first.FileName);
-  const std::string serial = Cut(GetMsgIdSerial(firstPath), 8);
-  TBadSender sender{index.Area, index.MsgFrom, index.MsgTo, index.FromZone,
-                    index.FromNet, index.FromNode, index.FromPoint};
   int endMarkers = 0;
-  const std::vector<TBadFileEntry> list = CollectLinkedBadFiles(sender, serial, pass, &endMarkers);
+  std::vector<TBadFileEntry> list =
+      CollectLinkedBadFiles(SenderOf(index), w.serial, pass, &endMarkers);
+  if (pass == 2) DropLaterPostsParts(w, all, list);
   if (endMarkers == 0 || list.empty()) {
     WriteMsg("Links not found - recover failure ;(\r\n");
     return;
@@ -135,11 +167,14 @@ void RecoverIndex(const TIndexRecord& index, int pass) {
   }
   WriteMsg("Adding...\r\n");
   const std::string fileName = UpperStr(index.FileName);
+  const std::string indexName = FileNamePart(index.IndexName);
   TMsgText text(kMsgTextSize);
   for (size_t i = 0; i < used && i + 2 <= 65535; ++i) {
     const TBadFileEntry& e = list[i];
+    // Into this index only: another of the same file and area may lack the
+    // section number too, but the part was checked against this one.
     if (ReindexBadFile(Settings.BadPath + e.Name, fileName, static_cast<uint16_t>(i + 2),
-                       e.HasUuCode) &&
+                       e.HasUuCode, indexName) &&
         IsLogFull())
       LogLine("Linked: " + e.Name, kLogPlus);
   }
@@ -149,14 +184,20 @@ void RecoverIndex(const TIndexRecord& index, int pass) {
 void LinkPass(int pass) {
   LogLine("Pass " + std::to_string(pass), kLogPlain);
   WriteColored("\xFE Pass " + std::to_string(pass) + "\r\n", kColorBanner);
-  // Index files only: a PHOTO.JPG in the base is no index.
+  // Index files only: a PHOTO.JPG in the base is no index. All are read
+  // first: which index a part belongs to depends on the others.
+  std::vector<WaitingIndex> waiting;
   for (const platform::FindEntry& e : FindBaseFiles(Settings.UuePath, "*.J??")) {
     std::unique_ptr<TIndexRecord> index = LoadIndexFile(Settings.UuePath + e.realName);
     if (!index || index->IsComplete() || index->Sections.size() != 1 ||
         index->Sections.front()->SectionNo != 1)
       continue;
-    RecoverIndex(*index, pass);
+    // Written back where it was found, whatever its record says.
+    index->IndexName = e.realName;
+    const std::string first = Settings.UuePath + FileNamePart(index->Sections.front()->FileName);
+    waiting.push_back({std::move(index), Cut(GetMsgIdSerial(first), 8)});
   }
+  for (const WaitingIndex& w : waiting) RecoverIndex(w, waiting, pass);
   LogLine("Pass done", kLogPlain);
   WriteColored("\xFE Pass done.\r\n", kColorBanner);
 }
@@ -256,7 +297,7 @@ std::string GetMsgIdSerial(const std::string& path) {
 }
 
 bool ReindexBadFile(const std::string& path, const std::string& fileName, uint16_t sectionNo,
-                    bool isLast) {
+                    bool isLast, const std::string& intoIndex) {
   TParsedSection parsed;
   std::unique_ptr<platform::File> file;
   if (platform::GetEnv()->Open(path, platform::OpenMode::kReadPlain, &file) != platform::kDosOk)
@@ -285,7 +326,7 @@ bool ReindexBadFile(const std::string& path, const std::string& fileName, uint16
   parsed.SectionNo = sectionNo;
   parsed.Recognised = true;
   parsed.IsLast = isLast || lastMarker;
-  return RegisterParsedSection(path, parsed);
+  return RegisterParsedSection(path, parsed, intoIndex);
 }
 
 void BadRecoverMode() {

@@ -53,6 +53,7 @@ std::string GetMsgIdSerial(const std::string& path);
 // Registers the bad file at path as section sectionNo of fileName (last
 // when isLast or the file holds an end marker), with the message fields of
 // its own header. False when it has no header or the registration failed
-// (the file then stays where it was).
+// (the file then stays where it was). With intoIndex (an index file's name
+// part) it joins that index or none.
 bool ReindexBadFile(const std::string& path, const std::string& fileName, uint16_t sectionNo,
-                    bool isLast);
+                    bool isLast, const std::string& intoIndex = "");

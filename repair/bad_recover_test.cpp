@@ -9,6 +9,7 @@
 #include "base/uudecoder.h"
 #include "common/dates.h"
 #include "common/version.h"
+#include "platform/format.h"
 #include "repair/repair_test_fixture.h"
 #include "tests/e2e/section_poster.h"
 
@@ -39,6 +40,19 @@ class BadRecoverTest : public RepairTest {
     CurSection.FromAddr = p.addr;
     CurSection.MsgDate = p.date;
     WriteSection(CurSection, MsgTextView());
+  }
+  // Stores the post as section 1 of FOO.ZIP in the base, its MSGID kept.
+  void StoreFirst(const Post& p) {
+    const uint8_t kludges = Settings.KeepKludges;
+    Settings.KeepKludges = 1;
+    std::string text = "\x01MSGID: " + p.addr + " " + p.msgId + "\r";
+    for (const std::string& l : p.lines) text += l + "\r";
+    SetSection("FOO.ZIP", 1, text);
+    CurSection.MsgFrom = p.from;
+    CurSection.FromAddr = p.addr;
+    CurSection.MsgDate = p.date;
+    WriteSection(CurSection, MsgTextView());
+    Settings.KeepKludges = kludges;
   }
   // The file cut in three posts: begin and the first lines; more lines;
   // the last lines, "`" and "end".
@@ -126,6 +140,84 @@ TEST_F(BadRecoverTest, PassThreeOrdersPartsWithoutMsgIdsByTheirDate) {
   EXPECT_TRUE(BadFiles().empty());
   // Pass 2 found no serial above section 1's.
   EXPECT_NE(env_.out.find("Links not found - recover failure ;(\r\n"), std::string::npos);
+}
+
+// Two indexes of FOO.ZIP in one area, section 1 each, and only the later
+// parts of the second post in the bad folder: they join the second index,
+// though the first lacks their section numbers too.
+TEST_F(BadRecoverTest, OfTwoIndexesOfOneNameAndAreaThePartsJoinTheOneTheyFit) {
+  struct Case {
+    const char* what;
+    std::string secondFrom, secondDate;
+    bool sameData;  // the second post is the first again: only the serials tell
+  } cases[] = {
+      {"another sender", "Bob Other", "01 Jan 97  12:34:56", false},
+      {"the same sender, posted again", "Ann Smith", "02 Jan 97  09:00:00", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMsgText buffer(kMsgTextSize);  // the one of the last run is gone
+    std::filesystem::remove_all(Settings.UuePath);
+    std::filesystem::remove_all(Settings.BadPath);
+    std::filesystem::create_directories(Settings.UuePath);
+    std::filesystem::create_directories(Settings.BadPath);
+    const std::string first = poster::SampleData(2000, 11);
+    const std::string second = c.sameData ? first : poster::SampleData(2100, 12);
+    std::vector<Post> a = ThreeParts(first), b = ThreeParts(second);
+    a[0].msgId = "6a00000a";
+    for (size_t i = 0; i < 3; ++i) {
+      b[i].msgId = platform::Format("6a0000%02x", {0x28 + 10 * i});
+      b[i].from = c.secondFrom;
+      b[i].date = c.secondDate;
+    }
+    StoreFirst(a[0]);
+    StoreFirst(b[0]);
+    ASSERT_EQ(IndexFiles(), (std::vector<std::string>{"FOO.j00", "FOO.j01"}));
+    StoreBad(b[1]);
+    StoreBad(b[2]);
+
+    RecoverBadFolder();
+
+    auto j00 = LoadIndex("FOO.j00"), j01 = LoadIndex("FOO.j01");
+    ASSERT_TRUE(j00 && j01);
+    EXPECT_EQ(j00->Sections.size(), 1u);
+    EXPECT_TRUE(j01->IsComplete());
+    EXPECT_TRUE(Decoded(*j01) == second);
+    EXPECT_TRUE(BadFiles().empty());
+    EXPECT_TRUE(IndexesNameExistingFiles());
+  }
+}
+
+// Parts that fit neither index stay in the bad folder; and a part is never
+// joined to an index holding its section number from another sender.
+TEST_F(BadRecoverTest, APartThatFitsNoIndexStaysInTheBadFolder) {
+  std::vector<Post> a = ThreeParts(poster::SampleData(2000, 13));
+  a[0].msgId = "6a00000a";
+  Post second = a[0];
+  second.from = "Bob Other";
+  StoreFirst(a[0]);
+  StoreFirst(second);
+  Post stranger = a[1], moved = a[1];
+  stranger.from = "Cy Third", stranger.msgId = "6a000014";
+  moved.addr = "2:5020/9", moved.msgId = "6a000015";  // Ann's name from another node
+  for (Post* p : {&stranger, &moved}) p->lines.push_back("`");
+  StoreBad(stranger);
+  StoreBad(moved);
+  const std::vector<std::string> bad = BadFiles();
+
+  RecoverBadFolder();
+
+  EXPECT_EQ(BadFiles(), bad);
+  EXPECT_EQ(LoadIndex("FOO.j00")->Sections.size(), 1u);
+  EXPECT_EQ(LoadIndex("FOO.j01")->Sections.size(), 1u);
+  // Passes 2 and 3 for each index.
+  EXPECT_EQ(Count(env_.out, "Links not found - recover failure ;(\r\n"), 4);
+
+  TMsgText text(kMsgTextSize);
+  Store(2);  // section 2 of j00, Ann's
+  EXPECT_FALSE(ReindexBadFile(Settings.BadPath + bad[0], "FOO.ZIP", 2, false, "FOO.j00"));
+  EXPECT_EQ(BadFiles(), bad);
+  EXPECT_EQ(LoadIndex("FOO.j00")->FindSection(2)->Dupes.size(), 0u);
 }
 
 TEST_F(BadRecoverTest, APartThatDoesntDecodeLeavesTheCandidatesInTheBadFolder) {

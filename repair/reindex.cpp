@@ -51,7 +51,8 @@ bool ReindexSectionFile(const std::string& path) {
   return RegisterParsedSection(path, parsed);
 }
 
-bool RegisterParsedSection(const std::string& path, const TParsedSection& section) {
+bool RegisterParsedSection(const std::string& path, const TParsedSection& section,
+                           const std::string& intoIndex) {
   const std::string fileName = UpperStr(section.FileName);
   if (!HeaderNamePasses(fileName)) return false;
   platform::Env* env = platform::GetEnv();
@@ -67,7 +68,9 @@ bool RegisterParsedSection(const std::string& path, const TParsedSection& sectio
   };
 
   const TCurSection c = CurrentSection(section, fileName);
-  std::unique_ptr<TIndexRecord> index = FindOrCreateIndex(c, fileName);
+  std::unique_ptr<TIndexRecord> index = intoIndex.empty()
+                                            ? FindOrCreateIndex(c, fileName)
+                                            : FindIndexNamed(c, fileName, intoIndex);
   if (!index) return giveBack();
   const std::string name = SectionFileName(index->Group, c.SectionNo);
   if (name.empty()) return giveBack();

@@ -20,5 +20,8 @@ bool ReindexSectionFile(const std::string& path);
 // and only then does the index name it. False, with the file back under its
 // own name and nothing registered, when any step fails or the name fails
 // the header name checks. A stale temporary file is moved to the bad folder
-// first, never erased.
-bool RegisterParsedSection(const std::string& path, const TParsedSection& section);
+// first, never erased. With intoIndex (an index file's name part) the
+// section joins that index or none: it must belong there as the section
+// writer judges.
+bool RegisterParsedSection(const std::string& path, const TParsedSection& section,
+                           const std::string& intoIndex = "");
