@@ -44,18 +44,23 @@ TEST(DecodePeers, SharutilsThenUudeviewOnTheMergedSections) {
 }
 
 // A decoder that writes part of the file and fails: what it wrote under
-// the output name in TEMP_PATH goes with the failure.
+// the output name in TEMP_PATH goes with the failure. In a shared TEMP_PATH
+// the run's own directory in it goes too.
 TEST(DecodePeers, AFailedDecoderLeavesNothingInTempPath) {
-  DecodeNode node;
-  const std::string decoder = node.Dir() + "halfdecode";
-  testkit::WriteFile(decoder, "#!/bin/sh\nprintf half > \"$2\"\nexit 3\n");
-  fs::permissions(decoder, fs::perms::owner_all);
-  node.ConfigureDecoder({"INTERNALDECODER NO", "DECODERNAME " + decoder});
-  ASSERT_EQ(node.PostAndScan({{"HALF.BIN", poster::SampleData(3000, 4)}}).exitCode, 0);
-  auto r = node.Decode({"-Run", "-NoColor", "-L" + node.ReadyList()});
-  EXPECT_TRUE(Contains(r.out, "Error running external decoder!")) << r.out;
-  EXPECT_EQ(testkit::ListDir(node.Temp()), std::vector<std::string>{});
-  EXPECT_FALSE(testkit::Exists(node.Files() + "HALF.BIN"));
+  for (bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared TEMP_PATH" : "TEMP_PATH of the node's own");
+    DecodeNode node;
+    if (shared) fs::permissions(node.Temp(), fs::perms::all | fs::perms::sticky_bit);
+    const std::string decoder = node.Dir() + "halfdecode";
+    testkit::WriteFile(decoder, "#!/bin/sh\nprintf half > \"$2\"\nexit 3\n");
+    fs::permissions(decoder, fs::perms::owner_all);
+    node.ConfigureDecoder({"INTERNALDECODER NO", "DECODERNAME " + decoder});
+    ASSERT_EQ(node.PostAndScan({{"HALF.BIN", poster::SampleData(3000, 4)}}).exitCode, 0);
+    auto r = node.Decode({"-Run", "-NoColor", "-L" + node.ReadyList()});
+    EXPECT_TRUE(Contains(r.out, "Error running external decoder!")) << r.out;
+    EXPECT_EQ(testkit::ListDir(node.Temp()), std::vector<std::string>{});
+    EXPECT_FALSE(testkit::Exists(node.Files() + "HALF.BIN"));
+  }
 }
 
 // A COMPRESS.LST with a repacker of the tests in the default block: it
