@@ -2,8 +2,10 @@
 # The layering check: platform < common < base < program folders (scanner/,
 # decoder/, viewer/, repair/, utilities/NAME/ ...). A file may include from
 # its own layer or the layers before it, never from a later one, and a
-# program folder never includes from another program's folder. Production
-# files never include the test kit under tests/. Every offending include is
+# program folder never includes from another program's folder. The windowing
+# layer platform/tui/ sits in platform/ but serves the viewer alone: only
+# viewer/ and platform/tui/ itself include it. Production files never include
+# the test kit under tests/. Every offending include is
 # printed as "file:line: include"; the exit status is 1 when there is one.
 #
 #   bash tests/check-layering.sh [source root]
@@ -63,7 +65,10 @@ if [ -n "$files" ]; then
       }
       if (!(t[1] in known)) next
       dep = folder(target)
-      if (layer(dep) > layer(own)) {
+      if (t[1] == "platform" && t[2] == "tui" && own != "viewer" && file !~ /^platform\/tui\//) {
+        printf "%s:%s: #include \"%s\" (only viewer/ uses the windowing layer platform/tui)\n", file, line, target
+        bad = 1
+      } else if (layer(dep) > layer(own)) {
         printf "%s:%s: #include \"%s\" (%s may not include from the later layer %s)\n", file, line, target, own, dep
         bad = 1
       } else if (layer(own) == 3 && layer(dep) == 3 && dep != own) {
@@ -76,7 +81,7 @@ if [ -n "$files" ]; then
 fi
 
 if [ "$bad" -ne 0 ]; then
-  echo "check-layering: includes against the layer order (platform, common, base, programs)" >&2
+  echo "check-layering: includes against the layer order (platform, common, base, programs; platform/tui for viewer/ alone)" >&2
   exit 1
 fi
 echo "check-layering: ${#folders[@]} folders, no include against the layer order"
