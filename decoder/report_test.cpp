@@ -37,21 +37,20 @@ std::string Further(const std::vector<std::string>& lines) {
   return text;
 }
 
-// A capturing Env whose first exclusive create finds its file just taken by
+// A capturing Env whose first rename finds its target just taken by
 // another program, as when a tosser writes netmail between our search and
-// our create.
+// our rename.
 class RaceEnv : public testkit::CaptureEnv {
  public:
-  int Open(const std::string& path, platform::OpenMode mode,
-           std::unique_ptr<platform::File>* out) override {
-    if (takeNextCreate && mode == platform::OpenMode::kCreateNew) {
-      takeNextCreate = false;
-      takenPath = path;
-      testkit::WriteFile(HostPath(path), "tosser's netmail");
+  int Rename(const std::string& from, const std::string& to) override {
+    if (takeNextRename) {
+      takeNextRename = false;
+      takenPath = to;
+      testkit::WriteFile(HostPath(to), "tosser's netmail");
     }
-    return CaptureEnv::Open(path, mode, out);
+    return CaptureEnv::Rename(from, to);
   }
-  bool takeNextCreate = false;
+  bool takeNextRename = false;
   std::string takenPath;
 };
 
@@ -212,11 +211,11 @@ TEST_F(ReportTest, MessageHeaderFieldByField) {
                 kHead + Heading("FIDO.UUE", 62) + "FOO.ZIP             10 desc\r\n" + kEnd);
 }
 
-TEST_F(ReportTest, AFileTakenBeforeTheCreateStaysIntact) {
+TEST_F(ReportTest, ANameTakenBeforeTheRenameStaysIntact) {
   for (uint8_t kind : {kFile, kMsg}) {
     NewRun();
     std::string dir = ReportDir(kind == kFile ? "file" : "msg");
-    env_.takeNextCreate = true;
+    env_.takeNextRename = true;
     std::unique_ptr<TReport> report = MakeReport(PostStat(kind, dir));
     Add(*report, "FOO.ZIP", "FIDO.UUE", 10, {"desc"});
     report.reset();
@@ -226,6 +225,7 @@ TEST_F(ReportTest, AFileTakenBeforeTheCreateStaysIntact) {
     EXPECT_EQ(testkit::ReadFile(dir + taken), "tosser's netmail");
     ASSERT_TRUE(testkit::Exists(dir + ours)) << ours;
     EXPECT_NE(testkit::ReadFile(dir + ours).find("FOO.ZIP"), std::string::npos);
+    EXPECT_EQ(testkit::ListDir(dir).size(), 2u);  // and no temporary
   }
 }
 
