@@ -6,7 +6,9 @@
 
 #include "common/log.h"
 #include "common/settings.h"
+#include "platform/find.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/recording_env.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -226,6 +228,42 @@ TEST_F(ReportTest, ANameTakenBeforeTheRenameStaysIntact) {
     ASSERT_TRUE(testkit::Exists(dir + ours)) << ours;
     EXPECT_NE(testkit::ReadFile(dir + ours).find("FOO.ZIP"), std::string::npos);
     EXPECT_EQ(testkit::ListDir(dir).size(), 2u);  // and no temporary
+  }
+}
+
+// Traced through the Env while a report continues into a second file: the
+// first is written and put on disk under a temporary name, then renamed to
+// its STAT or message name and never written after; the second, still
+// empty when the run ends, never gets a name.
+TEST_F(ReportTest, EachReportFileGetsItsNameOnlyWhenWhole) {
+  for (uint8_t kind : {kFile, kMsg}) {
+    SCOPED_TRACE(kind == kFile ? "FILE" : "MSG");
+    NewRun();
+    std::string dir = ReportDir(kind == kFile ? "traced-file" : "traced-msg");
+    testkit::RecordingEnv rec(&env_, dir);
+    platform::SetEnv(&rec);
+    {
+      std::unique_ptr<TReport> report = MakeReport(PostStat(kind, dir));
+      Add(*report, "A45.ZIP", "FIDO.UUE", 45, Numbered(1, 45));
+      Add(*report, "B.ZIP", "FIDO.UUE", 1, {"b"});  // the 46th line: continued
+      report->Finish();
+    }
+    platform::SetEnv(&env_);
+
+    const std::vector<std::string> names =
+        kind == kFile ? std::vector<std::string>{"STAT0000.ST"} : std::vector<std::string>{"2.msg"};
+    ASSERT_EQ(testkit::ListDir(dir), names);
+    std::vector<std::string> temps;
+    for (const std::string& entry : rec.trace)
+      if (entry.rfind("create ", 0) == 0) temps.push_back(entry.substr(7));
+    ASSERT_EQ(temps.size(), 2u);
+    for (const std::string& t : temps) EXPECT_TRUE(platform::WildcardMatch("VLDR???.$$$", t)) << t;
+    const std::vector<std::string> want = {"create " + temps[0], "write " + temps[0], "sync " + temps[0],
+            "rename " + temps[0] + " " + names[0], "close " + temps[0],
+            "create " + temps[1], "write " + temps[1], "close " + temps[1]};
+    EXPECT_EQ(rec.trace, want);
+    ASSERT_EQ(rec.bytesMoved.size(), 1u);
+    EXPECT_EQ(rec.bytesMoved[0], testkit::ReadFile(dir + names[0]));
   }
 }
 
