@@ -300,6 +300,30 @@ TEST_F(ReportTest, AReportThatCannotBeWrittenSaysSoOncePerFile) {
   EXPECT_EQ(Occurrences(log, "! 10:00:00  Report error: "), 3) << log;
 }
 
+// A report file whose write, sync or rename fails leaves neither its final
+// name nor its temporary, and says so once.
+TEST_F(ReportTest, AFailedWriteSyncOrRenameLeavesNothing) {
+  int run = 0;
+  for (platform::FaultOp op :
+       {platform::FaultOp::kWrite, platform::FaultOp::kSync, platform::FaultOp::kRename}) {
+    for (uint8_t kind : {kFile, kMsg}) {
+      SCOPED_TRACE(static_cast<int>(op) * 10 + kind);
+      NewRun();
+      std::string dir = ReportDir("failed" + std::to_string(++run));
+      env_.out.clear();
+      env_.FailNth(op, 1);
+      {
+        std::unique_ptr<TReport> report = MakeReport(PostStat(kind, dir));
+        Add(*report, "FOO.ZIP", "FIDO.UUE", 10, {"desc"});
+      }
+      EXPECT_TRUE(env_.Fired());
+      env_.FailNth(op, 0);
+      EXPECT_EQ(testkit::ListDir(dir), std::vector<std::string>{});
+      EXPECT_EQ(Occurrences(env_.out, "Report error: " + dir), 1) << env_.out;
+    }
+  }
+}
+
 TEST_F(ReportTest, StatNamesStopAfterTheLast) {
   std::string dir = ReportDir("stat");
   testkit::WriteFile(dir + "STATFFFE.ST", "old");
