@@ -103,7 +103,7 @@ bool TReport::CreateTemp(const std::string& dir) {
 
 void TReport::WriteReportHead() {
   LastArea.clear();
-  WriteLine("\r\nSome new file(s) received and decoded by veldrim:\r\n");
+  WriteLine(kReportHead);
   Count = 0;
 }
 
