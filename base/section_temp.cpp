@@ -8,6 +8,7 @@
 #include "common/version.h"
 #include "platform/env.h"
 #include "platform/format.h"
+#include "platform/publish.h"
 
 namespace {
 
@@ -19,11 +20,11 @@ int NextTempName = 0;
 
 }  // namespace
 
-TSectionTemp::TSectionTemp(const std::string& dir, size_t bufSize) {
+TSectionTemp::TSectionTemp(const std::string& dir, size_t bufSize, const char* namePattern) {
   error_ = platform::stInitError;
   for (int tried = 0; tried < kMaxTempNames; ++tried) {
     const int i = (NextTempName + tried) % kMaxTempNames;
-    std::string path = dir + platform::Format("VLDW%03x.$$$", {i});
+    std::string path = dir + platform::Format(namePattern, {i});
     auto s = std::make_unique<TTextStream>(path, platform::OpenMode::kCreateNew, bufSize);
     if (s->Ok()) {
       // Held for its life: the next run removes only what nobody holds.
@@ -97,6 +98,25 @@ bool TSectionTemp::Commit(const std::string& target, bool replace) {
     return false;
   }
   committed_ = true;
+  return true;
+}
+
+bool TSectionTemp::Publish(const std::function<std::string()>& nextName, int tries,
+                           std::string* placed) {
+  if (inPlace_ || !stream_ || committed_) return false;
+  // Still open, so still held: a sweep running beside us never takes the
+  // finished file for a killed run's before it has its name.
+  if (!stream_->Sync()) {
+    error_ = stream_->Status() ? stream_->Status() : platform::stWriteError;
+    return false;
+  }
+  const int rc = platform::PublishUnderFreeName(path_, nextName, tries, placed);
+  if (rc != platform::kDosOk) {
+    error_ = rc;
+    return false;
+  }
+  committed_ = true;
+  stream_->Close();  // on disk already: a failing close loses nothing
   return true;
 }
 

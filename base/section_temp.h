@@ -6,6 +6,7 @@
 // Commit, the file written is erased.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,8 +17,11 @@
 
 class TSectionTemp {
  public:
-  // Creates a fresh temporary in dir (exclusively). Check Ok().
-  TSectionTemp(const std::string& dir, size_t bufSize);
+  // Creates a fresh temporary in dir (exclusively), named by namePattern
+  // with a number of three hexadecimal digits: the base's own VLDWnnn.$$$,
+  // or a name of its own for a file that another program's sweep or
+  // search must not take while it is written. Check Ok().
+  TSectionTemp(const std::string& dir, size_t bufSize, const char* namePattern = "VLDW%03x.$$$");
   // Creates target itself, exclusively (kDosFileExists when it is there).
   struct InPlace {};
   TSectionTemp(const std::string& target, size_t bufSize, InPlace);
@@ -39,6 +43,12 @@ class TSectionTemp {
   // under, for a file created in place). With replace off a temporary only
   // takes a free name: an existing target stays and Commit fails.
   bool Commit(const std::string& target, bool replace = true);
+  // For a file other programs pick up by its name: puts the whole
+  // temporary on disk, then, still held, renames it to the first free name
+  // nextName gives (platform::PublishUnderFreeName), never over a file.
+  // *placed is the name it took. Failed, the temporary is erased when
+  // dropped and no final name was made.
+  bool Publish(const std::function<std::string()>& nextName, int tries, std::string* placed);
 
  private:
   std::string path_;

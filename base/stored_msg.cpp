@@ -83,19 +83,36 @@ std::string MsgFileName(const std::string& dir, int64_t number) {
 
 std::string NextMsgName(const std::string& dir) { return MsgFileName(dir, NextMsgNumber(dir)); }
 
-std::unique_ptr<TTextStream> CreateNextMsg(const std::string& dir, size_t bufSize,
-                                           std::string* path) {
+bool PublishNextMsg(TSectionTemp& temp, const std::string& dir, std::string* path) {
   // A tosser may write netmail into the same directory between the search
-  // and the create; a taken number is skipped, never truncated. A few tries
+  // and the rename; a taken number is skipped, never replaced. A few tries
   // are enough for that race, and no loop runs forever.
-  int64_t number = NextMsgNumber(dir);
-  for (int attempt = 0; attempt < 16; ++attempt, ++number) {
+  int64_t number = 0;
+  auto next = [&] {
+    // The search again after a clash: the other program may have taken
+    // more than the one number.
+    int64_t found = NextMsgNumber(dir);
+    number = found > number ? found : number + 1;
     *path = MsgFileName(dir, number);
-    auto stream = std::make_unique<TTextStream>(*path, platform::OpenMode::kCreateNew, bufSize);
-    if (stream->Ok()) return stream;
-    if (stream->ErrorInfo() != platform::kDosFileExists) break;
+    return *path;
+  };
+  return temp.Publish(next, 16, path);
+}
+
+bool BeginsAsMsgHeader(std::string_view head) {
+  // fromUserName, toUserName, subject, DateTime.
+  static constexpr size_t kTextFields[][2] = {{0, 36}, {36, 72}, {72, 144}, {144, 164}};
+  for (const auto& field : kTextFields) {
+    if (head.size() <= field[0]) break;
+    std::string_view text = head.substr(field[0], field[1] - field[0]);
+    const size_t zero = text.find('\0');
+    if (zero == std::string_view::npos) {
+      if (text.size() == field[1] - field[0]) return false;  // no room was left for the zero
+      continue;
+    }
+    if (text.find_first_not_of('\0', zero) != std::string_view::npos) return false;
   }
-  return nullptr;
+  return true;
 }
 
 std::string MsgIdSerial() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/section_temp.h"
 #include "common/text_stream.h"
 
 constexpr size_t kMsgHeaderSize = 190;
@@ -66,12 +67,17 @@ int64_t NextMsgNumber(const std::string& dir);
 std::string MsgFileName(const std::string& dir, int64_t number);
 // MsgFileName of NextMsgNumber.
 std::string NextMsgName(const std::string& dir);
-// Creates the next message file of dir exclusively; when another program
-// takes the number first, the following numbers are tried. The stream, or
-// nullptr when no file could be created; *path is the file created or the
-// last one tried.
-std::unique_ptr<TTextStream> CreateNextMsg(const std::string& dir, size_t bufSize,
-                                           std::string* path);
+// Puts the finished message written in temp (a temporary in dir) under
+// the next message name of dir, chosen at that moment, never over a file:
+// when another program takes the number first, the following numbers are
+// tried. False when it could not be placed; *path is the message made or
+// the last name tried.
+bool PublishNextMsg(TSectionTemp& temp, const std::string& dir, std::string* path);
+
+// Whether head, the first bytes of a file (any number, none too), begins as
+// a stored message we write does: each text field of the header holds its
+// text, its zero and zeros to its end. A killed writer may leave nothing.
+bool BeginsAsMsgHeader(std::string_view head);
 
 // " %08x" of the current time in seconds since 1970. Serials rise strictly
 // within a run: when the clock gives no more than the last serial handed

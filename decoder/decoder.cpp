@@ -403,6 +403,10 @@ void DecoderMain(const std::vector<std::string>& args) {
   // A shared temporary directory is left for one of our own before any
   // file is written into it.
   Settings.TempPath = run.temp.Enter(Settings.TempPath);
+  // What a killed run left under the temporary names of its report and its
+  // TICs goes before this run writes new ones there.
+  if (Settings.PostStat != 0) RemoveStaleReportTemps(Settings.PostStatPath);
+  if (!Settings.TicPath.empty()) RemoveStaleTicTemps(Settings.TicPath);
   run.report = MakeReport(Settings);
   ::Report = run.report.get();
   run.dupes.Init();

@@ -1,5 +1,9 @@
 #include "decoder/report.h"
 
+#include <string_view>
+#include <utility>
+
+#include "base/base_lock.h"
 #include "common/address.h"
 #include "common/console.h"
 #include "common/log.h"
@@ -19,6 +23,20 @@ constexpr size_t kReportBufSize = 1024;
 // STAT names have four hexadecimal digits; past the last one "%04x" would
 // wrap onto names already tried.
 constexpr int32_t kLastStatNumber = 0xFFFF;
+// Names a tosser or a sysop's tools never take; the next run sweeps them.
+constexpr char kReportTempPattern[] = "VLDR%03x.$$$";
+constexpr char kReportTempMask[] = "VLDR???.$$$";
+// A STAT name taken by another program since the open sends the file on to
+// the next free one, this many times at most.
+constexpr int kMaxPublishTries = 64;
+constexpr char kReportHead[] = "\r\nSome new file(s) received and decoded by veldrim:\r\n";
+constexpr char kPosterName[] = "veldrim poster";
+
+// Whether head, the first bytes of a file (as many as there are), begins
+// as text does.
+bool SameStart(std::string_view head, std::string_view text) {
+  return text.substr(0, head.size()) == head.substr(0, text.size());
+}
 
 }  // namespace
 
@@ -65,18 +83,27 @@ void TReport::Finish() {
 }
 
 void TReport::CloseReport() {
-  if (Stream) {
-    if (!Stream->Close()) ReportError();
-    Stream.reset();
-    // Only a file this report created gets here, so nothing else is erased.
-    if (Count == 0) EraseIfExists(ReportPath());
+  if (Temp) {
+    // An empty report, or one missing some of its text, never gets a name:
+    // the temporary is erased when it goes.
+    if (Count != 0 && (!Temp->Ok() || !PublishReport())) ReportError();
+    Stream = nullptr;
+    Temp.reset();
   }
   Count = 0;
 }
 
+bool TReport::CreateTemp(const std::string& dir) {
+  auto temp = std::make_unique<TSectionTemp>(EnsureBackslash(dir), kReportBufSize, kReportTempPattern);
+  if (!temp->Ok()) return false;
+  Temp = std::move(temp);
+  Stream = &Temp->Stream();
+  return true;
+}
+
 void TReport::WriteReportHead() {
   LastArea.clear();
-  WriteLine("\r\nSome new file(s) received and decoded by veldrim:\r\n");
+  WriteLine(kReportHead);
   Count = 0;
 }
 
@@ -100,24 +127,32 @@ TFileReport::TFileReport(const std::string& dir, const std::string& /*address*/)
 
 std::string TFileReport::ReportPath() const { return EnsureBackslash(Dir) + FileName; }
 
-void TFileReport::OpenReport() {
-  StartFile();
-  FileName.clear();
+bool TFileReport::NextStatName() {
   while (StatCounter <= kLastStatNumber) {
     FileName = platform::Format("STAT%04x.ST", {StatCounter});
     ++StatCounter;
-    if (platform::FileExists(ReportPath())) continue;
-    // Exclusive: a file that appeared since the test is skipped, never truncated.
-    auto stream =
-        std::make_unique<TTextStream>(ReportPath(), platform::OpenMode::kCreateNew, kReportBufSize);
-    if (stream->Ok()) {
-      Stream = std::move(stream);
-      break;
-    }
-    if (stream->ErrorInfo() != platform::kDosFileExists) break;
+    if (!platform::FileExists(ReportPath())) return true;
   }
-  if (!Stream) ReportError();
+  return false;
+}
+
+void TFileReport::OpenReport() {
+  StartFile();
+  FileName.clear();
+  if (!NextStatName() || !CreateTemp(Dir)) ReportError();
   WriteReportHead();
+}
+
+bool TFileReport::PublishReport() {
+  // The name chosen at the open first; one that appeared since is skipped,
+  // never replaced.
+  bool first = true;
+  auto next = [&]() -> std::string {
+    if (!std::exchange(first, false) && !NextStatName()) return "";
+    return ReportPath();
+  };
+  std::string placed;
+  return Temp->Publish(next, kMaxPublishTries, &placed);
 }
 
 TMsgReport::TMsgReport(const std::string& dir, const std::string& address)
@@ -135,12 +170,13 @@ std::string TMsgReport::ReportPath() const { return MsgPath; }
 
 void TMsgReport::OpenReport() {
   StartFile();
-  SetMsgText(Header.fromUserName, "veldrim poster");
+  SetMsgText(Header.fromUserName, kPosterName);
   SetMsgText(Header.toUserName, "SysOp");
   SetMsgText(Header.subject, "New files report");
   SetMsgText(Header.DateTime, MsgDateNow());
-  Stream = CreateNextMsg(Dir, kReportBufSize, &MsgPath);
-  if (Stream) {
+  // The number it will probably get, for an error shown before then.
+  MsgPath = NextMsgName(Dir);
+  if (CreateTemp(Dir)) {
     Stream->WriteText(Header.Bytes());
     WriteAddressKludges(*Stream, Header);
     Stream->WriteLine("\x01MSGID " + Address + MsgIdSerial());
@@ -152,10 +188,20 @@ void TMsgReport::OpenReport() {
   WriteReportHead();
 }
 
+bool TMsgReport::PublishReport() { return PublishNextMsg(*Temp, Dir, &MsgPath); }
+
 std::unique_ptr<TReport> MakeReport(const TSettings& settings) {
   switch (settings.PostStat) {
     case 1: return std::make_unique<TFileReport>(settings.PostStatPath, settings.PostStatAddress);
     case 2: return std::make_unique<TMsgReport>(settings.PostStatPath, settings.PostStatAddress);
     default: return nullptr;
   }
+}
+
+void RemoveStaleReportTemps(const std::string& dir) {
+  RemoveStaleTemporaries(EnsureBackslash(dir), kReportTempMask, [](const std::string& head) {
+    // The kind may have changed since the killed run: either one is ours.
+    if (SameStart(head, kReportHead)) return true;
+    return BeginsAsMsgHeader(head) && SameStart(head, std::string_view(kPosterName, sizeof kPosterName));
+  });
 }

@@ -2,6 +2,9 @@
 // per decoded file, written either into STATnnnn.ST text files or into
 // netmail stored messages from and to the system's own address. A report
 // that grows past the line limit is continued in a new file or message.
+// Each file is written under a temporary name (VLDRnnn.$$$) and gets its
+// STAT or message name only when whole, since tossers take every *.msg of
+// the netmail directory and a sysop's tools the STAT files.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "base/index_record.h"
+#include "base/section_temp.h"
 #include "common/settings.h"
 #include "common/text_stream.h"
 #include "base/stored_msg.h"
@@ -47,9 +51,14 @@ class TReport {
   TReport() = default;
   // Opens the next report file and writes the report head.
   virtual void OpenReport() = 0;
-  // Closes the current file; an empty one (no file reported since it was
-  // opened) is erased.
+  // Closes the current file and puts it under its final name; an empty one
+  // (no file reported since it was opened) or one that could not be
+  // written is erased.
   void CloseReport();
+  // Creates the temporary of the next report file; Stream is set on success.
+  bool CreateTemp(const std::string& dir);
+  // Gives the finished temporary its final name, never over a file.
+  virtual bool PublishReport() = 0;
   // The path of the current report file, for error messages and erasing.
   virtual std::string ReportPath() const = 0;
   void WriteReportHead();
@@ -60,14 +69,16 @@ class TReport {
   void ReportError();
   // Call when a new report file is tried; Stream is set on success.
   void StartFile() {
-    Stream.reset();
+    Stream = nullptr;
+    Temp.reset();
     errorShown_ = false;
   }
   void CheckStream() {
     if (Stream && !Stream->Ok()) ReportError();
   }
 
-  std::unique_ptr<TTextStream> Stream;
+  std::unique_ptr<TSectionTemp> Temp;  // the report file being written
+  TTextStream* Stream = nullptr;       // Temp's stream
 
  private:
   bool finished_ = false;
@@ -82,11 +93,17 @@ class TFileReport final : public TReport {
   ~TFileReport() override { Finish(); }
 
   std::string Dir;
-  std::string FileName;  // the current STAT file, without directory
+  // The current STAT file, without directory: the name meant for it while
+  // it is written, the name it took once placed.
+  std::string FileName;
 
  private:
   void OpenReport() override;
+  bool PublishReport() override;
   std::string ReportPath() const override;
+  // FileName := the next STAT name not present, counting StatCounter up;
+  // false when the names are spent.
+  bool NextStatName();
 };
 
 // Netmail stored messages in the netmail directory, from "veldrim poster"
@@ -97,13 +114,16 @@ class TMsgReport final : public TReport {
   TMsgReport(const std::string& dir, const std::string& address);
   ~TMsgReport() override { Finish(); }
 
-  std::string MsgPath;  // full path of the current message
+  // Full path of the current message: the next message name when it was
+  // begun, the name it took once placed.
+  std::string MsgPath;
   std::string Dir;
   TMsgHeader Header;
   std::string Address;
 
  private:
   void OpenReport() override;
+  bool PublishReport() override;
   std::string ReportPath() const override;
 };
 
@@ -111,3 +131,8 @@ class TMsgReport final : public TReport {
 // directory and address; nullptr for NO. The caller has refused an empty
 // directory or address.
 std::unique_ptr<TReport> MakeReport(const TSettings& settings);
+
+// Removes the report temporaries a killed run left in dir: VLDRnnn.$$$
+// that nobody holds and that begin as a report file or message does (or
+// are empty), each logged (FULL).
+void RemoveStaleReportTemps(const std::string& dir);

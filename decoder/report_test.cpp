@@ -6,7 +6,9 @@
 
 #include "common/log.h"
 #include "common/settings.h"
+#include "platform/find.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/recording_env.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -37,21 +39,20 @@ std::string Further(const std::vector<std::string>& lines) {
   return text;
 }
 
-// A capturing Env whose first exclusive create finds its file just taken by
+// A capturing Env whose first rename finds its target just taken by
 // another program, as when a tosser writes netmail between our search and
-// our create.
+// our rename.
 class RaceEnv : public testkit::CaptureEnv {
  public:
-  int Open(const std::string& path, platform::OpenMode mode,
-           std::unique_ptr<platform::File>* out) override {
-    if (takeNextCreate && mode == platform::OpenMode::kCreateNew) {
-      takeNextCreate = false;
-      takenPath = path;
-      testkit::WriteFile(HostPath(path), "tosser's netmail");
+  int Rename(const std::string& from, const std::string& to) override {
+    if (takeNextRename) {
+      takeNextRename = false;
+      takenPath = to;
+      testkit::WriteFile(HostPath(to), "tosser's netmail");
     }
-    return CaptureEnv::Open(path, mode, out);
+    return CaptureEnv::Rename(from, to);
   }
-  bool takeNextCreate = false;
+  bool takeNextRename = false;
   std::string takenPath;
 };
 
@@ -212,11 +213,11 @@ TEST_F(ReportTest, MessageHeaderFieldByField) {
                 kHead + Heading("FIDO.UUE", 62) + "FOO.ZIP             10 desc\r\n" + kEnd);
 }
 
-TEST_F(ReportTest, AFileTakenBeforeTheCreateStaysIntact) {
+TEST_F(ReportTest, ANameTakenBeforeTheRenameStaysIntact) {
   for (uint8_t kind : {kFile, kMsg}) {
     NewRun();
     std::string dir = ReportDir(kind == kFile ? "file" : "msg");
-    env_.takeNextCreate = true;
+    env_.takeNextRename = true;
     std::unique_ptr<TReport> report = MakeReport(PostStat(kind, dir));
     Add(*report, "FOO.ZIP", "FIDO.UUE", 10, {"desc"});
     report.reset();
@@ -226,6 +227,43 @@ TEST_F(ReportTest, AFileTakenBeforeTheCreateStaysIntact) {
     EXPECT_EQ(testkit::ReadFile(dir + taken), "tosser's netmail");
     ASSERT_TRUE(testkit::Exists(dir + ours)) << ours;
     EXPECT_NE(testkit::ReadFile(dir + ours).find("FOO.ZIP"), std::string::npos);
+    EXPECT_EQ(testkit::ListDir(dir).size(), 2u);  // and no temporary
+  }
+}
+
+// Traced through the Env while a report continues into a second file: the
+// first is written and put on disk under a temporary name, then renamed to
+// its STAT or message name and never written after; the second, still
+// empty when the run ends, never gets a name.
+TEST_F(ReportTest, EachReportFileGetsItsNameOnlyWhenWhole) {
+  for (uint8_t kind : {kFile, kMsg}) {
+    SCOPED_TRACE(kind == kFile ? "FILE" : "MSG");
+    NewRun();
+    std::string dir = ReportDir(kind == kFile ? "traced-file" : "traced-msg");
+    testkit::RecordingEnv rec(&env_, dir);
+    platform::SetEnv(&rec);
+    {
+      std::unique_ptr<TReport> report = MakeReport(PostStat(kind, dir));
+      Add(*report, "A45.ZIP", "FIDO.UUE", 45, Numbered(1, 45));
+      Add(*report, "B.ZIP", "FIDO.UUE", 1, {"b"});  // the 46th line: continued
+      report->Finish();
+    }
+    platform::SetEnv(&env_);
+
+    const std::vector<std::string> names =
+        kind == kFile ? std::vector<std::string>{"STAT0000.ST"} : std::vector<std::string>{"2.msg"};
+    ASSERT_EQ(testkit::ListDir(dir), names);
+    std::vector<std::string> temps;
+    for (const std::string& entry : rec.trace)
+      if (entry.rfind("create ", 0) == 0) temps.push_back(entry.substr(7));
+    ASSERT_EQ(temps.size(), 2u);
+    for (const std::string& t : temps) EXPECT_TRUE(platform::WildcardMatch("VLDR???.$$$", t)) << t;
+    const std::vector<std::string> want = {"create " + temps[0], "write " + temps[0], "sync " + temps[0],
+            "rename " + temps[0] + " " + names[0], "close " + temps[0],
+            "create " + temps[1], "write " + temps[1], "close " + temps[1]};
+    EXPECT_EQ(rec.trace, want);
+    ASSERT_EQ(rec.bytesMoved.size(), 1u);
+    EXPECT_EQ(rec.bytesMoved[0], testkit::ReadFile(dir + names[0]));
   }
 }
 
@@ -260,6 +298,30 @@ TEST_F(ReportTest, AReportThatCannotBeWrittenSaysSoOncePerFile) {
   CloseLog();
   std::string log = testkit::ReadFile(dir_ / "decode.log");
   EXPECT_EQ(Occurrences(log, "! 10:00:00  Report error: "), 3) << log;
+}
+
+// A report file whose write, sync or rename fails leaves neither its final
+// name nor its temporary, and says so once.
+TEST_F(ReportTest, AFailedWriteSyncOrRenameLeavesNothing) {
+  int run = 0;
+  for (platform::FaultOp op :
+       {platform::FaultOp::kWrite, platform::FaultOp::kSync, platform::FaultOp::kRename}) {
+    for (uint8_t kind : {kFile, kMsg}) {
+      SCOPED_TRACE(static_cast<int>(op) * 10 + kind);
+      NewRun();
+      std::string dir = ReportDir("failed" + std::to_string(++run));
+      env_.out.clear();
+      env_.FailNth(op, 1);
+      {
+        std::unique_ptr<TReport> report = MakeReport(PostStat(kind, dir));
+        Add(*report, "FOO.ZIP", "FIDO.UUE", 10, {"desc"});
+      }
+      EXPECT_TRUE(env_.Fired());
+      env_.FailNth(op, 0);
+      EXPECT_EQ(testkit::ListDir(dir), std::vector<std::string>{});
+      EXPECT_EQ(Occurrences(env_.out, "Report error: " + dir), 1) << env_.out;
+    }
+  }
 }
 
 TEST_F(ReportTest, StatNamesStopAfterTheLast) {

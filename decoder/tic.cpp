@@ -2,8 +2,11 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 
+#include "base/base_lock.h"
+#include "base/section_temp.h"
 #include "common/console.h"
 #include "common/copy_move.h"
 #include "common/log.h"
@@ -26,10 +29,15 @@ namespace {
 
 constexpr size_t kTicBufSize = 1024;
 constexpr uint32_t kLastTicNumber = 0xFFFFFFFF;  // never used: the counter is spent
-constexpr int kMaxTempNames = 0x1000;
 constexpr int kMaxRenameTries = 64;  // names taken by someone else meanwhile
+// A file echo takes every *.TIC: the ticket is written under a name it
+// never matches and renamed only when whole. The next run sweeps them.
+constexpr char kTicTempPattern[] = "VLDT%03x.$$$";
+constexpr char kTicTempMask[] = "VLDT???.$$$";
 
 bool passwordWarned = false;
+// The directories swept for a killed run's TIC temporaries in this run.
+std::set<std::string> sweptDirs;
 
 // A piece of an output line: text of the template, where tokens are looked
 // for, or a value put in, which is never searched again.
@@ -137,59 +145,6 @@ std::vector<std::string> ExpandTemplateLine(const std::string& templateLine, Tic
   return out;
 }
 
-// The TIC being written, under a temporary name in its directory until it
-// is complete; dropped before then, the temporary is erased.
-class TicTemp {
- public:
-  explicit TicTemp(const std::string& dir) {
-    for (int i = 0; i < kMaxTempNames; ++i) {
-      std::string path = dir + platform::Format("VLDT%03x.$$$", {i});
-      auto s = std::make_unique<TTextStream>(path, platform::OpenMode::kCreateNew, kTicBufSize);
-      if (s->Ok()) {
-        path_ = path;
-        stream_ = std::move(s);
-        return;
-      }
-      if (s->ErrorInfo() != platform::kDosFileExists) return;
-    }
-  }
-  ~TicTemp() {
-    if (path_.empty()) return;
-    if (stream_) stream_->Close();
-    platform::GetEnv()->Erase(path_);
-  }
-  TicTemp(const TicTemp&) = delete;
-  TicTemp& operator=(const TicTemp&) = delete;
-
-  bool Ok() const { return stream_ && stream_->Ok(); }
-  void WriteLine(const std::string& line) { stream_->WriteLine(line); }
-  bool Finish() {
-    stream_->Flush();
-    bool ok = stream_->Ok();
-    return stream_->Close() && ok;
-  }
-  // Renames the finished file to the first free TIC name of dir, never over
-  // a file: a name taken meanwhile sends it on to the next one.
-  bool Publish(const std::string& dir) {
-    platform::Env* env = platform::GetEnv();
-    for (int attempt = 0; attempt < kMaxRenameTries; ++attempt) {
-      std::string name = NextTicFileName(dir);
-      if (name.empty()) return false;
-      if (env->Rename(path_, name) == platform::kDosOk) {
-        path_.clear();
-        return true;
-      }
-      uint8_t attr = 0;
-      if (env->GetAttr(name, &attr) != platform::kDosOk) return false;
-    }
-    return false;
-  }
-
- private:
-  std::string path_;
-  std::unique_ptr<TTextStream> stream_;
-};
-
 const std::string& TemplateName(bool hatch) {
   return hatch ? Settings.HatchTemplate : Settings.TicTemplate;
 }
@@ -224,6 +179,18 @@ void Failed(const std::string& logText) {
 void ResetTicState() {
   TicCounter = 0;
   passwordWarned = false;
+  sweptDirs.clear();
+}
+
+void RemoveStaleTicTemps(const std::string& dir) {
+  const std::string key = platform::GetEnv()->HostPath(EnsureBackslash(dir));
+  if (!sweptDirs.insert(key).second) return;
+  RemoveStaleTemporaries(EnsureBackslash(dir), kTicTempMask, [](const std::string& head) {
+    // A ticket is text lines, whatever the template puts in them.
+    for (char c : head)
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n' && c != '\t') return false;
+    return true;
+  });
 }
 
 std::string FindTicArea(const std::string& echoTag) {
@@ -281,12 +248,16 @@ bool MakeTic(const std::string& ticArea, const std::string& fileName, const std:
   for (const std::string& d : descLines) v.desc.push_back(CyrillicEnToH(d));
   for (const std::string& d : dizLines) v.diz.push_back(CyrillicEnToH(d));
 
-  TicTemp temp(EnsureBackslash(outDir));
+  // A TIC beside the files may go to a directory this run hasn't swept.
+  RemoveStaleTicTemps(outDir);
+  TSectionTemp temp(EnsureBackslash(outDir), kTicBufSize, kTicTempPattern);
   if (temp.Ok()) {
     for (const std::string& t : templateLines)
-      for (const std::string& line : ExpandTemplateLine(t, v)) temp.WriteLine(line);
+      for (const std::string& line : ExpandTemplateLine(t, v)) temp.Stream().WriteLine(line);
   }
-  if (!temp.Ok() || !temp.Finish() || !temp.Publish(outDir)) {
+  std::string placed;
+  if (!temp.Ok() ||
+      !temp.Publish([&] { return NextTicFileName(outDir); }, kMaxRenameTries, &placed)) {
     Failed("TIC write failed: " + outDir);
     return false;
   }

@@ -29,6 +29,11 @@ bool MakeTic(const std::string& ticArea, const std::string& fileName, const std:
              const std::vector<std::string>& descLines, const std::vector<std::string>& dizLines,
              bool hatch);
 
+// Removes the TIC temporaries a killed run left in dir: VLDTnnn.$$$ that
+// nobody holds and that hold text (or nothing), each logged (FULL). Each
+// directory is swept once a run; MakeTic sweeps its own.
+void RemoveStaleTicTemps(const std::string& dir);
+
 // Start-up check: when this run can make TICs (TICMODE not NO, or a result
 // rule with $T), the template MakeTic would read must open; fatal
 // "TIC or HATCH template not found!" otherwise.

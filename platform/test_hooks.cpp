@@ -1,13 +1,17 @@
 // The VELDRIM_TEST_* hooks that let end-to-end tests run the built programs
 // under a fixed clock, a chosen memory or disk figure, or injected faults.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "platform/fault_env.h"
+#include "platform/find.h"
 
 namespace platform {
 
@@ -73,6 +77,28 @@ std::function<void()> LateWriter(const std::string& spec) {
   };
 }
 
+// "rename:MASK": the program kills itself (SIGKILL) just before a rename
+// whose target's name matches the DOS mask, as kill -9 or a crash would
+// stop it at that moment.
+class KillEnv : public EnvWrapper {
+ public:
+  KillEnv(Env* target, std::string mask) : EnvWrapper(target), mask_(std::move(mask)) {}
+  int Rename(const std::string& from, const std::string& to) override {
+    const size_t cut = to.find_last_of("\\/");
+    if (WildcardMatch(mask_, cut == std::string::npos ? to : to.substr(cut + 1))) raise(SIGKILL);
+    return EnvWrapper::Rename(from, to);
+  }
+
+ private:
+  std::string mask_;
+};
+
+void InstallKillHook() {
+  const char* kill = Var("VELDRIM_TEST_KILL");
+  if (!kill || std::string(kill).rfind("rename:", 0) != 0) return;
+  SetEnv(new KillEnv(GetEnv(), kill + 7));  // lives as long as the program
+}
+
 }  // namespace
 
 void InstallTestHooksFromEnvironment(const std::string& argv0) {
@@ -83,7 +109,10 @@ void InstallTestHooksFromEnvironment(const std::string& argv0) {
   const char* fault = Var("VELDRIM_TEST_FAULT");
   const char* diskfull = Var("VELDRIM_TEST_DISKFULL");
   const char* lateWriter = Var("VELDRIM_TEST_SYNC_APPEND");
-  if (!clock && !freemem && !diskfree && !fault && !diskfull && !lateWriter) return;
+  if (!clock && !freemem && !diskfree && !fault && !diskfull && !lateWriter) {
+    InstallKillHook();
+    return;
+  }
 
   FaultEnv* env = new FaultEnv(HostEnv());  // lives as long as the program
   DateTime dt;
@@ -103,6 +132,7 @@ void InstallTestHooksFromEnvironment(const std::string& argv0) {
   }
   if (lateWriter) env->OnSync(LateWriter(lateWriter));
   SetEnv(env);
+  InstallKillHook();  // around the faults, so it sees what the program asks
 }
 
 }  // namespace platform

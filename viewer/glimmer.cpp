@@ -21,6 +21,7 @@
 #include "viewer/commands.h"
 #include "viewer/external_programs.h"
 #include "viewer/look_commands.h"
+#include "viewer/repost_request.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_ext.h"
 #include "viewer/viewer_setup.h"
@@ -283,6 +284,7 @@ void GlimmerBody() {
   // Along PATH only: a decoder dropped into the current directory is not run.
   ViewerConfig.DecoderName = platform::FindProgram(ViewerConfig.DecoderName);
   LoadSetup(SetupPath);
+  if (!ViewerSetup.NetmailPath.empty()) RemoveStaleRepostTemps(ViewerSetup.NetmailPath);
   platform::ConsoleWrite("\xFE Loading & checking extensions...\r\n");
   LoadViewerExtensions();
   StartMouse((ViewerSetup.Options & kOptGraphicMouse) != 0);

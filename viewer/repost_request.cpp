@@ -1,5 +1,6 @@
 #include "viewer/repost_request.h"
 
+#include "base/base_lock.h"
 #include "base/section_temp.h"
 #include "base/stored_msg.h"
 #include "common/address.h"
@@ -23,6 +24,9 @@ namespace {
 constexpr size_t kLineMax = 255;
 constexpr int32_t kConfirmRepostRequest = 0x04;
 constexpr char kRepostPid[] = "\x01PID veldrim/DPMI repost requester v1.5";
+// Our own temporaries in the netmail directory, apart from the decoder's.
+constexpr char kRepostTempPattern[] = "VLDQ%03x.$$$";
+constexpr char kRepostTempMask[] = "VLDQ???.$$$";
 
 // Every part given: a part the parse leaves at -1 means the text is no
 // address.
@@ -188,7 +192,7 @@ bool WriteRepostMessage(const std::string& toName, const std::string& fromName,
   // Written under a temporary name and given its number only when whole,
   // so a tosser never sends half a request.
   const std::string dir = EnsureBackslash(ViewerSetup.NetmailPath);
-  TSectionTemp msg(dir, 1024);
+  TSectionTemp msg(dir, 1024, kRepostTempPattern);
   if (!msg.Ok()) {
     ErrorBox("Error writting message file!");
     return false;
@@ -226,19 +230,17 @@ bool WriteRepostMessage(const std::string& toName, const std::string& fromName,
     ErrorBox("Error reading template file!");
     return false;
   }
-  bool written = msg.Finish();
-  if (written) {
-    // Another program may take the number between the search and the
-    // rename; the rename never replaces, so the next number is tried.
-    written = false;
-    for (int attempt = 0; attempt < 16 && !written; ++attempt)
-      written = msg.Commit(NextMsgName(dir), false);
-  }
-  if (!written) {
+  std::string placed;
+  if (!msg.Ok() || !PublishNextMsg(msg, dir, &placed)) {
     ErrorBox("Error writting message file!");
     return false;
   }
   return true;
+}
+
+void RemoveStaleRepostTemps(const std::string& netmailDir) {
+  // Glimmer keeps no log: the removal says nothing.
+  RemoveStaleTemporaries(EnsureBackslash(netmailDir), kRepostTempMask, BeginsAsMsgHeader);
 }
 
 void EraseSectionList(const std::vector<std::unique_ptr<TSectionRecord>>& sections) {

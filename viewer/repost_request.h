@@ -50,6 +50,11 @@ bool WriteRepostMessage(const std::string& toName, const std::string& fromName,
                         const std::string& templatePath, const std::vector<std::string>& absent,
                         uint16_t flags, uint16_t otherFlags);
 
+// Removes the request temporaries a killed Glimmer left in the netmail
+// directory: VLDQnnn.$$$ that nobody holds and that begin as a stored
+// message (or are empty).
+void RemoveStaleRepostTemps(const std::string& netmailDir);
+
 // Erases every section file of the list and every dupe file of theirs.
 void EraseSectionList(const std::vector<std::unique_ptr<TSectionRecord>>& sections);
 

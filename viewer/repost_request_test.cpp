@@ -1,12 +1,18 @@
 #include "viewer/repost_request.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "base/stored_msg.h"
 #include "common/dates.h"
 #include "platform/fault_env.h"
 #include "platform/format.h"
+#include "platform/find.h"
 #include "platform/tui/tui_test_support.h"
+#include "tests/testkit/recording_env.h"
 #include "tests/testkit/testkit.h"
 #include "viewer/glimmer.h"
 #include "viewer/viewer_setup.h"
@@ -217,6 +223,68 @@ TEST_F(RepostTest, TakenNumbersAreSkipped) {
   ASSERT_TRUE(Write(tpl, {"2"}));
   EXPECT_EQ(testkit::ListDir(net_.path()), (std::vector<std::string>{"7.msg", "8.msg"}));
   EXPECT_EQ(testkit::ReadFile(net_ / "7.msg"), "old");
+}
+
+bool IsRepostTemp(const std::string& name) {
+  return name.size() == 11 && platform::WildcardMatch("VLDQ???.$$$", name);
+}
+
+// Traced through the Env: the request is written and put on disk under a
+// temporary name, renamed to its number only then, and never written after.
+TEST_F(RepostTest, TheRequestGetsItsNumberOnlyWhenWhole) {
+  std::string tpl = Template("line\r\n");
+  testkit::RecordingEnv rec(&env_, net_.path());
+  platform::SetEnv(&rec);
+  const bool written = Write(tpl, {"2"});
+  platform::SetEnv(&env_);
+  ASSERT_TRUE(written);
+  ASSERT_FALSE(rec.trace.empty());
+  const std::string temp = rec.trace[0].substr(rec.trace[0].find(' ') + 1);
+  EXPECT_TRUE(IsRepostTemp(temp)) << temp;
+  EXPECT_EQ(rec.trace, (std::vector<std::string>{"create " + temp, "write " + temp, "sync " + temp,
+                                                 "rename " + temp + " 2.msg", "close " + temp}));
+  ASSERT_EQ(rec.bytesMoved.size(), 1u);
+  EXPECT_EQ(rec.bytesMoved[0], Message());
+}
+
+// An Env that kills the program just before it renames a file to a message
+// name, as kill -9 would stop it there.
+class KillAtRenameEnv : public platform::EnvWrapper {
+ public:
+  using EnvWrapper::EnvWrapper;
+  int Rename(const std::string& from, const std::string& to) override {
+    if (platform::WildcardMatch("*.MSG", to.substr(to.find_last_of('/') + 1))) raise(SIGKILL);
+    return EnvWrapper::Rename(from, to);
+  }
+};
+
+TEST_F(RepostTest, AKilledGlimmerLeavesOnlyATemporaryThatTheNextOneRemoves) {
+  std::string tpl = Template("line\r\n");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    KillAtRenameEnv killer(&env_);
+    platform::SetEnv(&killer);
+    Write(tpl, {"2"});
+    _exit(0);  // not killed: the test below fails
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  const auto left = testkit::ListDir(net_.path());
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_TRUE(IsRepostTemp(left[0])) << left[0];
+  const std::string whole = testkit::ReadFile(net_ / left[0]);
+  EXPECT_EQ(whole.substr(whole.size() - 6), "line\r\n") << "whole, without its number";
+
+  // Beside it a request being written by another Glimmer (held), and a
+  // file of some other program under a name of the same shape: both stay.
+  testkit::WriteFile(net_ / "VLDQ0FE.$$$", std::string(64, 'A'));
+  std::unique_ptr<platform::File> held;
+  ASSERT_EQ(env_.Open(net_ / "VLDQ0FF.$$$", platform::OpenMode::kCreateNew, &held), 0);
+  ASSERT_EQ(held->Lock(), 0);
+  RemoveStaleRepostTemps(net_.path());
+  EXPECT_EQ(testkit::ListDir(net_.path()), (std::vector<std::string>{"VLDQ0FE.$$$", "VLDQ0FF.$$$"}));
 }
 
 TEST_F(RepostTest, AkaLinesTriedInOrder) {
