@@ -92,7 +92,8 @@ class PathCheck {
       for (const std::string& path : PathTokens(line, node_.Dir())) {
         ++checked_;
         const std::string why = Misspelled(path, seen);
-        if (!why.empty()) ADD_FAILURE() << where << ": " << path << " (" << why << ")\n  in: " << line;
+        if (!why.empty())
+          ADD_FAILURE() << where << ": " << path << " (" << why << ")\n  in: " << line;
       }
   }
 
@@ -124,17 +125,20 @@ TEST(DiskPaths, EveryPrintedOrLoggedPathIsSpelledAsOnDisk) {
   // cases than the scanner gave them.
   std::string renamed;
   for (const std::string& name : node.List("base")) {
-    if (e2e::HasExtension(name, ".J00") && ReadFile(node.Base() + name).find("TOOLS.ZIP") != std::string::npos)
-      fs::rename(node.Base() + name, node.Base() + AsciiUpper(name.substr(0, name.size() - 3)) + "j00");
+    const std::string stem = name.substr(0, name.size() - 3);
+    if (e2e::HasExtension(name, ".J00") && e2e::Contains(ReadFile(node.Base() + name), "TOOLS.ZIP"))
+      fs::rename(node.Base() + name, node.Base() + AsciiUpper(stem) + "j00");
     if (renamed.empty() && e2e::HasExtension(name, ".UUE")) {
-      renamed = name.substr(0, name.size() - 3) + "uue";
+      renamed = stem + "uue";
       fs::rename(node.Base() + name, node.Base() + renamed);
     }
   }
-  check.Run("decode", [&] { return node.Decode({"-Run", "-NoColor", "-L" + node.ReadyList()}); });
-  // Another file of the same name: the dupe is renamed beside the first.
+  const std::string decoded = check.Run(
+      "decode", [&] { return node.Decode({"-Run", "-NoColor", "-L" + node.ReadyList()}); });
+  EXPECT_TRUE(e2e::Contains(decoded, "  \xFE Decode TOOLS.j00 (TOOLS.ZIP)\r\n")) << decoded;
+  // The same files again: the dupe check moves them to the dupe directory.
   check.Run("scan again", [&] {
-    return node.PostAndScan({{"tools.zip", poster::SampleData(2000, 2), "FILES.UUE", 20}}, 1);
+    return node.PostAndScan({{"tools.zip", poster::SampleData(3000, 1), "FILES.UUE", 20}}, 1);
   });
   check.Run("decode a dupe", [&] { return node.Decode({"-Run", "-NoColor"}); });
 
