@@ -267,7 +267,7 @@ std::string SectionFileName(int32_t group, uint16_t sectionNo,
   std::string part = platform::Format("%04x_%-d.UUE", {group, sectionNo});
   std::string name = Settings.UuePath + part;
   if (Settings.SectionExist != kSectionRename || !BaseNameTaken(name)) return name;
-  WriteColored(name + " already exist, \r\n", kColorInfo);
+  WriteColored(platform::ShownPath(name) + " already exist, \r\n", kColorInfo);
   if (IsLogFull()) LogLine(part + " already exist, ", kLogDollar);
   for (int i = 0; i < kDupeNames; ++i) {
     std::string candidate = Settings.UuePath + SetExtension(part, "D" + ByteToHex(i));

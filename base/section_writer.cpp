@@ -483,8 +483,8 @@ void WriteSection(TCurSection& c, std::string_view text) {
   const bool existed = orphan || reused ||
                        (Settings.SectionExist != kSectionRename && BaseNameTaken(name));
   if (existed && !orphan && Settings.SectionExist == kSectionSkip) {
-    WriteMsg("Skipped section: " + name + "\r\n");
-    LogLine("Skipped section: " + FileNamePart(name), kLogPlain);
+    WriteMsg("Skipped section: " + platform::ShownPath(name) + "\r\n");
+    LogLine("Skipped section: " + FileNamePart(platform::ShownPath(name)), kLogPlain);
     return;
   }
   // A file the index on disk doesn't name is journaled before it takes its
@@ -505,8 +505,8 @@ void WriteSection(TCurSection& c, std::string_view text) {
   // followed or read.
   if (existed && !orphan && Settings.SectionExist == kSectionAppend &&
       platform::FileExists(name)) {
-    WriteColored("Appending to " + name + "...", kColorInfo);
-    LogLine("App: " + FileNamePart(name) + "...", kLogPlus);
+    WriteColored("Appending to " + platform::ShownPath(name) + "...", kColorInfo);
+    LogLine("App: " + FileNamePart(platform::ShownPath(name)) + "...", kLogPlus);
     // The old content and the new block go to a new file that replaces it.
     file = std::make_unique<TSectionTemp>(DirOf(name), Settings.SectionBufSize);
     if (!file->Ok() || !file->CopyFrom(name, Settings.SectionBufSize))

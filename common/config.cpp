@@ -566,7 +566,7 @@ void ReadConfig(const std::string& fileName) {
   IncludeLevel level;
   platform::TextReader reader;
   if (reader.Open(fileName, 8192) != platform::kDosOk) Fatal("Error reading configuration file!");
-  WriteMsg("Config: " + fileName + "...\r\n");
+  WriteMsg("Config: " + platform::ShownPath(fileName) + "...\r\n");
 
   // What a "##" line repeats: words 1 to 3 of the last other line of this file.
   std::string prefixUp, prefixOrig;

@@ -217,7 +217,7 @@ void ReadCompressList() {
   if (!Settings.DizInfo) return;
   DoneArchivers();
   const std::string& listName = Settings.CompressFile;
-  WriteMsg("Compress config: " + listName + "...\r\n");
+  WriteMsg("Compress config: " + platform::ShownPath(listName) + "...\r\n");
   platform::TextReader in;
   if (in.Open(listName) != platform::kDosOk) Fatal("Not found: " + listName);
   Block block;

@@ -245,9 +245,10 @@ class IndexDecode {
 
 void IndexDecode::Run() {
   dest_ = EnsureBackslash(ChooseDestination(index_.Area, index_.FileName));
-  WriteColored("\r\n\xFE Uuencode: '" + index_.FileName + "', Index: " + indexPath_ + "\r\n",
+  const std::string shownIndex = platform::ShownPath(indexPath_);
+  WriteColored("\r\n\xFE Uuencode: '" + index_.FileName + "', Index: " + shownIndex + "\r\n",
                kColorInfo);
-  LogLine("\xFE Decode " + FileNamePart(indexPath_) + " (" + index_.FileName + ")", kLogPlus);
+  LogLine("\xFE Decode " + FileNamePart(shownIndex) + " (" + index_.FileName + ")", kLogPlus);
   tempOut_ = Settings.TempPath + index_.FileName;
 
   first_ = index_.FindSection(1);
@@ -437,8 +438,9 @@ bool IndexDecode::DestinationExists(bool* overwrite) {
 }
 
 bool IndexDecode::Place(bool overwrite) {
-  WriteColored("Move to destination: " + destPath_ + "...", kColorNormal);
-  LogLine("Move: " + destPath_, kLogPlus);
+  const std::string shownDest = platform::ShownPath(destPath_);
+  WriteColored("Move to destination: " + shownDest + "...", kColorNormal);
+  LogLine("Move: " + shownDest, kLogPlus);
   if (!(overwrite ? MoveOver() : CopyMoveFile(tempOut_, destPath_, true))) return false;
   WriteColored("Ok\r\n", kColorBanner);
   return true;
@@ -566,8 +568,8 @@ void DecodeIndex(const std::string& rawPath, TIndexRecord* index) {
   const std::string indexPath = TrimBlanks(UpperStr(rawPath));
   ++DecoderCounters.Scanned;
   if (!index || !NamesAreSafe(*index)) {
-    WriteColored("Invalid file format: " + indexPath + "\r\n", kColorError);
-    LogLine("Invalid format: " + indexPath, kLogError);
+    WriteColored("Invalid file format: " + platform::ShownPath(indexPath) + "\r\n", kColorError);
+    LogLine("Invalid format: " + platform::ShownPath(indexPath), kLogError);
     ++DecoderCounters.Invalid;
     return;
   }
@@ -578,8 +580,8 @@ void DecodeIndex(const std::string& rawPath, TIndexRecord* index) {
   }
   const bool complete = index->IsComplete();
   if (complete && index->Frozen) {
-    LogLine("Freezed file: " + indexPath + ", erased.", kLogPlain);
-    WriteColored("Freezed file " + indexPath + " (" + index->FileName + ").\r\n" +
+    LogLine("Freezed file: " + platform::ShownPath(indexPath) + ", erased.", kLogPlain);
+    WriteColored("Freezed file " + platform::ShownPath(indexPath) + " (" + index->FileName + ").\r\n" +
                      "Erasing uue & index...\r\n",
                  kColorInfo);
     if (IsLogFull()) LogLine("Erasing freezed...", kLogPlain);
@@ -629,7 +631,7 @@ bool UpdateIndexStatus(const TIndexRecord& index) {
   }
   if (!ok) {
     WriteColored("Error writting file!\r\n", kColorError);
-    LogLine("Can't update index: " + path, kLogError);
+    LogLine("Can't update index: " + platform::ShownPath(path), kLogError);
     return false;
   }
   LogLine("Status updated!", kLogPlus);

@@ -88,7 +88,7 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
        {"! ", "Invalid format: "},
        {1, 0, 0, 0, 1},
        [](Node& n, const std::string& out) {
-         EXPECT_NE(out.find(UpperStr(n.Path("uue/JUNK.J00"))), std::string::npos);
+         EXPECT_NE(out.find(n.Path("uue/JUNK.J00")), std::string::npos);
          EXPECT_EQ(n.Files("uue").count("JUNK.J00"), 1u);
        }},
       {"a posted name that leaves its directory",

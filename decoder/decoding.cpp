@@ -188,8 +188,9 @@ void EraseReplacedFile(const std::string& dest, const std::string& name,
       !(attr & (platform::kAttrDirectory | platform::kAttrVolume | platform::kAttrSystem |
                 platform::kAttrHidden)) &&
       upper != "FILES.BBS" && upper != "DESCRIPT.ION" && upper != UpperStr(FileNamePart(keep));
+  const std::string shown = platform::ShownPath(path);  // before the name goes
   const bool erased = mayErase && platform::GetEnv()->Erase(path) == platform::kDosOk;
-  LogLine((erased ? "Replaced: " : "Can't erase: ") + path, kLogPlus);
+  LogLine((erased ? "Replaced: " : "Can't erase: ") + shown, kLogPlus);
 }
 
 bool DecodeWithInternal(const TIndexRecord& index, const std::string& tempOut,

@@ -271,15 +271,16 @@ TEST_F(DecodeTest, EraseReplacedFileTable) {
     std::string name;
     std::string log;  // empty: no line
     bool erased;
+    std::string onDisk = "";  // the name the log shows, when the disk spells it otherwise
   } cases[] = {
       {"OLD.ZIP", "Replaced: ", true},
-      {"old2.zip", "Replaced: ", true},  // names are found ignoring case
+      {"old2.zip", "Replaced: ", true, "OLD2.ZIP"},  // names are found ignoring case
       {"*.*", "Can't erase: ", false},
       {"OLD?.ZIP", "Can't erase: ", false},
       {"", "Can't erase: ", false},
       {"../outside", "Can't erase: ", false},
       {"FILES.BBS", "Can't erase: ", false},
-      {"descript.ion", "Can't erase: ", false},
+      {"descript.ion", "Can't erase: ", false, "DESCRIPT.ION"},
       {"NEW.ZIP", "Can't erase: ", false},  // the file just placed
       {"SUBDIR", "Can't erase: ", false},
       {".hidden", "Can't erase: ", false},
@@ -301,7 +302,8 @@ TEST_F(DecodeTest, EraseReplacedFileTable) {
       EXPECT_EQ(log.find("erase"), std::string::npos) << log;
       EXPECT_EQ(log.find("Replaced"), std::string::npos) << log;
     } else {
-      EXPECT_NE(log.find("+ 13:04:05  " + c.log + dest_ + c.name + "\r\n"), std::string::npos)
+      const std::string shown = c.onDisk.empty() ? c.name : c.onDisk;
+      EXPECT_NE(log.find("+ 13:04:05  " + c.log + dest_ + shown + "\r\n"), std::string::npos)
           << log;
     }
     EXPECT_EQ(testkit::ListDir(dest_).size(), before.size() - (c.erased ? 1 : 0));

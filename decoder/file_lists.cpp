@@ -61,7 +61,7 @@ void UpdateList(const std::string& listPath, const std::string& progress, const 
   Progress(progress, progress);
   if (!AppendEntry(listPath, entry)) {
     WriteColored("Error!\r\n", kColorError);
-    LogLine("Can't update: " + listPath, kLogError);
+    LogLine("Can't update: " + platform::ShownPath(listPath), kLogError);
     return;
   }
   if (hide) platform::GetEnv()->SetAttr(listPath, kHiddenArchive);  // a failure changes nothing

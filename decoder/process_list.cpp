@@ -11,6 +11,7 @@
 #include "common/strings.h"
 #include "decoder/comspec.h"
 #include "platform/env.h"
+#include "platform/path.h"
 #include "platform/process.h"
 #include "platform/stream.h"
 
@@ -53,7 +54,7 @@ void CloseBlock(TProcessItem& item) {
 void ReadProcessFile(const std::string& fileName) {
   if (!Settings.DizInfo || fileName.empty()) return;
   ProcessList = std::make_unique<TProcessList>();
-  WriteMsg("Process list '" + fileName + "'...\r\n");
+  WriteMsg("Process list '" + platform::ShownPath(fileName) + "'...\r\n");
   platform::TextReader reader;
   if (reader.Open(fileName) != platform::kDosOk) Fatal("Not found: " + fileName);
 

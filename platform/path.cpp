@@ -12,6 +12,18 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::string ResolveHostPath(const std::string& dosPath) { return GetEnv()->HostPath(dosPath); }
 
+std::string ShownPath(const std::string& dosPath) {
+  if (dosPath.empty()) return dosPath;
+  std::string host = GetEnv()->HostPath(dosPath);
+  if (host.empty()) return dosPath;  // a drive without its mapping: nothing on disk to follow
+  const bool relative = !IsSeparator(dosPath[0]) && !(dosPath.size() >= 2 && dosPath[1] == ':');
+  if (relative) {
+    const std::string cwd = GetEnv()->CurrentDir();
+    if (host.compare(0, cwd.size(), cwd) == 0) host.erase(0, cwd.size());
+  }
+  return host;
+}
+
 std::string ExpandPath(const std::string& path) {
   std::string full;
   bool drive = path.size() >= 2 && path[1] == ':';

@@ -15,6 +15,12 @@ bool IsSeparator(char c);  // '\' or '/'
 // that don't exist keep their spelling.
 std::string ResolveHostPath(const std::string& dosPath);
 
+// A path as the programs print and log it, for a sysop to paste into a
+// shell: the host path with each existing component spelled as on disk,
+// whatever case the program holds it in; a relative path stays relative.
+// A file about to be erased is shown before it goes.
+std::string ShownPath(const std::string& dosPath);
+
 // FExpand: the full DOS path (current directory prefixed to a relative path).
 std::string ExpandPath(const std::string& path);
 

@@ -59,6 +59,11 @@ TEST_F(PathTest, RelativePathsAndDrivesResolveToHostPaths) {
   EXPECT_EQ(GetEnv()->CurrentDir(), dir_.path() + "Srv/Fido/");
   EXPECT_EQ(ResolveHostPath("INBOUND\\MAIL.PKT"), dir_.path() + "Srv/Fido/InBound/Mail.PKT");
   EXPECT_EQ(ExpandPath("inbound\\..\\x\\.\\y.txt"), dir_.path() + "Srv/Fido/x\\y.txt");
+  // Shown to the sysop: spelled as on disk, relative where it was given so.
+  EXPECT_EQ(ShownPath("INBOUND\\MAIL.PKT"), "InBound/Mail.PKT");
+  EXPECT_EQ(ShownPath("inbound\\"), "InBound/");
+  EXPECT_EQ(ShownPath(dir_.path() + "SRV/FIDO/UU_BASE.J00"), dir_.path() + "Srv/Fido/uu_base.J00");
+  EXPECT_EQ(ShownPath(dir_.path() + "SRV/FIDO/NEW.PKT"), dir_.path() + "Srv/Fido/NEW.PKT");
   ASSERT_EQ(chdir(old), 0);
 
   setenv("VELDRIM_DRIVE_Q", (dir_.path() + "Srv").c_str(), 1);
@@ -68,6 +73,7 @@ TEST_F(PathTest, RelativePathsAndDrivesResolveToHostPaths) {
   std::string s;
   EXPECT_EQ(ReadWholeFile("Q:\\FIDO\\UU_BASE.J00", &s), kDosPathNotFound);
   EXPECT_FALSE(DirectoryExists("Q:\\"));
+  EXPECT_EQ(ShownPath("Q:\\FIDO\\UU_BASE.J00"), "Q:\\FIDO\\UU_BASE.J00");
 }
 
 TEST_F(PathTest, CreationReusesAnExistingCaseVariant) {

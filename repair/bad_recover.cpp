@@ -86,8 +86,8 @@ void PassOne() {
     if (name.empty()) continue;
     // Padded for the column, never cut: the name is what the index gets.
     WriteMsg("Adding: " + name + std::string(name.size() < 12 ? 12 - name.size() : 0, ' ') +
-             " (" + e.name + ")\r\n");
-    if (IsLogFull()) LogLine("Linked: " + e.name, kLogPlus);
+             " (" + e.realName + ")\r\n");
+    if (IsLogFull()) LogLine("Linked: " + e.realName, kLogPlus);
     if (hasEnd) LogLine("Recovered: " + name, kLogPlus);
     TMsgText text(kMsgTextSize);
     ReindexBadFile(path, name, 1, hasEnd);

@@ -70,20 +70,20 @@ TIndexScan LoadCheckIndexes(const std::string& dir) {
     if (in.Ok()) r = TIndexRecord::Load(in);
     // A file the system can't read is not a damaged index: nothing is
     // erased, and nothing is changed before the sysop looks at it.
-    if (!in.Ok() && in.ErrorInfo() != platform::kDosOk) Fatal("Can't read index: " + e.name);
+    if (!in.Ok() && in.ErrorInfo() != platform::kDosOk) Fatal("Can't read index: " + e.realName);
     in.Close();
     if (!r) {
-      WriteColored("Bad index detected: " + e.name + "\r\n", kColorError);
-      LogLine("Bad index: " + e.name, kLogError);
+      WriteColored("Bad index detected: " + e.realName + "\r\n", kColorError);
+      LogLine("Bad index: " + e.realName, kLogError);
       ++RepairStats.IndexBad;
       bad.push_back(e.realName);
       continue;
     }
     if (UpperStr(r->IndexName) != e.name) {
-      WriteColored("Internal name mismatch warning: " + e.name + " (must be: " + r->IndexName +
+      WriteColored("Internal name mismatch warning: " + e.realName + " (must be: " + r->IndexName +
                        ")!\r\n",
                    kColorError);
-      LogLine("Name mismatch: " + e.name + " (must be: " + r->IndexName + ")!", kLogError);
+      LogLine("Name mismatch: " + e.realName + " (must be: " + r->IndexName + ")!", kLogError);
     }
     scan.Indexes.push_back(ItemOf(e.name, *r, scan));
     ++RepairStats.IndexGood;
@@ -134,12 +134,12 @@ TCheckList LoadCheckFiles(const std::string& dir, const TFileKind& kind,
     // names is re-indexed like any other: a section of a 64000-byte
     // message is legal and larger than 65000 bytes with its header.
     if (e.size < kMinSectionFile && !named.count(e.name)) {
-      WriteColored(kind.Bad + e.name + "\r\n", kColorError);
+      WriteColored(kind.Bad + e.realName + "\r\n", kColorError);
       ++*kind.BadCount;
       if (RepairOptions.CheckOnly)
-        LogLine(kind.Bad + e.name, kLogDollar);
+        LogLine(kind.Bad + e.realName, kLogDollar);
       else if (MoveToBadFolder(dir + e.realName))
-        LogLine(kind.MovedBad + e.name, kLogDollar);
+        LogLine(kind.MovedBad + e.realName, kLogDollar);
       continue;
     }
     list.Add({e.name, e.realName, e.size, false});
@@ -188,7 +188,7 @@ void MoveLostFiles(const std::string& dir, TCheckList& list) {
     TCheckList::Entry& e = list[i];
     if (e.Linked) continue;
     WriteMsg("\r" + Num(Percent(i + 1, list.size())) + "% ");
-    if (MoveToBadFolder(dir + e.RealName)) LogLine("Lost " + e.Name + " -> bad", kLogPlus);
+    if (MoveToBadFolder(dir + e.RealName)) LogLine("Lost " + e.RealName + " -> bad", kLogPlus);
   }
   WriteMsg("Ok.\r\n");
 }

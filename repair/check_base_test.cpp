@@ -87,7 +87,7 @@ TEST_F(RepairTest, AnIndexThatCantBeReadStopsTheCheckBeforeAnyChange) {
     EXPECT_EQ(Snapshot(), before);
   }
   platform::SetEnv(&env_);
-  EXPECT_NE(LogText().find("Fatal: Can't read index: FOO.J00"), std::string::npos);
+  EXPECT_NE(LogText().find("Fatal: Can't read index: FOO.j00"), std::string::npos);
 }
 
 TEST_F(RepairTest, IndexesAreCheckedAndWhatTheyNameIsCounted) {

@@ -172,10 +172,10 @@ void ImportMode() {
     path = name;
   else if (!FileNamePart(name).empty() && platform::FileExists(FileNamePart(name)))
     path = FileNamePart(name);
-  if (path.empty()) Fatal("File: '" + name + "' not found!");
+  if (path.empty()) Fatal("File: '" + platform::ShownPath(ImportFileParam) + "' not found!");
 
-  WriteColored("\xFE Importing from " + path + "...\r\n", kColorInfo);
-  LogLine("Importing from GoldEd file " + path + "...", kLogPlus);
+  WriteColored("\xFE Importing from " + platform::ShownPath(path) + "...\r\n", kColorInfo);
+  LogLine("Importing from GoldEd file " + platform::ShownPath(path) + "...", kLogPlus);
   SetColor(kColorBanner);
   {
     TMsgText text(kMsgTextSize);

@@ -3,7 +3,6 @@
 // after the scan, then decoded into the download areas.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <regex>
 #include <string>
 
@@ -50,14 +49,11 @@ TEST(Demo, ScansAndDecodesTheExampleNode) {
 }
 
 // The demo's transcript with what changes from run to run taken out: the
-// node's directory (in either case), and the owners, permissions and times of `ls -l`.
+// node's directory, and the owners, permissions and times of `ls -l`.
 std::string Normalised(std::string out, std::string demoDir) {
   if (!demoDir.empty() && demoDir.back() == '/') demoDir.pop_back();
-  // The decoder shows index paths upper-cased.
-  std::string upper = demoDir;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (const std::string& dir : {demoDir, upper})
-    for (size_t at; (at = out.find(dir)) != std::string::npos;) out.replace(at, dir.size(), "<DEMO>");
+  for (size_t at; (at = out.find(demoDir)) != std::string::npos;)
+    out.replace(at, demoDir.size(), "<DEMO>");
   static const std::regex kLsLine(
       "^[-dl][rwxsStT-]{9}\\S*[ ]+\\d+[ ]+\\S+[ ]+\\S+[ ]+(\\d+)[ ]+\\w{3}[ ]+\\d+[ ]+[\\d:]+[ ]+(.*)$",
       std::regex::multiline);

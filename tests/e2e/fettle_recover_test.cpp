@@ -190,7 +190,7 @@ TEST(FettleImport, AGoldEdExportFillsTheBaseAsThePosterSplitIt) {
 
   auto missing = node.Fettle({"IMPORT", node.Path("nothing.txt")});
   EXPECT_EQ(missing.exitCode, 255);
-  EXPECT_NE(missing.out.find("File: '" + UpperStr(node.Path("nothing.txt")) + "' not found!"), std::string::npos)
+  EXPECT_NE(missing.out.find("File: '" + node.Path("nothing.txt") + "' not found!"), std::string::npos)
       << missing.out;
 }
 

@@ -294,7 +294,7 @@ TEST_F(FettleRepair, CheckRebuildsWhatIsLostAndMovesOnlyWhatIsNoSection) {
   for (const std::string& want : std::vector<std::string>{
            "\r\nCHECK mode.\r\n\n",
            kMark + " Loading & checking indexes...\r\n",
-           "Bad index detected: AVERYLONGFILENAME_TAR.J00\r\n",
+           "Bad index detected: AVERYLONGFILENAME_TAR.j00\r\n",
            "Ok, 2 indexes checked.\r\n",
            kMark + " Erasing bad indexes... 1 bad indexes erased.\r\n",
            kMark + " Loading & checking uue...\r\nBad uue detected: TINY.UUE\r\nOk, 8 uue checked.\r\n",
@@ -311,7 +311,7 @@ TEST_F(FettleRepair, CheckRebuildsWhatIsLostAndMovesOnlyWhatIsNoSection) {
   EXPECT_EQ(log[1], "----------  30/11/26, * Fettle/DPMI v1.5 (c) The Veldrim developers");
   for (const char* want : {
            "+ 12:00:00  * CHECK mode *", "+ 12:00:00  Checking indexes.",
-           "! 12:00:00  Bad index: AVERYLONGFILENAME_TAR.J00", "= 12:00:00  2 indexes checked.",
+           "! 12:00:00  Bad index: AVERYLONGFILENAME_TAR.j00", "= 12:00:00  2 indexes checked.",
            "+ 12:00:00  Erasing bad indexes.", "= 12:00:00  1 bad indexes erased.",
            "$ 12:00:00  Moved bad uue: TINY.UUE", "= 12:00:00  8 uue checked.",
            "= 12:00:00  1 dupe(s) checked.", "+ 12:00:00  Lost $TMPUUE$.$$$ -> bad",

@@ -60,8 +60,8 @@ TEST_F(TamsickRun, TheListOfEveryResultDirectory) {
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_EQ(r.out,
             "* Tamsick v1.0\r\n"
-            "Loading config: VELDRIM.CFG\r\n"
-            "Loading config: MORE.CFG\r\n"
+            "Loading config: veldrim.cfg\r\n"
+            "Loading config: more.cfg\r\n"
             "Loading autocreated areas...\r\n"
             "Writting VELDRIM.FRQ...\r\n"
             "Done\r\n");
@@ -79,12 +79,12 @@ TEST_F(TamsickRun, TheListOfEveryResultDirectory) {
 TEST_F(TamsickRun, NoDirectoriesNoList) {
   auto r = Tamsick();
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "* Tamsick v1.0\r\nConfig file not found: VELDRIM.CFG\r\nDone\r\n");
+  EXPECT_EQ(r.out, "* Tamsick v1.0\r\nConfig file not found: veldrim.cfg\r\nDone\r\n");
 
   Configure("UUE_PATH /srv/base\r\nRESULTDIR ONLY.AREA\r\n");
   r = Tamsick();
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "* Tamsick v1.0\r\nLoading config: VELDRIM.CFG\r\nDone\r\n");
+  EXPECT_EQ(r.out, "* Tamsick v1.0\r\nLoading config: veldrim.cfg\r\nDone\r\n");
   EXPECT_FALSE(testkit::Exists(Frq()));
 }
 
@@ -98,7 +98,7 @@ TEST_F(TamsickRun, AListThatCannotBeWrittenKeepsTheOldOne) {
     auto r = Tamsick({std::string("VELDRIM_TEST_FAULT=") + fault});
     EXPECT_EQ(r.exitCode, 255) << fault;
     EXPECT_EQ(r.out,
-              "* Tamsick v1.0\r\nLoading config: VELDRIM.CFG\r\nWritting VELDRIM.FRQ...\r\n"
+              "* Tamsick v1.0\r\nLoading config: veldrim.cfg\r\nWritting VELDRIM.FRQ...\r\n"
               "Cannot write VELDRIM.FRQ!\r\n")
         << fault;
     EXPECT_EQ(ReadFile(Frq()), "old\r\n");
@@ -113,7 +113,7 @@ TEST_F(TamsickRun, ASelfIncludingConfigurationEnds) {
   auto r = Tamsick();
   EXPECT_EQ(r.exitCode, 255);
   std::string want = "* Tamsick v1.0\r\n";
-  for (int i = 0; i <= 16; ++i) want += "Loading config: VELDRIM.CFG\r\n";
+  for (int i = 0; i <= 16; ++i) want += "Loading config: veldrim.cfg\r\n";
   EXPECT_EQ(r.out, want + "Error: Include nesting too deep: veldrim.cfg\r\n");
   EXPECT_EQ(ReadFile(Frq()), "old\r\n");
 }

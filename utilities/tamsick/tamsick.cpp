@@ -32,10 +32,10 @@ std::string HostDirForm(const std::string& dir) {
 void ReadConfigDirs(const std::string& fileName, TamsickConfig* config, int depth) {
   platform::TextReader reader;
   if (reader.Open(fileName) != platform::kDosOk) {
-    Say("Config file not found: " + UpperStr(fileName));
+    Say("Config file not found: " + platform::ShownPath(fileName));
     return;
   }
-  Say("Loading config: " + UpperStr(fileName));
+  Say("Loading config: " + platform::ShownPath(fileName));
   std::string line;
   while (reader.ReadLine(&line, 255)) {
     line = TrimBlanks(line);

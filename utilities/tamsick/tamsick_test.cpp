@@ -46,19 +46,19 @@ TEST_F(TamsickTest, KeywordsAreWholeWordsAndValuesKeepTheirCase) {
   EXPECT_EQ(c.autoCreateRoot, dir_ / "Auto/");
   // An existing directory in its real spelling; a missing one as written.
   EXPECT_EQ(Entries(c.dirs), (Dirs{"/Missing/Dir/", dir_ / "Files/Util"}));
-  EXPECT_EQ(env_.out, "Loading config: " + UpperStr(dir_ / "v.cfg") + "\r\n");
+  EXPECT_EQ(env_.out, "Loading config: " + (dir_ / "v.cfg") + "\r\n");
 }
 
 TEST_F(TamsickTest, MissingFilesAndIncludeNesting) {
   TamsickConfig c;
   ReadConfigDirs(dir_ / "none.cfg", &c);
-  EXPECT_EQ(env_.out, "Config file not found: " + UpperStr(dir_ / "none.cfg") + "\r\n");
+  EXPECT_EQ(env_.out, "Config file not found: " + (dir_ / "none.cfg") + "\r\n");
 
   env_.out.clear();
   WriteFile(dir_ / "self.cfg", "RESULTDIR A /a\r\nINCLUDE " + (dir_ / "self.cfg") + "\r\n");
   EXPECT_THROW(ReadConfigDirs(dir_ / "self.cfg", &c), FatalExit);
   std::string loads;
-  for (int i = 0; i <= kMaxIncludeDepth; ++i) loads += "Loading config: " + UpperStr(dir_ / "self.cfg") + "\r\n";
+  for (int i = 0; i <= kMaxIncludeDepth; ++i) loads += "Loading config: " + (dir_ / "self.cfg") + "\r\n";
   EXPECT_EQ(env_.out, loads + "Error: Include nesting too deep: " + (dir_ / "self.cfg") + "\r\n");
 }
 
