@@ -96,7 +96,7 @@ class GlimmerScreenTmuxTest : public GlimmerNodeTmuxTest {
     ASSERT_NO_FATAL_FAILURE(e2e::PassMisconfigurationBox(t));
     ASSERT_TRUE(t.WaitFor("SECOND.ZIP"));
   }
-  void Resize(testkit::TmuxSession& t, int width, int height) {
+  static void Resize(testkit::TmuxSession& t, int width, int height) {
     t.Run({"resize-window", "-t", "t", "-x", std::to_string(width), "-y", std::to_string(height)});
   }
   // The screen once two captures in a row agree.
@@ -118,6 +118,16 @@ class GlimmerScreenTmuxTest : public GlimmerNodeTmuxTest {
     }
     ADD_FAILURE() << "the screen:\n" << t.Screen() << "\nnot as at the start";
     return false;
+  }
+  // At 80x25 again: the first screen, also after the help dialog came and went.
+  static void BackToTheFirstSize(testkit::TmuxSession& t, const std::string& first) {
+    Resize(t, 80, 25);
+    ASSERT_TRUE(WaitForScreen(t, first));
+    t.Keys({"F1"});
+    ASSERT_TRUE(t.WaitFor("This help"));
+    t.Keys({"Escape"});
+    ASSERT_TRUE(t.WaitFor("This help", true));
+    ASSERT_TRUE(WaitForScreen(t, first));
   }
   // Waits until the screen has that many rows, the last the status line.
   static std::string WaitForRows(testkit::TmuxSession& t, size_t rows) {
@@ -155,25 +165,13 @@ TEST_F(GlimmerScreenTmuxTest, ShrinkingGrowingAndCtrlLKeepTheScreenWhole) {
   EXPECT_EQ(testkit::CountOf(small, "Glimmer/DPMI"), 1) << small;
   EXPECT_EQ(testkit::CountOf(small, "(c) The Veldrim developers"), 1) << small;
 
-  Resize(t, 80, 25);
-  ASSERT_TRUE(WaitForScreen(t, first));
-  t.Keys({"F1"});
-  ASSERT_TRUE(t.WaitFor("This help"));
-  t.Keys({"Escape"});
-  ASSERT_TRUE(t.WaitFor("This help", true));
-  ASSERT_TRUE(WaitForScreen(t, first));
+  ASSERT_NO_FATAL_FAILURE(BackToTheFirstSize(t, first));
 
   Resize(t, 100, 30);
   std::string large = WaitForRows(t, 30);
   EXPECT_EQ(testkit::CountOf(large, " Esc Quit"), 1) << large;
   EXPECT_EQ(testkit::CountOf(large, "Glimmer/DPMI"), 1) << large;
-  Resize(t, 80, 25);
-  ASSERT_TRUE(WaitForScreen(t, first));
-  t.Keys({"F1"});
-  ASSERT_TRUE(t.WaitFor("This help"));
-  t.Keys({"Escape"});
-  ASSERT_TRUE(t.WaitFor("This help", true));
-  ASSERT_TRUE(WaitForScreen(t, first));
+  ASSERT_NO_FATAL_FAILURE(BackToTheFirstSize(t, first));
 
   // Text written to the terminal behind Glimmer's back stays until Ctrl-L.
   std::string tty = t.Run({"display-message", "-p", "-t", "t", "#{pane_tty}"}).out;
