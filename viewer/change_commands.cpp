@@ -467,7 +467,7 @@ std::vector<std::string> DecodeProgramArgs(const std::vector<std::string>& optio
 
 void RunDecodeProgram(TBaseListBox* listBox, const std::vector<std::string>& options,
                       const std::string& destDir) {
-  const TProgramCommand prog = FindViewerProgram(ViewerSetup.DecodeProgram);
+  const TProgramCommand prog = FindConfiguredProgram(ViewerSetup.DecodeProgram);
   if (prog.path.empty()) {
     MessageBox(ProgramErrorText("DECODE program not found! Check options and configure decode.exe name please.",
                                 prog.name),

@@ -78,7 +78,7 @@ platform::RunResult ExecWithSwap(const std::string& program, const std::vector<s
   return r;
 }
 
-TProgramCommand FindViewerProgram(const std::string& setting) {
+TProgramCommand FindConfiguredProgram(const std::string& setting) {
   TProgramCommand c;
   std::vector<std::string> words = platform::SplitCommandLine(setting);
   if (words.empty()) return c;
@@ -392,7 +392,7 @@ void PeekItem(TIndexRecord* record) {
     else FindViewerForFile(choiceName, &viewer, &params);
     if (!viewer.empty()) {
       // The message viewer may come with arguments of its own ("less -R").
-      const TProgramCommand program = FindViewerProgram(viewer);
+      const TProgramCommand program = FindConfiguredProgram(viewer);
       std::vector<std::string> args = program.args;
       for (std::string& a : ViewerCommandArgs(params, platform::ResolveHostPath(out))) args.push_back(std::move(a));
       platform::RunResult r;

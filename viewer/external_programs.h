@@ -26,7 +26,7 @@ struct TProgramCommand {
   std::string path;               // where it was found; empty when nowhere
   std::vector<std::string> args;  // the setting's further words
 };
-TProgramCommand FindViewerProgram(const std::string& setting);
+TProgramCommand FindConfiguredProgram(const std::string& setting);
 
 // The text of an error box about a program that could not run: the
 // message (centred), and the program's name on a second line.

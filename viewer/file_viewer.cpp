@@ -25,7 +25,7 @@ constexpr size_t kLineMax = 255;
 bool StartsWith(const std::string& s, std::string_view p) { return s.compare(0, p.size(), p) == 0; }
 
 void RunOutside(const std::string& setting, const std::string& path) {
-  TProgramCommand program = FindViewerProgram(setting);
+  TProgramCommand program = FindConfiguredProgram(setting);
   if (program.path.empty()) return;
   program.args.push_back(path);
   RestoreTextScreen(DosScreen);
