@@ -202,7 +202,6 @@ enum : uint8_t {
   gfGrowLoY = 0x02,
   gfGrowHiX = 0x04,
   gfGrowHiY = 0x08,
-  gfGrowAll = 0x0F,
 };
 
 // View states.
