@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all configure test deps demo bench bench-scan bench-decode bench-fettle fuzz fuzz-short sanitized clean
+.PHONY: all configure test deps demo bench bench-scan bench-decode bench-fettle bench-loading fuzz fuzz-short sanitized clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -29,12 +29,13 @@ sanitized:
 demo: all
 	bash tests/demo/run-demo.sh $(BUILD)
 
-# Every benchmark, one after the other; bench-scan, bench-decode and
-# bench-fettle run one.
+# Every benchmark, one after the other; bench-scan, bench-decode,
+# bench-fettle and bench-loading run one.
 bench: all
 	bash tests/bench/run-bench.sh $(BUILD)
 	bash tests/bench/run-decode-bench.sh $(BUILD)
 	bash tests/bench/run-fettle-bench.sh $(BUILD)
+	bash tests/bench/run-loading-bench.sh $(BUILD)
 
 bench-scan: all
 	bash tests/bench/run-bench.sh $(BUILD)
@@ -44,6 +45,9 @@ bench-decode: all
 
 bench-fettle: all
 	bash tests/bench/run-fettle-bench.sh $(BUILD)
+
+bench-loading: all
+	bash tests/bench/run-loading-bench.sh $(BUILD)
 
 fuzz:
 	bash tests/fuzz/run-fuzz.sh long

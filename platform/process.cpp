@@ -32,7 +32,18 @@ std::string WithoutDosExtension(const std::string& name) {
   return "";
 }
 
-std::string FindAlongPath(const std::string& name) {
+// The file dir + name when it is there (a program: a regular file we may
+// run), else empty.
+std::string FindIn(std::string dir, const std::string& name, bool program) {
+  if (dir.back() != '/' && dir.back() != '\\') dir += '/';
+  std::string host = GetEnv()->HostPath(dir + name);
+  struct stat st;
+  if (host.empty() || stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  if (program && access(host.c_str(), X_OK) != 0) return "";
+  return host;
+}
+
+std::string FindAlongPath(const std::string& name, bool program) {
   std::string path = GetEnv()->GetVar("PATH");
   size_t i = 0;
   while (i <= path.size()) {
@@ -43,9 +54,8 @@ std::string FindAlongPath(const std::string& name) {
     // An empty or relative entry would search the current directory, where
     // posted files may lie.
     if (dir.empty() || dir[0] != '/') continue;
-    if (dir.back() != '/') dir += '/';
-    std::string host = GetEnv()->HostPath(dir + name);
-    if (IsExecutable(host)) return host;
+    std::string host = FindIn(dir, name, program);
+    if (!host.empty()) return host;
   }
   return "";
 }
@@ -75,7 +85,9 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
   return words;
 }
 
-std::string FindProgram(const std::string& name) {
+std::string FindProgram(const std::string& name) { return FindProgram(name, ""); }
+
+std::string FindProgram(const std::string& name, const std::string& firstDir) {
   if (name.empty()) return "";
   std::string bare = WithoutDosExtension(name);
   if (HasSeparator(name)) {
@@ -87,9 +99,19 @@ std::string FindProgram(const std::string& name) {
     }
     return "";
   }
-  std::string found = FindAlongPath(name);
-  if (found.empty() && !bare.empty()) found = FindAlongPath(bare);
+  std::string found;
+  if (!firstDir.empty()) {
+    found = FindIn(firstDir, name, true);
+    if (found.empty() && !bare.empty()) found = FindIn(firstDir, bare, true);
+  }
+  if (found.empty()) found = FindAlongPath(name, true);
+  if (found.empty() && !bare.empty()) found = FindAlongPath(bare, true);
   return found;
+}
+
+std::string FindFileAlongPath(const std::string& name) {
+  if (name.empty() || HasSeparator(name)) return "";
+  return FindAlongPath(name, false);
 }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,

@@ -18,6 +18,12 @@ std::vector<std::string> SplitCommandLine(const std::string& line);
 // Neither the current directory nor an empty or relative PATH entry is
 // searched. Empty when not found.
 std::string FindProgram(const std::string& name);
+// The same, but a name without a directory is looked for in firstDir (a
+// program's own directory) before PATH; empty firstDir: PATH only.
+std::string FindProgram(const std::string& name, const std::string& firstDir);
+// A regular file of that name (no directory in it) in the directories of
+// PATH, by the same walk; empty when none has it.
+std::string FindFileAlongPath(const std::string& name);
 
 // Runs program (found by FindProgram) with args. A program that can't be
 // found or started gives dosError kDosFileNotFound. The command interpreter

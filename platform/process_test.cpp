@@ -111,6 +111,41 @@ TEST_F(ProcessTest, EmptyAndRelativePathEntriesAreNotSearched) {
   EXPECT_EQ(FindProgram("mytool"), dir_ / "Bin/MyTool");
 }
 
+// A program's own directory comes before PATH, PATH before nothing, and the
+// current directory never, also when it is the directory PATH would give.
+TEST_F(ProcessTest, FirstDirectoryThenPathNeverTheCurrentOne) {
+  std::filesystem::create_directories(dir_ / "Home");
+  Script(dir_ / "Home/mytool", "#!/bin/sh\nexit 0\n");
+  Script(dir_ / "Home/Decode", "#!/bin/sh\nexit 0\n");
+  testkit::WriteFile(dir_ / "Home/notexec", "");
+  Script(dir_ / "work/decode", "#!/bin/sh\nexit 0\n");
+  const std::string home = dir_ / "Home/";
+  struct Case { std::string name, want; };
+  const Case cases[] = {
+      {"mytool", dir_ / "Home/mytool"},         // the first directory wins over PATH
+      {"MYTOOL.EXE", dir_ / "Home/mytool"},     // its DOS name too
+      {"decode", dir_ / "Home/Decode"},         // case ignored; not the current dir's
+      {"HereOnly", ""},                         // in the current directory only
+      {"notexec", ""},                          // no program
+      {"sh", "/usr/bin/sh"},                    // along PATH when not at home
+      {dir_ / "Bin/MyTool", dir_ / "Bin/MyTool"},  // a directory given: that one
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindProgram(c.name, home), c.want) << c.name;
+  // The current directory as the first directory is a choice of the caller;
+  // as a relative PATH entry it is still never searched.
+  setenv("PATH", ".", 1);
+  EXPECT_EQ(FindProgram("HereOnly", home), "");
+  EXPECT_EQ(FindProgram("mytool", ""), "");
+}
+
+TEST_F(ProcessTest, DataFilesAlongPath) {
+  testkit::WriteFile(dir_ / "Bin/View.Ext", "x");
+  testkit::WriteFile(dir_ / "work/here.ext", "x");
+  EXPECT_EQ(FindFileAlongPath("VIEW.EXT"), dir_ / "Bin/View.Ext");
+  EXPECT_EQ(FindFileAlongPath("here.ext"), "");
+  EXPECT_EQ(FindFileAlongPath(""), "");
+}
+
 TEST_F(ProcessTest, CommandInterpreterFormSendsStdoutToNul) {
   std::string out = Stdout([] {
     EXPECT_TRUE(RunCommandInterpreter("/C MYTOOL.EXE >nul a.txt one").Ok());

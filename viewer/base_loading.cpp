@@ -25,6 +25,14 @@ constexpr size_t kCacheReadBuf = 8192;
 constexpr size_t kBaseCacheWriteBuf = 16384;
 constexpr size_t kDecodedCacheWriteBuf = 8192;
 
+constexpr int64_t kNameEveryMs = 50;
+
+// The time of day on the Env clock, in milliseconds.
+int64_t ClockMs() {
+  const platform::DateTime t = platform::GetEnv()->Now();
+  return ((int64_t{t.hour} * 60 + t.minute) * 60 + t.second) * 1000 + t.hundredths * 10;
+}
+
 int64_t SecondsOf(const DosDateTime& dt) {
   return int64_t{DateToJulian(dt.Year, dt.Month, dt.Day)} * 86400 + dt.Hour * 3600 +
          dt.Min * 60 + dt.Sec;
@@ -182,14 +190,28 @@ void LoadIndexFiles(TLoadingUi* ui) {
   MasterList.clear();
   const DosDateTime today = TodayDate();
   bool aborted = false;
+  // A terminal takes far longer to show a name than loading takes to read
+  // its file: the bottom line follows at most every kNameEveryMs, and shows
+  // the last name at the end.
+  int64_t shownAt = ClockMs();
+  std::string unshown;
   for (const auto& e : ListFiles(ViewerConfig.UuePath + "*.j??", IsIndexFileName)) {
-    ui->ShowName(e.name);
+    const int64_t now = ClockMs();
+    // A clock set back, or midnight, counts as time gone by.
+    if (now - shownAt >= kNameEveryMs || now < shownAt) {
+      ui->ShowName(e.name);
+      shownAt = now;
+      unshown.clear();
+    } else {
+      unshown = e.name;
+    }
     LoadIndexFile(ViewerConfig.UuePath + e.realName, MasterList, e.time, today);
     if (ui->EscPending()) {
       aborted = true;
       break;
     }
   }
+  if (!unshown.empty()) ui->ShowName(unshown);
   ui->End();
   BusyCursorOff();
   if (aborted) ui->Aborted();

@@ -77,7 +77,9 @@ std::unique_ptr<TBaseCollection> LoadBase(TLoadingUi* ui = nullptr);
 // Inserts every item of source, in order, through the view's Insert.
 void InsertAll(TBaseCollection& view, const TRecordList& source);
 
-// Slow loading: every index file read from disk; Esc ends it early.
+// Slow loading: every index file read from disk; Esc ends it early. The
+// bottom line names a file at most every 50 ms (Env clock), and the last
+// one at the end.
 void LoadIndexFiles(TLoadingUi* ui = nullptr);
 // Fast loading through both caches.
 void LoadWithCaches(TLoadingUi* ui = nullptr);

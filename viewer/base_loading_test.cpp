@@ -220,6 +220,53 @@ TEST_F(BaseLoadingTest, SlowLoadingReadsTheDiskAndEscStopsIt) {
   EXPECT_EQ(Loaded(), "A.J00:a:3 B.J00:b:3");
 }
 
+// The bottom line names a file only when 50 ms went by since it last
+// changed, and the last file at the end; the clock here moves on by the
+// step between two files.
+TEST_F(BaseLoadingTest, SlowLoadingNamesFilesAtMostEveryFiftyMilliseconds) {
+  for (char c = 'A'; c <= 'K'; ++c) WriteIndex(std::string(1, c) + ".J00", "", kOld);
+  ViewerSetup.Options &= ~kOptFastIndexLoading;
+  struct StepClock : TLoadingUi {
+    testkit::CaptureEnv* env;
+    int stepMs;
+    int64_t ms = 0;
+    std::vector<std::string> shown;
+    void ShowName(const std::string& name) override { shown.push_back(name); }
+    void Set() {
+      platform::DateTime t = kNow;
+      t.second = static_cast<int>(ms / 1000);
+      t.hundredths = static_cast<int>(ms % 1000 / 10);
+      env->SetClock(t);
+    }
+    bool EscPending() override {
+      ms += stepMs;
+      Set();
+      return false;
+    }
+  };
+  using V = std::vector<std::string>;
+  const struct {
+    int stepMs;
+    V want;
+  } cases[] = {
+      {0, {"...", "K.J00"}},
+      {20, {"...", "D.J00", "G.J00", "J.J00", "K.J00"}},
+      {50, {"...", "B.J00", "C.J00", "D.J00", "E.J00", "F.J00", "G.J00", "H.J00", "I.J00", "J.J00", "K.J00"}},
+      // A clock set back counts as time gone by.
+      {-10, {"...", "B.J00", "C.J00", "D.J00", "E.J00", "F.J00", "G.J00", "H.J00", "I.J00", "J.J00", "K.J00"}},
+  };
+  for (const auto& c : cases) {
+    StepClock ui;
+    ui.env = &env_;
+    ui.stepMs = c.stepMs;
+    ui.ms = c.stepMs < 0 ? 10000 : 0;
+    ui.Set();
+    LoadIndexFiles(&ui);
+    EXPECT_EQ(ui.shown, c.want) << "step " << c.stepMs;
+    EXPECT_EQ(MasterList.size(), 11u);
+  }
+}
+
 TEST_F(BaseLoadingTest, FastLoadingWithoutDescriptionDirectoryListsTheCurrentOne) {
   const std::string decoded = dir_ / "dl/ARC.ZIP";
   testkit::WriteFile(decoded, "zip");

@@ -467,9 +467,10 @@ std::vector<std::string> DecodeProgramArgs(const std::vector<std::string>& optio
 
 void RunDecodeProgram(TBaseListBox* listBox, const std::vector<std::string>& options,
                       const std::string& destDir) {
-  const std::string prog = platform::FindProgram(ViewerSetup.DecodeProgram);
-  if (prog.empty()) {
-    MessageBox("\x03" "DECODE program not found! Check options and configure decode.exe name please.",
+  const TProgramCommand prog = FindConfiguredProgram(ViewerSetup.DecodeProgram);
+  if (prog.path.empty()) {
+    MessageBox(ProgramErrorText("DECODE program not found! Check options and configure decode.exe name please.",
+                                prog.name),
                mfWarning | mfOKButton);
     return;
   }
@@ -501,8 +502,10 @@ void RunDecodeProgram(TBaseListBox* listBox, const std::vector<std::string>& opt
   const bool listOk = s->Close();
   s.reset();
   if (written > 0 && listOk) {
-    const platform::RunResult result = ExecWithSwap(prog, DecodeProgramArgs(options));
-    if (result.dosError != 0) MessageBox("\x03" "Error running decoder!", mfError | mfOKButton);
+    std::vector<std::string> args = prog.args;
+    for (std::string& a : DecodeProgramArgs(options)) args.push_back(std::move(a));
+    const platform::RunResult result = ExecWithSwap(prog.path, args);
+    if (result.dosError != 0) MessageBox(ProgramErrorText("Error running decoder!", prog.name), mfError | mfOKButton);
     if (ViewerSetup.Options & kOptReloadAfterDecoding) {
       if (Application) Application->PutEvent(TEvent::Command(cmOK));
     } else {

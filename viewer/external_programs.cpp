@@ -78,6 +78,20 @@ platform::RunResult ExecWithSwap(const std::string& program, const std::vector<s
   return r;
 }
 
+TProgramCommand FindConfiguredProgram(const std::string& setting) {
+  TProgramCommand c;
+  std::vector<std::string> words = platform::SplitCommandLine(setting);
+  if (words.empty()) return c;
+  c.name = words.front();
+  c.args.assign(words.begin() + 1, words.end());
+  c.path = platform::FindProgram(c.name, platform::GetEnv()->ProgramDir());
+  return c;
+}
+
+std::string ProgramErrorText(const std::string& message, const std::string& program) {
+  return "\x03" + message + "\r\x03" + program;
+}
+
 void ShowUserScreen() {
   RestoreTextScreen(DosScreen);
   WaitForKey();
@@ -345,7 +359,10 @@ void PeekItem(TIndexRecord* record) {
                          ExpandDecoderParams(platform::ResolveHostPath(s), platform::ResolveHostPath(temp),
                                              platform::ResolveHostPath(a)));
         if (r.dosError != 0) {
-          MessageBox("\x03" "Error running decoder!", mfError | mfOKButton);
+          // Not found at start-up: the name as configured.
+          std::string name = ViewerConfig.DecoderName;
+          if (auto* app = dynamic_cast<TViewerApp*>(Application); app && name.empty()) name = app->ConfiguredDecoder;
+          MessageBox(ProgramErrorText("Error running decoder!", name), mfError | mfOKButton);
           return;
         }
         decoded = r.exitCode == 0;
@@ -374,10 +391,16 @@ void PeekItem(TIndexRecord* record) {
     if (ViewerSetup.Options & kOptManualViewerSelect) SelectViewer(choiceName, &viewer, &params);
     else FindViewerForFile(choiceName, &viewer, &params);
     if (!viewer.empty()) {
-      const platform::RunResult r =
-          ExecWithSwap(viewer, ViewerCommandArgs(params, platform::ResolveHostPath(out)));
+      // The message viewer may come with arguments of its own ("less -R").
+      const TProgramCommand program = FindConfiguredProgram(viewer);
+      std::vector<std::string> args = program.args;
+      for (std::string& a : ViewerCommandArgs(params, platform::ResolveHostPath(out))) args.push_back(std::move(a));
+      platform::RunResult r;
+      r.dosError = platform::kDosFileNotFound;
+      if (!program.path.empty()) r = ExecWithSwap(program.path, args);
       if (r.dosError != 0) {
-        MessageBox("\x03" "Error running viewer!", mfError | mfOKButton);
+        MessageBox(ProgramErrorText("Error running viewer!", program.name.empty() ? viewer : program.name),
+                   mfError | mfOKButton);
         if (ViewerConfig.MergeFirst) EraseFileWithStatus(MergedTempFile());
       }
     }

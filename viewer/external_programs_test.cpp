@@ -166,6 +166,7 @@ TEST_F(ExternalProgramsTest, PeekWithTheExternalDecoder) {
   backend_.Key(kbEnter);
   PeekItem(&r);
   EXPECT_TRUE(backend_.Showed("Error running decoder!"));
+  EXPECT_TRUE(backend_.Showed("no-decoder"));  // the program named below
   EXPECT_FALSE(testkit::Exists(dir_ / "view.sh.copy"));
 }
 
@@ -245,6 +246,35 @@ TEST_F(ExternalProgramsTest, PeekingADecodedFileViewsItAndKeepsIt) {
   PeekItem(&d);
   EXPECT_TRUE(backend_.Showed("Error running viewer!"));
   EXPECT_EQ(testkit::ReadFile(d.DecodedPath), "decoded bytes");
+}
+
+// The message viewer as $PAGER gives it, with an argument, found in
+// Glimmer's program directory; one lying only in the current directory is
+// not run, and the error box names it.
+TEST_F(ExternalProgramsTest, TheMessageViewerCarriesArgumentsAndComesFromTheProgramDirectory) {
+  fs::create_directory(dir_ / "home");
+  fs::create_directory(dir_ / "cwd");
+  const std::string body = "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + dir_ / "pager.args\n";
+  Script("home/pager", body);
+  Script("cwd/Here", body);
+  setenv("VELDRIM_DIR", (dir_ / "home/").c_str(), 1);
+  platform::GetEnv()->ChangeDir(dir_ / "cwd/");
+  TDecodedRecord d;
+  d.FileName = "A.TXT";
+  d.DecodedPath = dir_ / "A.TXT";
+  testkit::WriteFile(d.DecodedPath, "text");
+  ViewerSetup.MsgViewer = "pager \"-P a b\"";
+  PeekItem(&d);
+  EXPECT_EQ(testkit::ReadFile(dir_ / "pager.args"), "-P a b\n" + d.DecodedPath + "\n");
+
+  fs::remove(dir_ / "pager.args");
+  ViewerSetup.MsgViewer = "Here -R";
+  backend_.Key(kbEnter);
+  PeekItem(&d);
+  EXPECT_TRUE(backend_.Showed("Error running viewer!"));
+  EXPECT_TRUE(backend_.Showed("Here"));
+  EXPECT_FALSE(testkit::Exists(dir_ / "pager.args"));
+  unsetenv("VELDRIM_DIR");
 }
 
 TEST_F(ExternalProgramsTest, PeekWithoutTheFirstSectionReportsTheError) {

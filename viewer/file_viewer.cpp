@@ -24,15 +24,16 @@ constexpr size_t kLineMax = 255;
 
 bool StartsWith(const std::string& s, std::string_view p) { return s.compare(0, p.size(), p) == 0; }
 
-void RunOutside(const std::string& programName, const std::string& path) {
-  std::string program = platform::FindProgram(programName);
-  if (program.empty()) return;
+void RunOutside(const std::string& setting, const std::string& path) {
+  TProgramCommand program = FindConfiguredProgram(setting);
+  if (program.path.empty()) return;
+  program.args.push_back(path);
   RestoreTextScreen(DosScreen);
   const TMouseDown mouseDown;
   if (Application) Application->Suspend();
   // In the foreground: Ctrl-C in the viewer or editor stops that program,
   // not Glimmer. Its exit code says nothing to us.
-  RunInForeground(program, {path});
+  RunInForeground(program.path, program.args);
   SaveTextScreen(DosScreen);
   if (Application) {
     Application->Resume();

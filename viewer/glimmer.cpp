@@ -171,8 +171,13 @@ void TViewerApp::Idle() {
 
 void TViewerApp::RunInteractive() {
   const int w = size.x;
-  Insert(new TBannerText(TRect(0, 0, w, 1), kViewerTopLine, kTopLineColor));
-  Insert(new TBannerText(TRect(w - kNoticeWidth, 0, w, 1), kViewerNotice, kNoticeColor));
+  // Across the top line, and at its right end, whatever the terminal's width.
+  auto* top = new TBannerText(TRect(0, 0, w, 1), kViewerTopLine, kTopLineColor);
+  top->growMode = gfGrowHiX;
+  Insert(top);
+  auto* notice = new TBannerText(TRect(w - kNoticeWidth, 0, w, 1), kViewerNotice, kNoticeColor);
+  notice->growMode = gfGrowLoX | gfGrowHiX;
+  Insert(notice);
   if (ViewerConfig.DecoderName.empty())
     MessageBox("External decoder not found: " + ConfiguredDecoder, mfWarning | mfOKButton);
   Redraw();
@@ -281,8 +286,11 @@ void GlimmerBody() {
   SetQueueDir(ViewerConfig.DescriptionDir);
   if (!ViewerConfig.TempPath.empty()) ViewerConfig.TempPath = EnsureBackslash(ViewerConfig.TempPath);
   const std::string configuredDecoder = ViewerConfig.DecoderName;
-  // Along PATH only: a decoder dropped into the current directory is not run.
-  ViewerConfig.DecoderName = platform::FindProgram(ViewerConfig.DecoderName);
+  // Our own directory, then PATH: a decoder dropped into the current
+  // directory is not run.
+  ViewerConfig.DecoderName = platform::FindProgram(ViewerConfig.DecoderName, home);
+  // A node without a setup file starts with the programs its user has.
+  ViewerSetup = DefaultViewerSetup();
   LoadSetup(SetupPath);
   if (!ViewerSetup.NetmailPath.empty()) RemoveStaleRepostTemps(ViewerSetup.NetmailPath);
   platform::ConsoleWrite("\xFE Loading & checking extensions...\r\n");

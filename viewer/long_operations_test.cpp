@@ -103,7 +103,8 @@ TEST_F(LongOperationsTest, EachShowsItsWindowAndTheHourglassWhereAsked) {
     bool list = true;  // run over a list window (loading frees what a list shows)
   };
   const std::vector<Case> cases = {
-      {"slow loading", {"Loading uue indexes...", " Wait ", " 0001.J00"}, true,
+      // Both files come within 50 ms: the bottom row names the last one.
+      {"slow loading", {"Loading uue indexes...", " Wait ", " 0002.J00"}, true,
        [&](TBaseListBox*) {
          TScreenLoadingUi ui(*app_);
          LoadIndexFiles(&ui);

@@ -4,6 +4,7 @@
 #include "common/strings.h"
 #include "platform/env.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "platform/stream.h"
 #include "viewer/viewer_setup.h"
 
@@ -25,18 +26,7 @@ std::unique_ptr<TViewerExtItem> ParseViewerExtLine(const std::string& text) {
 std::string SearchFileAlongPath(const std::string& name) {
   if (name.empty()) return "";
   if (platform::FileExists(name)) return name;
-  std::string path = platform::GetEnv()->GetVar("PATH");
-  size_t i = 0;
-  while (i <= path.size()) {
-    size_t j = path.find(':', i);
-    if (j == std::string::npos) j = path.size();
-    std::string dir = path.substr(i, j - i);
-    i = j + 1;
-    if (dir.empty()) continue;
-    std::string full = EnsureBackslash(dir) + name;
-    if (platform::FileExists(full)) return full;
-  }
-  return "";
+  return platform::FindFileAlongPath(name);
 }
 
 void LoadViewerExtensions() {

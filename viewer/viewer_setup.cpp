@@ -5,6 +5,7 @@
 
 #include "platform/env.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "platform/stream.h"
 
 TViewerSetup ViewerSetup;
@@ -89,6 +90,18 @@ struct Reader {
 };
 
 }  // namespace
+
+TViewerSetup DefaultViewerSetup() {
+  platform::Env* env = platform::GetEnv();
+  TViewerSetup s;
+  const std::string pager = env->GetVar("PAGER");
+  if (!pager.empty()) s.MsgViewer = pager;
+  std::string editor = env->GetVar("VISUAL");
+  if (editor.empty()) editor = env->GetVar("EDITOR");
+  if (editor.empty() && !platform::FindProgram("editor", env->ProgramDir()).empty()) editor = "editor";
+  if (!editor.empty()) s.Editor = editor;
+  return s;
+}
 
 std::string SetupToBytes(const TViewerSetup& setup) {
   TViewerSetup copy = setup;

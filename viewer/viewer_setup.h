@@ -42,15 +42,23 @@ struct TViewerSetup {
   uint8_t AgeFilter = 0;
   int32_t AgeDays = 0;
   int32_t DecodeOptions = 4;
-  std::string DecodeProgram = "decode.exe";
-  std::string RepairTool = "fettle.exe";
-  std::string MsgViewer = "readit.exe";
-  std::string Editor = "edit.com";
+  // The programs by their names on Linux; DefaultViewerSetup puts in the
+  // viewer and editor the user's environment names.
+  std::string DecodeProgram = "decode";
+  std::string RepairTool = "Fettle";
+  std::string MsgViewer = "less";
+  std::string Editor = "vi";
   std::string ExtFile = "vcview.ext";
   int32_t DisplayOptions = 7;
 };
 
 extern TViewerSetup ViewerSetup;
+
+// The setup of a node without a setup file: the defaults above, with the
+// message viewer $PAGER (else less) and the editor $VISUAL, else $EDITOR,
+// else Debian's editor alternative when it is installed (Glimmer's program
+// directory, then PATH), else vi. Either may carry arguments ("less -R").
+TViewerSetup DefaultViewerSetup();
 // The setup file did not exist when it was last loaded.
 extern bool SetupMissing;
 

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+
+#include "platform/env.h"
+#include "tests/testkit/capture_env.h"
 #include "tests/testkit/testkit.h"
 #include "viewer/viewer_ext.h"
 
@@ -21,10 +27,50 @@ TEST(ViewerSetupTest, DefaultSetupGoldenBytes) {
                      std::string(4, '\0') + Le(0x10A5) + Le(7) + Le(0) + Str("", 255) +
                      std::string(1, '\0') + Le(3) + Str("SysOp", 50) + Str("REQUEST.TPL", 128) +
                      Str("", 128) + std::string(2, '\0') + std::string(1, '\0') + Le(0) + Le(4) +
-                     Str("decode.exe", 128) + Str("fettle.exe", 128) + Str("readit.exe", 128) +
-                     Str("edit.com", 128) + Str("vcview.ext", 128) + Le(7);
+                     Str("decode", 128) + Str("Fettle", 128) + Str("less", 128) +
+                     Str("vi", 128) + Str("vcview.ext", 128) + Le(7);
   ASSERT_EQ(want.size(), kSetupFileSize);
   EXPECT_EQ(SetupToBytes(TViewerSetup()), want);
+}
+
+// A node without a setup file: the programs by their Linux names, the
+// message viewer and editor as the user's environment names them, Debian's
+// editor alternative when one is installed (Glimmer's directory or PATH).
+TEST(ViewerSetupTest, DefaultProgramsFollowTheEnvironment) {
+  testkit::TempDir dir;
+  for (const char* d : {"home", "bin", "empty"}) std::filesystem::create_directory(dir / d);
+  testkit::WriteFile(dir / "home/editor", "#!/bin/sh\n");
+  testkit::WriteFile(dir / "bin/editor", "#!/bin/sh\n");
+  for (const char* f : {"home/editor", "bin/editor"})
+    std::filesystem::permissions(dir / f, std::filesystem::perms::owner_all);
+  struct Case {
+    const char *pager, *visual, *editor, *home, *path;
+    const char *wantViewer, *wantEditor;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, "empty", "empty", "less", "vi"},
+      {"less -R", "nano", "vim", "empty", "empty", "less -R", "nano"},
+      {"most", nullptr, "vim -u NONE", "home", "bin", "most", "vim -u NONE"},
+      {"", "", "", "home", "empty", "less", "editor"},  // empty counts as unset
+      {nullptr, nullptr, nullptr, "empty", "bin", "less", "editor"},
+  };
+  const std::string savedPath = getenv("PATH");
+  for (const Case& c : cases) {
+    for (auto [name, value] : {std::pair{"PAGER", c.pager}, {"VISUAL", c.visual}, {"EDITOR", c.editor}}) {
+      if (value) setenv(name, value, 1);
+      else unsetenv(name);
+    }
+    setenv("PATH", (dir / c.path).c_str(), 1);
+    testkit::CaptureEnv env(false, dir / (std::string(c.home) + "/"));
+    platform::Env* old = platform::SetEnv(&env);
+    const TViewerSetup s = DefaultViewerSetup();
+    platform::SetEnv(old);
+    EXPECT_EQ(s.MsgViewer, c.wantViewer) << c.wantEditor;
+    EXPECT_EQ(s.Editor, c.wantEditor) << c.wantViewer;
+    EXPECT_EQ(s.DecodeProgram, "decode");
+    EXPECT_EQ(s.RepairTool, "Fettle");
+  }
+  setenv("PATH", savedPath.c_str(), 1);
+  for (const char* name : {"PAGER", "VISUAL", "EDITOR"}) unsetenv(name);
 }
 
 TEST(ViewerSetupTest, RoundTripThroughTheFile) {

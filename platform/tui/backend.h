@@ -27,6 +27,8 @@ class TBackend {
   // Shows the terminal's normal screen (what outside programs left there)
   // until the next flush.
   virtual void ShowUserScreen() = 0;
+  // The next flush sends every cell again, as if the terminal held nothing.
+  virtual void Invalidate() = 0;
 };
 
 // Thrown by the memory back end when a test's script ran out while the
@@ -52,6 +54,9 @@ class TMemoryBackend : public TBackend {
   void Suspend() override { ++suspends; suspended = true; }
   void Resume() override { suspended = false; }
   void ShowUserScreen() override { userScreen = true; }
+  void Invalidate() override { ++invalidations; }
+  // The terminal took another size.
+  void Resize(int width, int height) { width_ = width, height_ = height; }
 
   // The script.
   void Push(const TEvent& e) { script.push_back(e); }
@@ -66,7 +71,7 @@ class TMemoryBackend : public TBackend {
   TScreenBuffer shown;  // what the last flush showed
   TPoint cursor;
   bool cursorVisible = false;
-  int flushes = 0, suspends = 0;
+  int flushes = 0, suspends = 0, invalidations = 0;
   bool suspended = false;
   bool userScreen = false;
 

@@ -1,5 +1,7 @@
 #include "platform/tui/program.h"
 
+#include <algorithm>
+
 namespace tui {
 
 TProgram* Application = nullptr;
@@ -12,9 +14,12 @@ namespace {
 constexpr int kMaxColumns = 80;
 }
 
+TPoint TProgram::LayoutSize(int width, int height) {
+  return {std::clamp(width, 1, kMaxColumns), std::max(height, 3)};
+}
+
 TProgram::TProgram(TBackend* aBackend)
-    : TGroup(TRect(0, 0, std::min(aBackend->Width(), kMaxColumns), aBackend->Height())),
-      backend(aBackend) {
+    : TGroup(TRect({0, 0}, LayoutSize(aBackend->Width(), aBackend->Height()))), backend(aBackend) {
   Application = this;
   screen.Resize(size.x, size.y);
   state = sfVisible | sfSelected | sfFocused | sfModal;
@@ -79,25 +84,25 @@ void TProgram::Flush() {
   backend->Flush(screen, visible ? v->MakeGlobal(v->cursor) : TPoint{0, 0}, visible);
 }
 
+bool TProgram::FollowScreenSize() {
+  const TPoint want = LayoutSize(backend->Width(), backend->Height());
+  if (want.x == size.x && want.y == size.y) return false;
+  ChangeBounds(TRect({0, 0}, want));
+  screen.Resize(size.x, size.y);
+  Redraw();
+  return true;
+}
+
+void TProgram::Repaint() {
+  backend->Invalidate();
+  Redraw();
+}
+
 void TProgram::GetEvent(TEvent& event) {
-  event = TEvent();
   for (;;) {
-    if (commandSetChanged) {
-      commandSetChanged = false;
-      Message(this, evBroadcast, cmCommandSetChanged, nullptr);
-    }
-    if (StatusLine) StatusLine->Update();
-    if (!pending_.empty()) {
-      event = pending_.front();
-      pending_.pop_front();
-      break;
-    }
-    Flush();
-    if (backend->GetEvent(&event, false)) break;
-    Idle();
-    if (!pending_.empty()) continue;
-    Flush();
-    if (backend->GetEvent(&event, true)) break;
+    NextEvent(event);
+    if (event.what != evKeyDown || event.keyDown.keyCode != kbCtrlL) break;
+    Repaint();
   }
   // The status line turns its keys into commands before the views see them.
   if (StatusLine && event.what == evKeyDown) StatusLine->HandleEvent(event);
@@ -111,6 +116,29 @@ void TProgram::GetEvent(TEvent& event) {
       if (v->eventMask & evMouseDown) v->HandleEvent(event);
       break;
     }
+  }
+}
+
+void TProgram::NextEvent(TEvent& event) {
+  event = TEvent();
+  for (;;) {
+    FollowScreenSize();
+    if (commandSetChanged) {
+      commandSetChanged = false;
+      Message(this, evBroadcast, cmCommandSetChanged, nullptr);
+    }
+    if (StatusLine) StatusLine->Update();
+    if (!pending_.empty()) {
+      event = pending_.front();
+      pending_.pop_front();
+      break;
+    }
+    Flush();
+    if (backend->GetEvent(&event, false)) break;
+    Idle();
+    if (!pending_.empty() || FollowScreenSize()) continue;
+    Flush();
+    if (backend->GetEvent(&event, true)) break;
   }
 }
 

@@ -28,11 +28,21 @@ class TProgram : public TGroup {
   uint16_t Run() { return Execute(); }
 
   // The next event: one put by PutEvent first, else input (flushing the
-  // screen before it waits).
+  // screen before it waits). The screen follows the terminal's size on the
+  // way, and Ctrl-L repaints it rather than reaching the views.
   void GetEvent(TEvent& event);
   void PutEvent(const TEvent& event) { pending_.push_back(event); }
   // Redraws everything.
   void Redraw();
+  // The program's size for a terminal of this size: at most 80 columns, and
+  // rows enough for the top line, the status line and one of desktop.
+  static TPoint LayoutSize(int width, int height);
+  // Lays the program out again when the back end's size changed (the
+  // desktop and the lines grow with it, windows on the desktop keep their
+  // place) and redraws it; true when it did.
+  bool FollowScreenSize();
+  // Draws every cell again, in the terminal too (Ctrl-L).
+  void Repaint();
   // Shows the screen now.
   void Flush();
   // Runs a dialog on the desktop with a data record (set before, read back
@@ -47,6 +57,8 @@ class TProgram : public TGroup {
   TView* topView = nullptr;  // the innermost modal view
 
  private:
+  // GetEvent without its Ctrl-L, status line and click handling.
+  void NextEvent(TEvent& event);
   std::deque<TEvent> pending_;
 };
 

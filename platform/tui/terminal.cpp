@@ -5,6 +5,7 @@
 #include <locale.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -77,6 +78,21 @@ void RestoreFromSignal(int sig) {
   raise(sig);
 }
 
+// A change of the terminal's size: the handler notes it and wakes a waiting
+// poll through the pipe; the back end takes the new size outside the handler.
+volatile sig_atomic_t sizeChanged = 0;
+int wakeRead = -1, wakeWrite = -1;
+
+void NoteSizeChange(int) {
+  const int saved = errno;
+  sizeChanged = 1;
+  if (wakeWrite >= 0) {
+    const char c = 0;
+    (void)!write(wakeWrite, &c, 1);
+  }
+  errno = saved;
+}
+
 void RestoreAtExit() {
   if (terminalTaken) {
     WriteAll(restoreBytes, restoreLen);
@@ -113,6 +129,27 @@ struct TTerminalBackend::State {
   std::string input;
   TKeyDecoder decoder;
   struct sigaction old[8];
+  struct sigaction oldWinch;
+
+  // Takes a noted change of size: curses is told the terminal's size, and
+  // the next flush clears the terminal and sends every cell, so nothing of
+  // the old screen stays. True when there was one.
+  bool TakeSizeChange() {
+    if (!sizeChanged) return false;
+    sizeChanged = 0;
+    char buf[64];
+    while (read(wakeRead, buf, sizeof buf) > 0) {
+    }
+    struct winsize ws {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+        (ws.ws_row != LINES || ws.ws_col != COLS))
+      resizeterm(ws.ws_row, ws.ws_col);
+    height = LINES;
+    width = COLS;
+    clearok(curscr, TRUE);
+    fullRedraw = true;
+    return true;
+  }
 
   void TerminalModesOn() {
     WriteStr(Cap("smkx"));  // the keypad in application mode: Gray + - * have forms of their own
@@ -176,11 +213,25 @@ TTerminalBackend::TTerminalBackend() : s_(std::make_unique<State>()) {
     replacedActions[i] = s_->old[i];
   }
 
+  // Ours rather than curses' own handler: curses would take the new size
+  // only inside its own refresh, behind the back of what Flush knows.
+  if (wakeRead < 0) {
+    int fds[2];
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) wakeRead = fds[0], wakeWrite = fds[1];
+  }
+  sizeChanged = 0;
+  struct sigaction winch {};
+  winch.sa_handler = NoteSizeChange;
+  sigemptyset(&winch.sa_mask);
+  winch.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &winch, &s_->oldWinch);
+
   refresh();
   s_->TerminalModesOn();
 }
 
 TTerminalBackend::~TTerminalBackend() {
+  sigaction(SIGWINCH, &s_->oldWinch, nullptr);
   s_->TerminalModesOff();
   curs_set(1);
   endwin();
@@ -194,6 +245,7 @@ int TTerminalBackend::Width() const { return s_->width; }
 int TTerminalBackend::Height() const { return s_->height; }
 
 void TTerminalBackend::Flush(const TScreenBuffer& screen, TPoint cursor, bool cursorVisible) {
+  s_->TakeSizeChange();
   if (s_->userScreen) {
     // Back from the user screen: the program's screen is drawn whole again.
     s_->userScreen = false;
@@ -251,10 +303,16 @@ bool TTerminalBackend::GetEvent(TEvent* event, bool wait) {
       if (r == TKeyDecoder::kEvent) return true;
       continue;
     }
-    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-    int n = poll(&p, 1, wait ? -1 : 0);
+    // A new size ends the wait: the program lays itself out again first.
+    if (s_->TakeSizeChange()) return false;
+    struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+    int n = poll(p, wakeRead >= 0 ? 2 : 1, wait ? -1 : 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
+    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      sizeChanged = 1;  // only the pipe woke us
+      continue;
+    }
     char buf[256];
     ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
     if (got <= 0) {
@@ -278,9 +336,15 @@ void TTerminalBackend::Resume() {
   terminalTaken = 1;
   reset_prog_mode();
   refresh();
+  // The terminal may have changed its size while the other program ran.
+  sizeChanged = 1;
+  s_->TakeSizeChange();
+  s_->TerminalModesOn();
+}
+
+void TTerminalBackend::Invalidate() {
   clearok(curscr, TRUE);
   s_->fullRedraw = true;
-  s_->TerminalModesOn();
 }
 
 void TTerminalBackend::ShowUserScreen() {

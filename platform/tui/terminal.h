@@ -1,6 +1,8 @@
 // The terminal back end over ncursesw: cells shown as UTF-8 glyphs in PC
 // colours, keys and mouse read raw from the terminal's own forms. Leaving
 // the program, SIGTERM and SIGHUP always give the terminal back as it was.
+// A change of the terminal's size (SIGWINCH) shows in Width and Height at
+// the next GetEvent or Flush, and the flush after it draws every cell anew.
 #pragma once
 
 #include <memory>
@@ -24,6 +26,7 @@ class TTerminalBackend : public TBackend {
   void Suspend() override;
   void Resume() override;
   void ShowUserScreen() override;
+  void Invalidate() override;
 
  private:
   struct State;

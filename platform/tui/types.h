@@ -154,6 +154,7 @@ enum : uint16_t {
   kbTab = 0x0F09,
   kbEnter = 0x1C0D,
   kbCtrlEnter = 0x1C0A,
+  kbCtrlL = 0x260C,
   kbGrayMinus = 0x4A2D,
   kbGrayPlus = 0x4E2B,
   kbGrayStar = 0x372A,
@@ -192,6 +193,15 @@ enum : uint16_t {
   ofCenterX = 0x0100,
   ofCenterY = 0x0200,
   ofCentered = 0x0300,
+};
+
+// How a view follows its owner's change of size: the left, top, right and
+// bottom edges move with the owner's right or bottom edge.
+enum : uint8_t {
+  gfGrowLoX = 0x01,
+  gfGrowLoY = 0x02,
+  gfGrowHiX = 0x04,
+  gfGrowHiY = 0x08,
 };
 
 // View states.

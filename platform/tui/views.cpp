@@ -206,6 +206,21 @@ void TGroup::Draw() {
   }
 }
 
+void TGroup::ChangeBounds(const TRect& bounds) {
+  const TPoint d = (bounds.b - bounds.a) - size;
+  SetBounds(bounds);
+  if (d.x == 0 && d.y == 0) return;
+  for (TView* p : subviews_) {
+    if (!p->growMode) continue;
+    TRect r = p->GetBounds();
+    if (p->growMode & gfGrowLoX) r.a.x += d.x;
+    if (p->growMode & gfGrowLoY) r.a.y += d.y;
+    if (p->growMode & gfGrowHiX) r.b.x += d.x;
+    if (p->growMode & gfGrowHiY) r.b.y += d.y;
+    p->ChangeBounds(r);
+  }
+}
+
 void TGroup::DrawFrameAround(TView* p) {
   uint8_t attr = Colors().framePassive;
   TRect r = p->GetBounds();
@@ -573,7 +588,9 @@ uint16_t TDialog::Execute() {
 
 // ---------------------------------------------------------------- desktop, menu bar
 
-TBackground::TBackground(const TRect& bounds, uint8_t aPattern) : TView(bounds), pattern(aPattern) {}
+TBackground::TBackground(const TRect& bounds, uint8_t aPattern) : TView(bounds), pattern(aPattern) {
+  growMode = gfGrowHiX | gfGrowHiY;
+}
 
 void TBackground::Draw() {
   TDrawBuffer b;
@@ -582,11 +599,12 @@ void TBackground::Draw() {
 }
 
 TDeskTop::TDeskTop(const TRect& bounds) : TGroup(bounds) {
+  growMode = gfGrowHiX | gfGrowHiY;
   background = new TBackground(GetExtent(), 0xB0);
   Insert(background);
 }
 
-TMenuBar::TMenuBar(const TRect& bounds) : TView(bounds) {}
+TMenuBar::TMenuBar(const TRect& bounds) : TView(bounds) { growMode = gfGrowHiX; }
 
 void TMenuBar::Draw() {
   TDrawBuffer b;
@@ -598,6 +616,7 @@ void TMenuBar::Draw() {
 
 TStatusLine::TStatusLine(const TRect& bounds, std::vector<TStatusDef> defs)
     : TView(bounds), defs_(std::move(defs)) {
+  growMode = gfGrowLoY | gfGrowHiX | gfGrowHiY;
   options |= ofPreProcess;
   eventMask |= evBroadcast;
   Update();

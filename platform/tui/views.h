@@ -38,6 +38,9 @@ class TView {
   virtual void GetData(void* rec) { (void)rec; }
   virtual void SetData(const void* rec) { (void)rec; }
   virtual void SetBounds(const TRect& bounds);
+  // New bounds given by the owner when its size changed; a group moves its
+  // subviews by their growMode.
+  virtual void ChangeBounds(const TRect& bounds) { SetBounds(bounds); }
 
   void DrawView();
   bool Exposed() const;
@@ -87,6 +90,7 @@ class TView {
   TGroup* owner = nullptr;
   TPoint origin, size, cursor;
   uint16_t options = 0;
+  uint8_t growMode = 0;
   uint16_t state = sfVisible;
   uint16_t eventMask = evMouseDown | evKeyDown | evCommand;
   uint16_t helpCtx = hcNoContext;
@@ -108,6 +112,7 @@ class TGroup : public TView {
   void Draw() override;
   void HandleEvent(TEvent& event) override;
   void SetState(uint16_t state, bool enable) override;
+  void ChangeBounds(const TRect& bounds) override;
   bool Valid(uint16_t command) override;
   uint16_t GetHelpCtx() override;
   uint16_t Execute() override;

@@ -273,5 +273,49 @@ TEST(ViewsTest, ClicksOnTheProgramsOwnLinesReachThemDuringAModalDialog) {
   delete d;
 }
 
+// The program follows the back end's size at its next event: the desktop,
+// top and status lines grow and shrink with it (at most 80 columns, at
+// least three rows), a window keeps its place, and coming back to the first
+// size shows the first screen again. Ctrl-L repaints and reaches no view.
+TEST(ViewsTest, TheProgramFollowsTheScreenSizeAndCtrlLRepaints) {
+  TestProgram p;
+  auto* w = new TWindow(TRect(0, 0, 40, 10), "Box", wnNoNumber);
+  w->options |= ofCentered;
+  DeskTop->Insert(w);
+  auto screen = [&] {
+    p.app->Flush();
+    std::vector<std::string> rows;
+    for (int y = 0; y < p.backend.shown.Height(); ++y) rows.push_back(p.backend.Row(y));
+    return rows;
+  };
+  const std::vector<std::string> first = screen();
+  auto next = [&](int width, int height) {
+    p.backend.Resize(width, height);
+    p.backend.Key('x');
+    TEvent e;
+    p.app->GetEvent(e);
+    EXPECT_EQ(e.keyDown.keyCode & 0xFF, 'x');
+    return screen();
+  };
+  struct Case { int width, height, shownWidth, shownHeight; };
+  for (const Case& c : {Case{70, 22, 70, 22}, Case{100, 30, 80, 30}, Case{20, 2, 20, 3}}) {
+    const std::vector<std::string> rows = next(c.width, c.height);
+    ASSERT_EQ(static_cast<int>(rows.size()), c.shownHeight) << c.width;
+    EXPECT_EQ(static_cast<int>(rows[0].size()), c.shownWidth) << c.width;
+    EXPECT_EQ(rows.back().substr(0, 11), " Alt-X Exit") << c.width;
+    EXPECT_EQ(DeskTop->size.y, c.shownHeight - 2) << c.width;
+    EXPECT_EQ(w->GetBounds(), TRect(20, 6, 60, 16)) << c.width;
+  }
+  EXPECT_EQ(next(80, 25), first);
+
+  p.backend.Key(kbCtrlL);
+  p.backend.Key('y');
+  TEvent e;
+  p.app->GetEvent(e);
+  EXPECT_EQ(e.keyDown.keyCode & 0xFF, 'y');
+  EXPECT_EQ(p.backend.invalidations, 1);
+  EXPECT_EQ(screen(), first);
+}
+
 }  // namespace
 }  // namespace tui

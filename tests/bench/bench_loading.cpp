@@ -1,9 +1,14 @@
 // The viewer's loading benchmark (not a test): builds a base of index files
 // and a description directory of queue files, then times LoadBase with
 // fresh caches and without them against a plain listing of the base
-// directory plus one read of every index file.
+// directory plus one read of every index file. The slow-loading modes time
+// slow loading alone, without a screen or on the terminal with the wait box
+// and the bottom line, as Glimmer shows them (run-loading-bench.sh runs
+// that one in tmux).
 //
 //   bench_loading <work dir> [index files] [queue files]
+//   bench_loading --make-base <work dir> <index files>
+//   bench_loading --slow <work dir> [--screen <result file>]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +18,9 @@
 #include "base/queue_file.h"
 #include "platform/env.h"
 #include "platform/stream.h"
+#include "platform/tui/terminal.h"
 #include "viewer/base_loading.h"
+#include "viewer/glimmer.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
 
@@ -89,9 +96,67 @@ double TimedLoad() {
   return t;
 }
 
+// Slow loading of the base in work, without a screen or on the terminal;
+// the seconds go to standard output or, with a screen, to resultFile.
+int SlowLoading(const std::string& work, const std::string& resultFile) {
+  ViewerConfig.UuePath = work + "base/";
+  ViewerConfig.DescriptionDir.clear();
+  ViewerSetup.Options &= ~kOptFastIndexLoading;
+  double t = 0;
+  if (resultFile.empty()) {
+    auto t0 = std::chrono::steady_clock::now();
+    LoadIndexFiles();
+    t = Seconds(t0);
+  } else {
+    if (!tui::TerminalAvailable()) {
+      std::fprintf(stderr, "bench_loading: --screen needs a terminal\n");
+      return 1;
+    }
+    {
+      tui::TTerminalBackend backend;
+      TViewerApp app(&backend);
+      app.InitViews();
+      TScreenLoadingUi ui(app);
+      auto t0 = std::chrono::steady_clock::now();
+      LoadIndexFiles(&ui);
+      t = Seconds(t0);
+    }
+  }
+  const size_t loaded = MasterList.size();
+  MasterList.clear();
+  if (loaded == 0) std::fprintf(stderr, "bench_loading: nothing loaded\n");
+  if (resultFile.empty()) {
+    std::printf("%.3f\n", t);
+    return 0;
+  }
+  std::FILE* f = std::fopen(resultFile.c_str(), "w");
+  if (!f) return 1;
+  std::fprintf(f, "%.3f\n", t);
+  return std::fclose(f) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "--make-base" || mode == "--slow") {
+    if (argc < 3) {
+      std::fprintf(stderr, "usage: bench_loading --make-base <work dir> <index files> | --slow <work dir> [--screen <result file>]\n");
+      return 2;
+    }
+    platform::SetProgramPath(argv[0]);
+    std::string work = argv[2];
+    if (work.back() != '/') work += '/';
+    if (mode == "--slow")
+      return SlowLoading(work, argc > 4 && std::string(argv[3]) == "--screen" ? argv[4] : "");
+    for (const char* d : {"", "base", "desc"}) platform::GetEnv()->MakeDir(work + d);
+    const unsigned indexes = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 60000;
+    if (!MakeBase(work + "base/", work + "desc/", indexes, 0)) {
+      std::fprintf(stderr, "bench_loading: can't build the base\n");
+      return 1;
+    }
+    return 0;
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: bench_loading <work dir> [index files] [queue files]\n");
     return 2;

@@ -141,13 +141,14 @@ TEST_F(GlimmerLookTmuxTest, SearchesDupesAreasSectionMovesAndTheEditor) {
   }
   testkit::WriteFile(dir_ / "base/FOO00009.UUE", "the dupe\r\n");
   Index("0003.J00", "FOO.ZIP", "AREA.C", {7}, 9);  // the same name posted again
-  // The editor: a script on PATH that notes its argument.
+  // The editor: a script on PATH that notes its arguments, named by
+  // $EDITOR with an argument of its own.
   fs::create_directory(dir_ / "bin");
-  e2e::WriteScript(dir_ / "bin/edit", "echo \"$1\" > " + home_ + "edited.tmp && mv " + home_ +
+  e2e::WriteScript(dir_ / "bin/edit", "echo \"$@\" > " + home_ + "edited.tmp && mv " + home_ +
                                          "edited.tmp " + home_ + "edited.txt\n");
 
   testkit::TmuxSession t;
-  e2e::LaunchGlimmer(t, home_, "PATH=" + home_ + "bin:$PATH");
+  e2e::LaunchGlimmer(t, home_, "VISUAL= EDITOR='edit --wait' PATH=" + home_ + "bin:$PATH");
   ASSERT_NO_FATAL_FAILURE(e2e::PassMisconfigurationBox(t));
 
   // F7 with a word of a message: the sub-list, and the word highlighted.
@@ -207,7 +208,7 @@ TEST_F(GlimmerLookTmuxTest, SearchesDupesAreasSectionMovesAndTheEditor) {
   t.Keys({"F4"});
   ASSERT_TRUE(t.WaitFor("1    FOO00001.UUE"));
   ASSERT_TRUE(e2e::WaitForFile(dir_ / "edited.txt"));
-  EXPECT_EQ(testkit::ReadFile(dir_ / "edited.txt"), home_ + "base/FOO00001.UUE\n");
+  EXPECT_EQ(testkit::ReadFile(dir_ / "edited.txt"), "--wait " + home_ + "base/FOO00001.UUE\n");
   t.Keys({"F2"});
   ASSERT_TRUE(t.WaitFor("File already complete"));
   t.Keys({"Enter"});
@@ -225,7 +226,7 @@ class GlimmerRoadLookTmuxTest : public ::testing::Test {
     for (const char* sub : {"bin", "temp", "net"}) fs::create_directory(home_ + sub);
   }
   void Start(testkit::TmuxSession& t) {
-    e2e::LaunchGlimmer(t, home_, "PATH=" + home_ + "bin:$PATH TEMP=" + home_ + "temp");
+    e2e::LaunchGlimmer(t, home_, "PAGER=readit.exe PATH=" + home_ + "bin:$PATH TEMP=" + home_ + "temp");
     ASSERT_NO_FATAL_FAILURE(e2e::PassMisconfigurationBox(t));
     ASSERT_TRUE(t.WaitFor("Base: " + road_.Base()));
   }
