@@ -329,10 +329,14 @@ TEST_F(ArchiversTest, DescriptorIntoArchivesAndPlainFilesIntoNewOnes) {
     SCOPED_TRACE(c.file + " " + c.choice.ArchiveType + " " + c.choice.DescriptorName);
     EXPECT_EQ(result, Path("temp/" + c.result));
     EXPECT_EQ(TakeOut(), c.out);
-    if (!c.listing.empty()) EXPECT_EQ(ZipListing("temp/" + c.result), c.listing);
+    if (!c.listing.empty()) {
+      EXPECT_EQ(ZipListing("temp/" + c.result), c.listing);
+    }
     bool made = c.result != c.file;
     EXPECT_EQ(testkit::Exists(file), !made);  // a packed plain file is erased
-    if (c.out.find("Error") != std::string::npos) EXPECT_EQ(testkit::ReadFile(file), before);
+    if (c.out.find("Error") != std::string::npos) {
+      EXPECT_EQ(testkit::ReadFile(file), before);
+    }
     // The named copy of the descriptor goes; the descriptor stays for the queue file.
     EXPECT_FALSE(testkit::Exists(Path("temp/FILE_ID.DIZ")));
     EXPECT_TRUE(testkit::Exists(descriptor));
