@@ -5,15 +5,26 @@
 # clang with its sanitizer runtime for the fuzz targets. Runs without a
 # terminal; "apt-get update" runs once, before the first install. A package
 # apt doesn't know only gives a warning.
+#
+#   bash tests/setup-peers.sh          # everything make test needs
+#   bash tests/setup-peers.sh build    # only what the build needs (make demo)
 set -u
 
-PACKAGES=(
-  cmake g++ libgtest-dev zlib1g-dev
+# The build: compiler, CMake, GoogleTest, zlib, ncursesw.
+BUILD_PACKAGES=(cmake g++ libgtest-dev zlib1g-dev libncurses-dev)
+PEER_PACKAGES=(
   crashmail sharutils uudeview
   zip unzip arj lhasa p7zip-full unrar-free
-  tmux libncurses-dev python3
+  tmux python3
   clang libclang-rt-14-dev
 )
+if [ "${1:-}" = build ]; then
+  PACKAGES=("${BUILD_PACKAGES[@]}")
+  WHAT="build tools"
+else
+  PACKAGES=("${BUILD_PACKAGES[@]}" "${PEER_PACKAGES[@]}")
+  WHAT="test peers"
+fi
 
 export DEBIAN_FRONTEND=noninteractive
 
@@ -36,7 +47,7 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "setup-peers: all test peers present"
+  echo "setup-peers: all $WHAT present"
   exit 0
 fi
 if ! command -v apt-get >/dev/null 2>&1; then
