@@ -222,7 +222,11 @@ TEST_F(ScanPacketTest, FailureTable) {
        false,
        0},
       {"ignorePacket", [&] { return PktBuilder(ignored).Message(good).End().Bytes(); },
-       [] { IgnorePacketList.Insert("2:5030/7"); }, " from: 2:5030/7.0\r\nPacket ignored.", '+',
+       [] {
+         IgnorePacketList.Insert("2:5030/7");
+         Settings.Logging = kLoggingNorm;  // the packet is named all the same
+       },
+       " from: 2:5030/7.0\r\nPacket ignored.", '+',
        "Ignored.", true, 0, "Packet " + name + " from 2:5030/7.0"},
       {"notFound",
        [] { return std::string(); },
