@@ -107,7 +107,7 @@ void CountLine(std::string_view s, UuDecodeCheck& check) {
 }
 
 void DecodeDataLine(std::string_view line, platform::BufStream& output, UuDecodeCheck& check) {
-  uint8_t bytes[kMaxLineBytes];
+  uint8_t bytes[kMaxLineBytes] = {};  // DecodeLine fills the first n; the compiler can't see it
   CountLine(line, check);
   size_t n = DecodeLine(line, bytes);
   output.Write(bytes, n);

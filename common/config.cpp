@@ -562,10 +562,21 @@ void DisposeConfigLists() {
   TicAreaNameList.clear();
 }
 
+namespace {
+
+// The sysop must learn which file was tried: the program directory is
+// VELDRIM_DIR or the executable's, and a mistyped one is easy to miss.
+[[noreturn]] void ConfigFileError(const std::string& fileName) {
+  Fatal("Error reading configuration file!",
+        "Configuration file: " + platform::GetEnv()->HostPath(fileName));
+}
+
+}  // namespace
+
 void ReadConfig(const std::string& fileName) {
   IncludeLevel level;
   platform::TextReader reader;
-  if (reader.Open(fileName, 8192) != platform::kDosOk) Fatal("Error reading configuration file!");
+  if (reader.Open(fileName, 8192) != platform::kDosOk) ConfigFileError(fileName);
   WriteMsg("Config: " + platform::ShownPath(fileName) + "...\r\n");
 
   // What a "##" line repeats: words 1 to 3 of the last other line of this file.
@@ -594,7 +605,7 @@ void ReadConfig(const std::string& fileName) {
     currentKeyword = line.Keyword();
     it->second(line);
   }
-  if (reader.Error() != platform::kDosOk) Fatal("Error reading configuration file!");
+  if (reader.Error() != platform::kDosOk) ConfigFileError(fileName);
   reader.Close();
 }
 

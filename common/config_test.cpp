@@ -60,18 +60,20 @@ class ConfigTest : public ::testing::Test {
     Write("VELDRIM.CFG", text);
     ReadConfig("VELDRIM.CFG");
   }
-  // Reads a configuration that must end in Fatal; returns what it printed.
+  // Reads a configuration that must end in Fatal; returns what it printed,
+  // the console's text and then standard error's.
   std::string ReadFatal(const std::string& text) {
     Write("VELDRIM.CFG", text);
     env_.out.clear();
+    env_.err.clear();
     try {
       ReadConfig("VELDRIM.CFG");
     } catch (const FatalExit& e) {
       EXPECT_EQ(e.code, 255);
-      return env_.out;
+      return env_.out + env_.err;
     }
     ADD_FAILURE() << "no fatal error for:\n" << text;
-    return env_.out;
+    return env_.out + env_.err;
   }
 
   testkit::TempDir dir_;
@@ -366,17 +368,22 @@ TEST_F(ConfigTest, FatalTexts) {
     EXPECT_EQ(ReadFatal(c.config),
               "Config: VELDRIM.CFG...\r\n" + c.before + "\r\n! Error: " + c.message + "\r\n\r\n")
         << c.config;
+    // Under Quiet the error alone, on standard error.
     Settings.Quiet = 1;
     CreateConfigLists();
-    EXPECT_EQ(ReadFatal(c.config), "") << c.config;
+    EXPECT_EQ(ReadFatal(c.config), "\r\n! Error: " + c.message + "\r\n\r\n") << c.config;
+    EXPECT_EQ(env_.out, "");
   }
   // Nothing was created on the way.
   EXPECT_EQ(testkit::ListDir(t), (std::vector<std::string>{"VELDRIM.CFG", "adir", "self.cfg"}));
 
   Settings.Quiet = 0;
   env_.out.clear();
-  EXPECT_THROW(ReadConfig("absent.cfg"), FatalExit);
-  EXPECT_EQ(env_.out, "\r\n! Error: Error reading configuration file!\r\n\r\n");
+  env_.err.clear();
+  EXPECT_THROW(ReadConfig(t + "absent.cfg"), FatalExit);
+  EXPECT_EQ(env_.out, "");
+  EXPECT_EQ(env_.err, "\r\n! Error: Error reading configuration file!\r\nConfiguration file: " + t +
+                          "absent.cfg\r\n\r\n");
 }
 
 TEST_F(ConfigTest, IncludeIsRelativeToTheCurrentDirectory) {

@@ -39,6 +39,12 @@ void WriteMsg(const std::string& text) {
   platform::ConsoleWrite(text);
 }
 
+void WriteError(const std::string& text) {
+  if (!Settings.Quiet) SetColor(kColorError);
+  platform::ConsoleWriteError(text);
+  if (!Settings.Quiet) RestoreNormalAttr();
+}
+
 void RememberNormalAttr() { NormalAttr() = platform::ConsoleGetAttr(); }
 
 void RestoreNormalAttr() {

@@ -21,6 +21,10 @@ enum : int {
 void SetColor(int color);
 void WriteColored(const std::string& text, int color);
 void WriteMsg(const std::string& text);
+// A fatal error's text: to standard error, also under Quiet, for it is an
+// unattended run's only trace. Unless Quiet the console turns to the error
+// colour around it, so a terminal that shows both streams shows it red.
+void WriteError(const std::string& text);
 void RestoreNormalAttr();  // back to the attribute in force at start
 // Makes the current attribute the normal one (RunMain does this at start).
 void RememberNormalAttr();

@@ -78,27 +78,39 @@ TEST_F(ConsoleTest, WriteColoredRestoresTheAttributeItFound) {
   EXPECT_EQ(platform::ConsoleGetAttr(), kColorInfo);
 }
 
+// The error goes to standard error, also under Quiet; the console only
+// turns red around it.
 TEST_F(ConsoleTest, FatalPrintsAndThrows255) {
   struct Case {
-    bool noColor;
-    std::string bytes;
+    bool noColor, quiet;
+    std::string out;
   };
   const Case cases[] = {
-      {false, kLightRed + "\r\n! Error: Can't open VELDRIM.CFG\r\n" + kCyan + "\r\n"},
-      {true, "\r\n! Error: Can't open VELDRIM.CFG\r\n\r\n"},
+      {false, false, kLightRed + kCyan},
+      {true, false, ""},
+      {false, true, ""},
   };
   for (const auto& c : cases) {
     Settings.NoColor = c.noColor;
+    Settings.Quiet = c.quiet;
     platform::ConsoleSetAttr(kColorInfo);
     env_.out.clear();
+    env_.err.clear();
     try {
       Fatal("Can't open VELDRIM.CFG");
       ADD_FAILURE() << "Fatal returned";
     } catch (const FatalExit& e) {
       EXPECT_EQ(e.code, 255);
     }
-    EXPECT_EQ(env_.out, c.bytes) << c.noColor;
+    EXPECT_EQ(env_.out, c.out) << c.noColor << c.quiet;
+    EXPECT_EQ(env_.err, "\r\n! Error: Can't open VELDRIM.CFG\r\n\r\n");
   }
+  env_.err.clear();
+  EXPECT_THROW(Fatal("Error reading configuration file!", "Configuration file: /x/VELDRIM.CFG"),
+               FatalExit);
+  EXPECT_EQ(env_.err,
+            "\r\n! Error: Error reading configuration file!\r\nConfiguration file: "
+            "/x/VELDRIM.CFG\r\n\r\n");
 }
 
 TEST_F(ConsoleTest, ErrorExitProcAppendsToProgramDirErrorLog) {
@@ -113,7 +125,8 @@ TEST_F(ConsoleTest, ErrorExitProcAppendsToProgramDirErrorLog) {
             "VELDRIM ERROR: Runtime error 204 at 00000000\r\n"
             "VELDRIM ERROR: Runtime error 100 at 1234ABCD\r\n");
   EXPECT_TRUE(testkit::ListDir(elsewhere.path()).empty());
-  EXPECT_EQ(env_.out, "\r\n" + kMark + " VELDRIM ERROR: Runtime error 204 at 00000000\r\n\r\n"
+  EXPECT_EQ(env_.out, "");
+  EXPECT_EQ(env_.err, "\r\n" + kMark + " VELDRIM ERROR: Runtime error 204 at 00000000\r\n\r\n"
                       "\r\n" + kMark + " VELDRIM ERROR: Runtime error 100 at 1234ABCD\r\n\r\n");
 }
 
@@ -128,7 +141,7 @@ TEST_F(ConsoleTest, ErrorExitProcWithoutDebugOrWritableDir) {
   platform::SetEnv(&gone);
   EXPECT_NO_THROW(ErrorExitProc(216, 0));
   platform::SetEnv(&env_);
-  EXPECT_EQ(gone.out, "\r\n" + kMark + " VELDRIM ERROR: Runtime error 216 at 00000000\r\n\r\n");
+  EXPECT_EQ(gone.err, "\r\n" + kMark + " VELDRIM ERROR: Runtime error 216 at 00000000\r\n\r\n");
 }
 
 std::string DecoderText(int number, uint32_t) { return "VELDRIM: code " + std::to_string(number); }
@@ -140,6 +153,7 @@ TEST_F(ConsoleTest, ProgramsInstallTheirOwnErrorText) {
   ErrorExitProc(2, 0);
   EXPECT_EQ(testkit::ReadFile(dir_ / "uu_error.log"), "VELDRIM: code 2\r\n");
   EXPECT_EQ(env_.out, "");
+  EXPECT_EQ(env_.err, "\r\n" + kMark + " VELDRIM: code 2\r\n\r\n");  // also under Quiet
 }
 
 TEST_F(ConsoleTest, CheckMemoryQuartersBuffersOrStops) {
@@ -161,9 +175,8 @@ TEST_F(ConsoleTest, CheckMemoryQuartersBuffersOrStops) {
   env_.out.clear();
   env_.SetFreeMemory(100000);
   EXPECT_THROW(CheckMemory(), FatalExit);
-  EXPECT_EQ(env_.out,
-            "Insufficient free memory space - reducing buffers...\r\n"
-            "\r\n! Error: Out of memory!\r\n\r\n\r\n");
+  EXPECT_EQ(env_.out, "Insufficient free memory space - reducing buffers...\r\n");
+  EXPECT_EQ(env_.err, "\r\n! Error: Out of memory!\r\n\r\n\r\n");
 }
 
 TEST_F(ConsoleTest, EraseIfExists) {
@@ -242,32 +255,40 @@ TEST_F(ConsoleTest, RunMainClosesTheLogAfterARuntimeError) {
 
 struct ChildResult {
   int exitCode = -1;
-  std::string out;
+  std::string out, err;
 };
 
-// Runs RunMain with body in a child process, its standard output captured.
-ChildResult RunMainInChild(const std::string& programDir, void (*body)()) {
-  int fds[2];
+// Runs RunMain with body in a child process, its standard output and
+// standard error captured (the little they hold fits the pipes).
+ChildResult RunMainInChild(const std::string& programDir, void (*body)(), bool quiet = false) {
+  int fds[2], errFds[2];
   EXPECT_EQ(pipe(fds), 0);
+  EXPECT_EQ(pipe(errFds), 0);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[1], 1);
+    dup2(errFds[1], 2);
     close(fds[0]);
+    close(errFds[0]);
     setenv("VELDRIM_DIR", programDir.c_str(), 1);
     char arg0[] = "/nonexistent/scan";
     char* argv[] = {arg0, nullptr};
     Settings = TSettings{};
     Settings.NoColor = 1;
+    Settings.Quiet = quiet;
     platform::SetEnv(nullptr);
     RunMain(1, argv, body);
     _exit(99);
   }
   close(fds[1]);
+  close(errFds[1]);
   ChildResult result;
   char buf[512];
   ssize_t n;
   while ((n = read(fds[0], buf, sizeof buf)) > 0) result.out.append(buf, n);
+  while ((n = read(errFds[0], buf, sizeof buf)) > 0) result.err.append(buf, n);
   close(fds[0]);
+  close(errFds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
@@ -295,11 +316,14 @@ TEST_F(ConsoleTest, FatalSignalsEndWithTheirRunTimeError) {
   };
   std::string expectedLog;
   for (const auto& c : cases) {
-    ChildResult r = RunMainInChild(dir_.path(), c.body);
-    std::string line = "VELDRIM ERROR: Runtime error " + std::to_string(c.code) + " at 00000000";
-    EXPECT_EQ(r.exitCode, c.code);
-    EXPECT_EQ(r.out, "\r\n" + kMark + " " + line + "\r\n\r\n");
-    expectedLog += line + "\r\n";
+    for (bool quiet : {false, true}) {
+      ChildResult r = RunMainInChild(dir_.path(), c.body, quiet);
+      std::string line = "VELDRIM ERROR: Runtime error " + std::to_string(c.code) + " at 00000000";
+      EXPECT_EQ(r.exitCode, c.code);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "\r\n" + kMark + " " + line + "\r\n\r\n") << quiet;
+      expectedLog += line + "\r\n";
+    }
   }
   EXPECT_EQ(testkit::ReadFile(dir_ / "uu_error.log"), expectedLog);
 }

@@ -36,19 +36,31 @@ std::string ErrorLogPath() {
 // and the console bytes, with and without colour, for each signal's number.
 
 // Collects what the console routines would send to standard output, as if
-// it were a terminal or not.
+// it were a terminal or not, and to standard error; `split` is where in the
+// output the error text came.
 class CaptureEnv : public platform::EnvWrapper {
  public:
   CaptureEnv(platform::Env* target, bool terminal) : EnvWrapper(target), terminal_(terminal) {}
   void WriteStdout(const std::string& bytes) override { out += bytes; }
   bool StdoutIsTerminal() override { return terminal_; }
-  std::string out;
+  void WriteStderr(const std::string& bytes) override {
+    if (err.empty()) split = out.size();
+    err += bytes;
+  }
+  std::string out, err;
+  size_t split = 0;
 
  private:
   bool terminal_;
 };
 
-std::string ConsoleReportBytes(const std::string& line, bool color) {
+// The report as ErrorExitProc makes it: the console bytes before and after
+// the error text, and the error text.
+struct ReportBytes {
+  std::string before, after, error;
+};
+
+ReportBytes ConsoleReportBytes(const std::string& line, bool color) {
   CaptureEnv capture(platform::GetEnv(), color);
   platform::Env* previous = platform::SetEnv(&capture);
   int attr = platform::ConsoleGetAttr();
@@ -57,10 +69,10 @@ std::string ConsoleReportBytes(const std::string& line, bool color) {
   capture.out.clear();
   if (RuntimeErrorPrologue) RuntimeErrorPrologue();
   platform::ConsoleSetAttr((attr & 0xF0) | kColorError);
-  platform::ConsoleWrite("\r\n\xFE " + line + "\r\n");
+  platform::ConsoleWriteError("\r\n\xFE " + line + "\r\n\r\n");
   platform::ConsoleSetAttr(NormalAttr());
-  platform::ConsoleWrite("\r\n");
-  std::string bytes = capture.out;
+  ReportBytes bytes{capture.out.substr(0, capture.split), capture.out.substr(capture.split),
+                    capture.err};
   platform::ConsoleSetAttr(attr);
   platform::SetEnv(previous);
   return bytes;
@@ -71,8 +83,12 @@ platform::CrashReport PrepareReport(int number) {
   report.exitCode = number;
   std::string line = RuntimeErrorText(number, 0);
   report.fileLine = line + "\r\n";
-  report.consoleColor = ConsoleReportBytes(line, true);
-  report.consolePlain = ConsoleReportBytes(line, false);
+  ReportBytes color = ConsoleReportBytes(line, true);
+  ReportBytes plain = ConsoleReportBytes(line, false);
+  report.consoleColor = color.before;
+  report.consoleColorAfter = color.after;
+  report.consolePlain = plain.before;
+  report.errorText = plain.error;
   return report;
 }
 
@@ -103,15 +119,14 @@ int ReportRuntimeError(int number, uint32_t address = 0) {
 
 }  // namespace
 
-void Fatal(const std::string& message) {
-  if (!Settings.Quiet) {
-    SetColor(kColorError);
-    platform::ConsoleWrite("\r\n! Error: " + message + "\r\n");
-    RestoreNormalAttr();
-    platform::ConsoleWrite("\r\n");
-  }
+void Fatal(const std::string& message) { Fatal(message, ""); }
+
+void Fatal(const std::string& message, const std::string& detail) {
+  std::string detailLine = detail.empty() ? "" : detail + "\r\n";
+  WriteError("\r\n! Error: " + message + "\r\n" + detailLine + "\r\n");
   if (Log) {
     Log->WriteLine("Fatal: " + message, kLogError);
+    if (!detail.empty()) Log->WriteLine(detail, kLogError);
     CloseLog();
   }
   throw FatalExit{255};
@@ -141,13 +156,8 @@ void ErrorExitProc(int errorNumber, uint32_t address) {
     if (file.Ok()) file.WriteLine(line);
     file.Close();
   }
-  if (!Settings.Quiet) {
-    if (RuntimeErrorPrologue) RuntimeErrorPrologue();
-    SetColor(kColorError);
-    platform::ConsoleWrite("\r\n\xFE " + line + "\r\n");
-    RestoreNormalAttr();
-    platform::ConsoleWrite("\r\n");
-  }
+  if (!Settings.Quiet && RuntimeErrorPrologue) RuntimeErrorPrologue();
+  WriteError("\r\n\xFE " + line + "\r\n\r\n");
 }
 
 int RunMain(int argc, char** argv, const std::function<void()>& body) {

@@ -27,6 +27,9 @@ enum : int {
 };
 
 [[noreturn]] void Fatal(const std::string& message);
+// Fatal with a second line after the message (on the console and in the
+// log), such as the file that was tried.
+[[noreturn]] void Fatal(const std::string& message, const std::string& detail);
 void CheckMemory();
 
 // The body of every main: sets the program path, installs the test hooks,

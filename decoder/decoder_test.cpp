@@ -48,6 +48,7 @@ class DecoderTest : public ::testing::Test {
   int Parse(const std::vector<std::string>& args) {
     Reset();
     env_.out.clear();
+    env_.err.clear();
     try {
       ParseDecoderOptions(args);
     } catch (const FatalExit& e) {
@@ -124,11 +125,11 @@ TEST_F(DecoderTest, BannerThenHelpEndWith255) {
 
 TEST_F(DecoderTest, UnknownParameterAndMissingDestinationAreFatal) {
   ASSERT_EQ(Parse({"/RUN", "-X"}), 255);
-  EXPECT_EQ(env_.out, "\r\n! Error: Unknown parameter: -X\r\n\r\n");
+  EXPECT_EQ(env_.err, "\r\n! Error: Unknown parameter: -X\r\n\r\n");
 
   const std::string missing = dir_ / "no/such/dir/";
   ASSERT_EQ(Parse({"/RUN", "-D" + missing}), 255);
-  EXPECT_NE(env_.out.find("! Error: Path not found: " + missing), std::string::npos) << env_.out;
+  EXPECT_NE(env_.err.find("! Error: Path not found: " + missing), std::string::npos) << env_.err;
   // -NoCheck before -D lets it pass; after it, it comes too late.
   EXPECT_EQ(Parse({"/RUN", "-NoCheck", "-D" + missing}), -1);
   EXPECT_EQ(DecoderOptions.DestOverride, missing);
@@ -150,7 +151,10 @@ TEST_F(DecoderTest, RunTimeErrorLineOnTheConsoleAndInTheErrorLog) {
   DecoderErrorExitProc(204, 0x1234ABCD);
   Settings.Quiet = 1;
   DecoderErrorExitProc(999, 0);
-  EXPECT_EQ(env_.out, "\r\n\u25A0 VELDRIM: Invalid pointer operation at 1234ABCD\r\n\r\n");
+  // Standard error has both lines, the second also under Quiet.
+  EXPECT_EQ(env_.out, "");
+  EXPECT_EQ(env_.err, "\r\n\u25A0 VELDRIM: Invalid pointer operation at 1234ABCD\r\n\r\n"
+                      "\r\n\u25A0 VELDRIM:  at 00000000\r\n\r\n");
   EXPECT_EQ(testkit::ReadFile(dir_ / "uu_error.log"),
             "VELDRIM: Invalid pointer operation at 1234ABCD\r\nVELDRIM:  at 00000000\r\n");
 }

@@ -40,7 +40,8 @@ class DecoderTestBase : public ::testing::Test {
     testkit::WriteFile(dir_ / name, data);
   }
   // The console output since the last call.
-  std::string TakeOut() { return std::exchange(env_.out, ""); }
+  // The console's text, then what went to standard error (the fatal errors).
+  std::string TakeOut() { return std::exchange(env_.out, "") + std::exchange(env_.err, ""); }
 
   testkit::TempDir dir_;
   testkit::CaptureEnv env_;

@@ -69,15 +69,15 @@ class ProcessListTest : public ::testing::Test {
   }
   // Reads a process file that must end in Fatal; what it printed.
   std::string ReadFatal(const std::string& text) {
-    env_.out.clear();
+    env_.err.clear();
     try {
       Read(text);
     } catch (const FatalExit& e) {
       EXPECT_EQ(e.code, 255);
-      return env_.out;
+      return env_.err;
     }
     ADD_FAILURE() << "no fatal error for:\n" << text;
-    return env_.out;
+    return env_.err;
   }
 
   testkit::TempDir dir_;
@@ -139,7 +139,7 @@ TEST_F(ProcessListTest, ReaderFatalTexts) {
   try {
     ReadProcessFile(dir_ / "ABSENT.LST");
   } catch (const FatalExit&) {
-    out = env_.out;
+    out = env_.err;
   }
   EXPECT_NE(out.find("Not found: " + (dir_ / "ABSENT.LST")), std::string::npos) << out;
 }

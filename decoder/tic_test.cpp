@@ -216,7 +216,7 @@ TEST_F(TicTest, FailuresLeaveNoTicAndNoTemporary) {
 TEST_F(TicTest, MissingTemplateIsFatal) {
   Settings.TicPath = dir_ / "tic/";
   EXPECT_THROW(Make(), FatalExit);
-  EXPECT_NE(env_.out.find("TIC or HATCH template not found!"), std::string::npos);
+  EXPECT_NE(env_.err.find("TIC or HATCH template not found!"), std::string::npos);
   EXPECT_EQ(testkit::ListDir(dir_ / "tic"), std::vector<std::string>{});
 
   // The start-up check: only a run that can make TICs needs its template.

@@ -41,6 +41,8 @@ void ConsoleSetAttr(int attr) {
 
 void ConsoleWrite(const std::string& cp866) { GetEnv()->WriteStdout(Cp866ToUtf8(cp866)); }
 
+void ConsoleWriteError(const std::string& cp866) { GetEnv()->WriteStderr(Cp866ToUtf8(cp866)); }
+
 void ConsoleClearScreen() {
   if (ConsoleColorEnabled()) GetEnv()->WriteStdout("\x1b[2J\x1b[H");
 }

@@ -15,6 +15,8 @@ int ConsoleGetAttr();
 void ConsoleSetAttr(int attr);
 // Writes code page 866 text.
 void ConsoleWrite(const std::string& cp866);
+// Writes code page 866 text to standard error, never with escape codes.
+void ConsoleWriteError(const std::string& cp866);
 // Clears the screen, or the rest of the line, in the current attribute (on a
 // terminal only; nothing else has a screen).
 void ConsoleClearScreen();

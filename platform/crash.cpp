@@ -32,9 +32,11 @@ extern "C" void OnFatalSignal(int sig) {
       ::close(fd);
     }
   }
-  if (!Flag(Setup.quiet))
-    WriteAll(1, Setup.colorAtStart && !Flag(Setup.noColor) ? report.consoleColor
-                                                            : report.consolePlain);
+  bool quiet = Flag(Setup.quiet);
+  bool color = Setup.colorAtStart && !Flag(Setup.noColor);
+  if (!quiet) WriteAll(1, color ? report.consoleColor : report.consolePlain);
+  WriteAll(2, report.errorText);
+  if (!quiet && color) WriteAll(1, report.consoleColorAfter);
   ::_exit(report.exitCode);
 }
 

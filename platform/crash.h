@@ -11,8 +11,10 @@ namespace platform {
 struct CrashReport {
   int exitCode = 0;
   std::string fileLine;      // appended to the error file
-  std::string consoleColor;  // console bytes with colour escapes
+  std::string consoleColor;  // console bytes before the error text, with colour escapes
   std::string consolePlain;  // and without
+  std::string consoleColorAfter;  // with colour, the escape back after it
+  std::string errorText;     // to standard error, also when quiet
 };
 
 struct CrashSetup {
@@ -20,7 +22,7 @@ struct CrashSetup {
   CrashReport fault;   // SIGSEGV, SIGBUS, SIGILL
   std::string errorFileHostPath;
   // Read when the crash happens: non-zero writes the error file, keeps the
-  // console quiet, drops the colour escapes.
+  // console (not the error text) quiet, drops the colour escapes.
   const uint8_t* writeFile = nullptr;
   const uint8_t* quiet = nullptr;
   const uint8_t* noColor = nullptr;

@@ -152,6 +152,9 @@ class Env {
   // Console: raw bytes to standard output, already translated by console.h.
   virtual void WriteStdout(const std::string& bytes) = 0;
   virtual bool StdoutIsTerminal() = 0;
+  // Raw bytes to standard error: the fatal errors, an unattended run's
+  // only trace, go there whatever -Quiet says.
+  virtual void WriteStderr(const std::string& bytes) = 0;
   // Keyboard: the next key waiting on the controlling terminal, read without
   // waiting and with the terminal's modes left as they were; -1 when none
   // is waiting or standard input is no terminal of the foreground job.

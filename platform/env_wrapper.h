@@ -64,6 +64,7 @@ class EnvWrapper : public Env {
   std::string ProgramDir() override { return target_->ProgramDir(); }
   void WriteStdout(const std::string& bytes) override { target_->WriteStdout(bytes); }
   bool StdoutIsTerminal() override { return target_->StdoutIsTerminal(); }
+  void WriteStderr(const std::string& bytes) override { target_->WriteStderr(bytes); }
   int PollKey() override { return target_->PollKey(); }
 
  private:

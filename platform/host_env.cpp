@@ -531,12 +531,13 @@ std::string PosixEnv::ProgramDir() {
   return dir;
 }
 
-void PosixEnv::WriteStdout(const std::string& bytes) {
-  fflush(stdout);  // keep the order with anything written through stdio
+namespace {
+
+void WriteAllTo(int fd, const std::string& bytes) {
   const char* p = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
-    ssize_t w = ::write(1, p, left);
+    ssize_t w = ::write(fd, p, left);
     if (w < 0) {
       if (errno == EINTR) continue;
       return;
@@ -544,6 +545,19 @@ void PosixEnv::WriteStdout(const std::string& bytes) {
     p += w;
     left -= static_cast<size_t>(w);
   }
+}
+
+}  // namespace
+
+void PosixEnv::WriteStdout(const std::string& bytes) {
+  fflush(stdout);  // keep the order with anything written through stdio
+  WriteAllTo(1, bytes);
+}
+
+void PosixEnv::WriteStderr(const std::string& bytes) {
+  fflush(stdout);
+  fflush(stderr);
+  WriteAllTo(2, bytes);
 }
 
 bool PosixEnv::StdoutIsTerminal() { return isatty(1) == 1; }

@@ -33,6 +33,7 @@ class PosixEnv : public Env {
   std::string ProgramDir() override;
   void WriteStdout(const std::string& bytes) override;
   bool StdoutIsTerminal() override;
+  void WriteStderr(const std::string& bytes) override;
   int PollKey() override;
 };
 

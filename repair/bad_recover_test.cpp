@@ -285,7 +285,7 @@ TEST_F(BadRecoverTest, WithoutABadFolderOfItsOwnNothingChanges) {
     Settings.BadPath = kept;
     EXPECT_EQ(Snapshot(), before);
   }
-  EXPECT_EQ(Count(env_.out, "BAD_PATH not set or same as UUE_PATH!"), 2);
+  EXPECT_EQ(Count(env_.err, "BAD_PATH not set or same as UUE_PATH!"), 2);
 }
 
 TEST_F(BadRecoverTest, CandidateOrderAndSerials) {

@@ -92,7 +92,7 @@ TEST_F(DupeUpdateTest, CopyOrMoveWithoutDupePathStopsBeforeAnything) {
   Settings.DupePath.clear();
   RepairOptions.CopyMove = 1;
   EXPECT_TRUE(Stopped([] { DupeBaseUpdateMode(); }));
-  EXPECT_NE(programEnv_.out.find("DUPE_PATH not set!"), std::string::npos);
+  EXPECT_NE(programEnv_.err.find("DUPE_PATH not set!"), std::string::npos);
   EXPECT_TRUE(testkit::ListDir(dir_ / "prog").empty());
 }
 

@@ -53,6 +53,7 @@ TEST_F(RepairTest, HelpAndUnknownWordsStopWith255) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
     env_.out.clear();
+    env_.err.clear();
     int code = 0;
     try {
       ParseCommandLine(c.args);
@@ -60,7 +61,9 @@ TEST_F(RepairTest, HelpAndUnknownWordsStopWith255) {
       code = e.code;
     }
     EXPECT_EQ(code, 255);
-    EXPECT_NE(env_.out.find(c.text), std::string::npos) << env_.out;
+    // The usage on the console, a fatal error on standard error.
+    const std::string& shown = c.text[0] == '!' ? env_.err : env_.out;
+    EXPECT_NE(shown.find(c.text), std::string::npos) << shown;
   }
 }
 

@@ -130,7 +130,7 @@ TEST_F(ImportTest, AMissingExportStopsTheImport) {
   } catch (const FatalExit& e) {
     EXPECT_EQ(e.code, 255);
   }
-  EXPECT_NE(env_.out.find("File: '" + (dir_ / "nothing.txt") + "' not found!"),
+  EXPECT_NE(env_.err.find("File: '" + (dir_ / "nothing.txt") + "' not found!"),
             std::string::npos);
   EXPECT_TRUE(IndexFiles().empty());
 }

@@ -207,6 +207,8 @@ void TPacketScan::Run() {
   if (got < sizeof(packet_.Header) || packet_.Header.packetType != 2) {
     in_.Close();
     WriteColored("\n\rNot a type 2+ packet - ignored.\r\n", kColorError);
+    // The log must say which packet was passed over.
+    LogLine("Packet " + name_, kLogPlus);
     LogLine("Not a type 2+ packet - ignored.", kLogPlus);
     return;
   }
@@ -219,6 +221,7 @@ void TPacketScan::Run() {
 
   if (OriginInList(IgnorePacketList, packet_.Header)) {
     in_.Close();
+    if (!IsLogFull()) LogLine("Packet " + name_ + " from " + origin, kLogPlus);
     WriteColored("Packet ignored.", kColorNotice);
     LogLine("Ignored.", kLogPlus);
     return;

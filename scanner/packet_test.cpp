@@ -142,6 +142,7 @@ TEST_F(ScanPacketTest, FailureTable) {
     std::string log;
     bool packetStays;
     uint16_t totalMessages;
+    std::string namedBefore = "";  // the log line just before log
   };
   auto withText = [](std::string text) {
     PktMessageSpec m;
@@ -209,7 +210,8 @@ TEST_F(ScanPacketTest, FailureTable) {
        '+',
        "Not a type 2+ packet - ignored.",
        true,
-       0},
+       0,
+       "Packet " + name},
       {"headerOnly",
        [&] { return PktBuilder().End().Bytes(); },
        {},
@@ -220,8 +222,12 @@ TEST_F(ScanPacketTest, FailureTable) {
        false,
        0},
       {"ignorePacket", [&] { return PktBuilder(ignored).Message(good).End().Bytes(); },
-       [] { IgnorePacketList.Insert("2:5030/7"); }, " from: 2:5030/7.0\r\nPacket ignored.", '+',
-       "Ignored.", true, 0},
+       [] {
+         IgnorePacketList.Insert("2:5030/7");
+         Settings.Logging = kLoggingNorm;  // the packet is named all the same
+       },
+       " from: 2:5030/7.0\r\nPacket ignored.", '+',
+       "Ignored.", true, 0, "Packet " + name + " from 2:5030/7.0"},
       {"notFound",
        [] { return std::string(); },
        {},
@@ -242,6 +248,13 @@ TEST_F(ScanPacketTest, FailureTable) {
 
     EXPECT_NE(env.out.find(c.console), std::string::npos) << env.out;
     EXPECT_TRUE(LogHas(c.logKind, c.log)) << LogText();
+    if (!c.namedBefore.empty()) {
+      std::string log = LogText();
+      size_t named = log.find("  " + c.namedBefore + "\r\n");
+      ASSERT_NE(named, std::string::npos) << log;
+      size_t next = log.find("\r\n", named) + 2;
+      EXPECT_EQ(log.substr(log.find("\r\n", next) - c.log.size(), c.log.size()), c.log) << log;
+    }
     EXPECT_EQ(ScanState.TotalMessages, c.totalMessages);
     if (original.empty()) {
       EXPECT_TRUE(Inbound().empty());

@@ -61,7 +61,7 @@ TEST_F(ScannerMainTest, PacketNameOrDirectoryFromTheCommandLine) {
 
 TEST_F(ScannerMainTest, UnknownOptionIsFatalBeforeTheBanner) {
   EXPECT_THROW(ParseScannerOptions({"-q"}), FatalExit);
-  EXPECT_NE(env_.out.find("! Error: Unknown parameter: -Q"), std::string::npos) << env_.out;
+  EXPECT_NE(env_.err.find("! Error: Unknown parameter: -Q"), std::string::npos) << env_.err;
   EXPECT_EQ(env_.out.find("VELDRIM"), std::string::npos);
 }
 

@@ -3,18 +3,29 @@
 # they are missing: a real tosser (crashmail, crashwrite), uuencode/uudecode, uudeview, the
 # archivers, zlib (its crc32 checks our TIC files), tmux for the viewer,
 # clang with its sanitizer runtime for the fuzz targets. Runs without a
-# terminal; "apt-get update" runs once, before the first install. A peer
-# still missing afterwards makes it fail, naming the peers: the tests that
+# terminal; "apt-get update" runs once, before the first install. A package
+# still missing afterwards makes it fail, naming the packages: the tests that
 # need them would otherwise skip (make test has them fail).
+#
+#   bash tests/setup-peers.sh          # everything make test needs
+#   bash tests/setup-peers.sh build    # only what the build needs (make demo)
 set -u
 
-PACKAGES=(
-  cmake g++ libgtest-dev zlib1g-dev
+# The build: compiler, CMake, GoogleTest, zlib, ncursesw.
+BUILD_PACKAGES=(cmake g++ libgtest-dev zlib1g-dev libncurses-dev)
+PEER_PACKAGES=(
   crashmail sharutils uudeview
   zip unzip arj lhasa p7zip-full unrar-free
-  tmux libncurses-dev python3
+  tmux python3
   clang libclang-rt-14-dev
 )
+if [ "${1:-}" = build ]; then
+  PACKAGES=("${BUILD_PACKAGES[@]}")
+  WHAT="build tools"
+else
+  PACKAGES=("${BUILD_PACKAGES[@]}" "${PEER_PACKAGES[@]}")
+  WHAT="test peers"
+fi
 
 export DEBIAN_FRONTEND=noninteractive
 
@@ -32,7 +43,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 fail() {
-  echo "setup-peers: error: test peers still missing: $*" >&2
+  echo "setup-peers: error: $WHAT still missing: $*" >&2
   exit 1
 }
 
@@ -42,7 +53,7 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "setup-peers: all test peers present"
+  echo "setup-peers: all $WHAT present"
   exit 0
 fi
 if ! command -v apt-get >/dev/null 2>&1; then
@@ -58,7 +69,7 @@ for p in "${missing[@]}"; do
     echo "setup-peers: apt has no package $p" >&2
     continue
   fi
-  if ! $SUDO apt-get install -y -qq --no-install-recommends "$p" </dev/null; then
+  if ! $SUDO apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=300 "$p" </dev/null; then
     echo "setup-peers: could not install $p" >&2
   fi
 done
@@ -70,4 +81,4 @@ done
 if [ ${#still[@]} -gt 0 ]; then
   fail "${still[@]}"
 fi
-echo "setup-peers: all test peers present"
+echo "setup-peers: all $WHAT present"

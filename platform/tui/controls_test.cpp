@@ -51,7 +51,9 @@ TEST(ControlsTest, ListMoves) {
     list->HandleEvent(e);
     EXPECT_EQ(list->focused, c.focused) << c.items << " items, key " << std::hex << c.key << " from " << std::dec << c.from;
     EXPECT_EQ(list->topItem, c.top) << c.items << " items, key " << std::hex << c.key << " from " << std::dec << c.from;
-    if (c.items > 0) EXPECT_EQ(bar->value, c.focused);
+    if (c.items > 0) {
+      EXPECT_EQ(bar->value, c.focused);
+    }
     DeskTop->Destroy(d);
   }
 }

@@ -1,5 +1,6 @@
-// A FaultEnv that keeps what the programs write to the console, for tests
-// of console text; it can also give the program a directory of its own.
+// A FaultEnv that keeps what the programs write to the console, standard
+// output and standard error apart, for tests of console text; it can also
+// give the program a directory of its own.
 #pragma once
 
 #include <string>
@@ -15,10 +16,12 @@ class CaptureEnv : public platform::FaultEnv {
       : FaultEnv(platform::HostEnv()), terminal_(terminal), programDir_(std::move(programDir)) {}
   void WriteStdout(const std::string& bytes) override { out += bytes; }
   bool StdoutIsTerminal() override { return terminal_; }
+  void WriteStderr(const std::string& bytes) override { err += bytes; }
   std::string ProgramDir() override {
     return programDir_.empty() ? FaultEnv::ProgramDir() : programDir_;
   }
   std::string out;
+  std::string err;  // what went to standard error
 
  private:
   bool terminal_;

@@ -1,6 +1,7 @@
 #include "tests/testkit/testkit.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,7 +91,7 @@ namespace {
 // environment entries, standard output and error to outFd; the pid, or -1.
 pid_t Spawn(const std::string& programName, const std::vector<std::string>& args,
             const std::vector<std::string>& env, const std::string& cwd, int outFd,
-            int closeFd = -1) {
+            int closeFd = -1, int errFd = -1, int closeErrFd = -1) {
   // A bare name is looked up along PATH, as a shell would (but none is used).
   std::string program = programName;
   if (program.find('/') == std::string::npos) {
@@ -119,8 +120,9 @@ pid_t Spawn(const std::string& programName, const std::vector<std::string>& args
   pid_t pid = fork();
   if (pid == 0) {
     dup2(outFd, 1);
-    dup2(outFd, 2);
+    dup2(errFd >= 0 ? errFd : outFd, 2);
     if (closeFd >= 0) close(closeFd);
+    if (closeErrFd >= 0) close(closeErrFd);
     int devnull = open("/dev/null", O_RDONLY);
     if (devnull >= 0) dup2(devnull, 0);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
@@ -160,6 +162,56 @@ ProcResult RunProcess(const std::string& programName, const std::vector<std::str
     result.out.append(buf, static_cast<size_t>(n));
   }
   close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exitCode = ExitCodeOf(status);
+  return result;
+}
+
+SplitProcResult RunProcessSplit(const std::string& programName,
+                                const std::vector<std::string>& args,
+                                const std::vector<std::string>& env, const std::string& cwd) {
+  SplitProcResult result;
+  int outFds[2], errFds[2];
+  if (pipe2(outFds, O_CLOEXEC) != 0) return result;
+  if (pipe2(errFds, O_CLOEXEC) != 0) {
+    close(outFds[0]);
+    close(outFds[1]);
+    return result;
+  }
+  pid_t pid = Spawn(programName, args, env, cwd, outFds[1], outFds[0], errFds[1], errFds[0]);
+  close(outFds[1]);
+  close(errFds[1]);
+  if (pid < 0) {
+    close(outFds[0]);
+    close(errFds[0]);
+    return result;
+  }
+  struct pollfd fds[2] = {{outFds[0], POLLIN, 0}, {errFds[0], POLLIN, 0}};
+  std::string* into[2] = {&result.out, &result.err};
+  int live = 2;
+  char buf[65536];
+  while (live > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --live;
+      } else {
+        into[i]->append(buf, static_cast<size_t>(n));
+      }
+    }
+  }
+  for (auto& f : fds)
+    if (f.fd >= 0) close(f.fd);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

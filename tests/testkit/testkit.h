@@ -35,6 +35,15 @@ struct ProcResult {
 // a '/' is looked up along PATH.
 ProcResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {}, const std::string& cwd = "");
+// RunProcess with standard output and standard error kept apart.
+struct SplitProcResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+SplitProcResult RunProcessSplit(const std::string& program, const std::vector<std::string>& args,
+                                const std::vector<std::string>& env = {},
+                                const std::string& cwd = "");
 // Starts a program as RunProcess does, its output discarded; the pid (-1
 // when it can't be started). WaitProcess waits for it (killing it first
 // with SIGKILL when kill is set) and gives its exit code, 128 + the signal
