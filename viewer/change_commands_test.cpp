@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/base_lock.h"
 #include "base/queue_file.h"
 #include "base/section_temp.h"
 #include "platform/format.h"
@@ -42,6 +43,8 @@ class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv> {
     BeginViewerTest();
     fs::create_directory(dir_ / "base");
     fs::create_directory(dir_ / "desc");
+    // As every base that scan has run on has it.
+    testkit::WriteFile(dir_ / ("base/" + std::string(kBaseLockName)), "");
     ViewerConfig.UuePath = dir_ / "base/";
     ViewerConfig.DescriptionDir = dir_ / "desc/";
     ViewerSetup = TViewerSetup();
@@ -109,7 +112,7 @@ TEST_F(ChangeCommandsTest, SaveKeepsTheFileTimeAndReachesTheFile) {
   EXPECT_EQ(TimeOf(IndexPath(*r)), kOldTime);
   platform::BufStream s(IndexPath(*r), platform::OpenMode::kRead);
   EXPECT_EQ(TIndexRecord::Load(s)->Comment, "new comment");
-  EXPECT_EQ(testkit::ListDir(dir_ / "base").size(), 3u);  // no temporary left
+  EXPECT_EQ(testkit::ListDir(dir_ / "base").size(), 4u);  // no temporary left
 }
 
 TEST_F(ChangeCommandsTest, EveryFailingStepLeavesTheOldIndexWhole) {
@@ -122,7 +125,7 @@ TEST_F(ChangeCommandsTest, EveryFailingStepLeavesTheOldIndexWhole) {
   } cases[] = {{"write", platform::FaultOp::kWrite, 1},
                {"sync", platform::FaultOp::kSync, 1},
                {"replace", platform::FaultOp::kReplace, 1},
-               {"create", platform::FaultOp::kCreate, 1},
+               {"create", platform::FaultOp::kCreate, 2},  // the first opens the base lock
                {"time", platform::FaultOp::kWrite, 0}};
   for (const Case& c : cases) {
     r->Comment.clear();  // as on disk
@@ -139,7 +142,7 @@ TEST_F(ChangeCommandsTest, EveryFailingStepLeavesTheOldIndexWhole) {
     EXPECT_EQ(testkit::ReadFile(IndexPath(*r)), before) << c.what;
     EXPECT_EQ(TimeOf(IndexPath(*r)), kOldTime) << c.what;
     EXPECT_EQ(r->CacheTime[0], 0) << c.what;  // the next loading reads the file
-    EXPECT_EQ(testkit::ListDir(dir_ / "base").size(), 2u) << c.what;
+    EXPECT_EQ(testkit::ListDir(dir_ / "base").size(), 3u) << c.what;
   }
   // Without a fault the same steps reach the file: each failure was its fault's.
   r->Comment.clear();
@@ -160,9 +163,9 @@ TEST_F(ChangeCommandsTest, ASaveBrokenOffLeavesATemporaryTheNextScanRemoves) {
   EXPECT_FALSE(SaveIndexItem(r));
   env_.FailNth(platform::FaultOp::kReplace, 0);
   env_.FailNth(platform::FaultOp::kErase, 0);
-  ASSERT_EQ(testkit::ListDir(dir_ / "base").size(), 3u);
+  ASSERT_EQ(testkit::ListDir(dir_ / "base").size(), 4u);
   RemoveStaleSectionTemps(ViewerConfig.UuePath);
-  EXPECT_EQ(testkit::ListDir(dir_ / "base").size(), 2u);
+  EXPECT_EQ(testkit::ListDir(dir_ / "base").size(), 3u);
   EXPECT_EQ(testkit::ReadFile(IndexPath(*r)), before);
 }
 
