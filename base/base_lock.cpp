@@ -1,7 +1,9 @@
 #include "base/base_lock.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "common/log.h"
 #include "common/program.h"
 #include "base/index_record.h"
+#include "base/section_names.h"
 #include "platform/cp866.h"
 #include "platform/env.h"
 
@@ -19,12 +22,25 @@ constexpr size_t kMaxJournalLine = 512;
 // Between two tries at a lock another run holds.
 constexpr int kLockPollMs = 50;
 
+bool IsGroupMask(const std::string& word) {
+  return word.size() == 6 && word.compare(4, 2, "_*") == 0 &&
+         std::all_of(word.begin(), word.begin() + 4, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
 // One whole line of scan's journal: "<section file or group mask> <index>".
 bool IsJournalLine(const std::string& line) {
   const size_t space = line.find(' ');
-  if (space == 0 || space == std::string::npos || line.find(' ', space + 1) != std::string::npos)
-    return false;
-  return IsIndexFileName(line.substr(space + 1));
+  if (space == std::string::npos || line.find(' ', space + 1) != std::string::npos) return false;
+  const std::string what = line.substr(0, space);
+  return (IsGroupMask(what) || SectionFileGroup(what) >= 0) && IsIndexFileName(line.substr(space + 1));
+}
+
+// The start of one, as a kill may leave the last line.
+bool IsJournalLineStart(const std::string& line) {
+  static const std::regex start(
+      "[0-9A-Fa-f]{0,4}(_(\\*|[0-9]*(\\.[A-Za-z0-9]{0,3})?)?)?"
+      "( [0-9A-Za-z_]*(\\.([Jj][0-9A-Fa-f]{0,2})?)?)?\r?");
+  return std::regex_match(line, start);
 }
 
 // The content of a lock file, fed in pieces: a journal may be long, another
@@ -39,8 +55,7 @@ class LockContentCheck {
         if (ok_) line_.pop_back();
         ok_ = ok_ && IsJournalLine(line_);
         line_.clear();
-      } else if (line_.size() >= kMaxJournalLine || (c < 0x20 && c != '\r') || c == 0x7F ||
-                 (!line_.empty() && line_.back() == '\r')) {
+      } else if (line_.size() >= kMaxJournalLine) {
         ok_ = false;
       } else {
         line_ += static_cast<char>(c);
@@ -48,8 +63,7 @@ class LockContentCheck {
     }
     return ok_;
   }
-  // A last line cut by a kill is any start of one.
-  bool Ours() const { return ok_; }
+  bool Ours() const { return ok_ && IsJournalLineStart(line_); }
 
  private:
   std::string line_;
@@ -102,7 +116,7 @@ BaseLockState OpenLockFile(const std::string& path, std::unique_ptr<platform::Fi
 
 bool IsOurLockContent(const std::string& content) {
   LockContentCheck check;
-  return check.Feed(content.data(), content.size());
+  return check.Feed(content.data(), content.size()) && check.Ours();
 }
 
 std::string ForeignLockText(const std::string& uuePath) {

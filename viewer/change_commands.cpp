@@ -279,31 +279,22 @@ TIndexRecord* PutInPlace(TIndexRecord* old, std::unique_ptr<TIndexRecord> now) {
   return fresh;
 }
 
-// A change of one index record made under the base lock (the caller's).
-struct TRecordChange {
-  TIndexRecord* record = nullptr;  // in every view now; null: none was made
-  bool saved = false;
-};
-
-// The record as its index file holds it now takes old's place in every
-// view, so the change lands on what other runs wrote meanwhile; change
-// makes the sysop's change on it (loaded: the record as it was shown) or
-// declines it, and it is saved. A file gone or unreadable keeps old and is
-// told as a failed update.
-TRecordChange ChangeAsOnDisk(TIndexRecord* old,
-                             const std::function<bool(TIndexRecord& now, const TIndexRecord& loaded)>& change) {
-  std::unique_ptr<TIndexRecord> now = ReadIndexNow(*old);
-  if (!now) {
-    CantUpdate(old);
-    return {};
-  }
-  now->Selected = old->Selected;
-  RememberStoredForm(*now);
-  const bool wanted = change(*now, *old);
-  TRecordChange result{PutInPlace(old, std::move(now)), false};
-  if (wanted) result.saved = SaveIndexItem(result.record);
-  else rememberedForms.erase(result.record);
-  return result;
+// The record takes what its index file holds now, so that a change lands
+// on what other runs wrote meanwhile; change makes the sysop's change on it
+// (loaded: the record as it was shown) or declines it, and it is saved
+// (true when it was). A file gone or unreadable keeps the record as it was
+// and is told as a failed update. Under the base lock (the caller's).
+bool ChangeAsOnDisk(TIndexRecord* r,
+                    const std::function<bool(TIndexRecord& now, const TIndexRecord& loaded)>& change) {
+  std::unique_ptr<TIndexRecord> loaded = ReadIndexNow(*r);
+  if (!loaded) return CantUpdate(r);
+  std::swap(*r, *loaded);
+  r->Selected = loaded->Selected;
+  r->IsComplete();
+  RememberStoredForm(*r);
+  if (change(*r, *loaded)) return SaveIndexItem(r);
+  rememberedForms.erase(r);
+  return false;
 }
 
 }  // namespace
@@ -402,19 +393,19 @@ void FreezeCmd(TBaseListBox* listBox) {
   if (!lock.Ok()) return;
   // Every section the index names now, those added since it was loaded too.
   std::vector<std::unique_ptr<TSectionRecord>> erased;
-  const TRecordChange done = ChangeAsOnDisk(r, [&](TIndexRecord& now, const TIndexRecord&) {
+  const bool saved = ChangeAsOnDisk(r, [&](TIndexRecord& now, const TIndexRecord&) {
     now.Frozen = frozen ? 1 : 0;
     if (eraseSections) erased = std::move(now.Sections);
     return true;
   });
   // The section files go only once the index no longer names them; an
   // index that couldn't be written keeps its sections, files and all.
-  if (done.saved) {
+  if (saved) {
     BusyCursorOn();
     EraseSectionList(erased);
     BusyCursorOff();
-  } else if (done.record && !erased.empty()) {
-    done.record->Sections = std::move(erased);
+  } else if (!erased.empty()) {
+    r->Sections = std::move(erased);
   }
   RedrawAndTell(listBox);
 }
