@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "base/base_lock.h"
 #include "base/queue_file.h"
@@ -95,10 +97,17 @@ std::unordered_map<const TIndexRecord*, uint32_t> rememberedForms;
 
 void ZeroCacheTime(TIndexRecord* r) { std::fill(std::begin(r->CacheTime), std::end(r->CacheTime), 0); }
 
+// Boxes of a change that holds the base lock, shown once it lets go: no
+// other run waits while the sysop reads them.
+int changeDepth = 0;
+std::vector<std::string> deferredWarnings;
+
 bool CantUpdate(TIndexRecord* r) {
   ZeroCacheTime(r);
   BusyCursorOff();
-  MessageBox(platform::Format("\x03" "Can't update file %s!", {r->IndexName}), mfWarning | mfOKButton);
+  const std::string text = platform::Format("\x03" "Can't update file %s!", {r->IndexName});
+  if (changeDepth > 0) deferredWarnings.push_back(text);
+  else MessageBox(text, mfWarning | mfOKButton);
   return false;
 }
 
@@ -118,7 +127,6 @@ void CollectListBoxes(TView* v, std::vector<TBaseListBox*>* out) {
 namespace {
 
 std::unique_ptr<platform::File> heldLock;  // while a change runs
-int changeDepth = 0;
 bool changeAllowed = false;  // the outermost change got the lock (or needs none)
 
 // Between tries at a lock another run holds: the wait box, shown at the
@@ -149,10 +157,10 @@ TBaseChange::TBaseChange() {
 }
 
 TBaseChange::~TBaseChange() {
-  if (--changeDepth == 0) {
-    heldLock.reset();
-    changeAllowed = false;
-  }
+  if (--changeDepth > 0) return;
+  heldLock.reset();
+  changeAllowed = false;
+  for (const std::string& text : std::exchange(deferredWarnings, {})) MessageBox(text, mfWarning | mfOKButton);
 }
 
 bool TBaseChange::Ok() const { return changeAllowed; }
@@ -160,8 +168,6 @@ bool TBaseChange::Ok() const { return changeAllowed; }
 void RememberStoredForm(const TIndexRecord& record) {
   rememberedForms[&record] = StoredFormCrc(record);
 }
-
-
 
 bool SaveIndexItem(TIndexRecord* record) {
   if (!IsIndexRecord(record)) return false;
@@ -350,7 +356,7 @@ void DeleteSelected(TBaseListBox* listBox) {
     } else if (const std::string path = ViewerConfig.UuePath + r->IndexName; platform::FileExists(path)) {
       // What the index names now, sections another run added since it was
       // loaded included; an index name taken meanwhile by another file is
-      // that file's, and stays.
+      // that file's, and stays. An index gone names nothing to erase.
       std::unique_ptr<TIndexRecord> now = ReadIndexNow(*r);
       if (!now || UpperStr(now->FileName) == UpperStr(r->FileName)) {
         EraseSectionList(now ? now->Sections : r->Sections);

@@ -19,7 +19,7 @@ class TBaseListDialog;
 // another run on this base..." shows until it is free or Esc gives up; a
 // lock file that isn't ours is told in an error box. Check Ok(): false
 // means the change must not be made. A change inside another shares its
-// hold.
+// hold. The boxes of failed updates meanwhile show once it lets go.
 class TBaseChange {
  public:
   TBaseChange();

@@ -43,9 +43,11 @@ class PollBackend : public TMemoryBackend {
  public:
   bool GetEvent(TEvent* event, bool wait) override {
     if (!wait && script.empty() && onIdlePoll) onIdlePoll();
+    if (wait && onWait) onWait();
     return TMemoryBackend::GetEvent(event, wait);
   }
   std::function<void()> onIdlePoll;
+  std::function<void()> onWait;  // a box waits for the sysop
 };
 
 class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv, PollBackend> {
@@ -225,7 +227,12 @@ TEST_F(ChangeCommandsTest, AnIndexChangedOnDiskIsNotOverwritten) {
   r->Comment = "edited";
   r->CacheTime[0] = 2026;
   backend_.Key(kbEnter);
+  // No other run waits while the sysop reads the box.
+  bool heldOverBox = false;
+  backend_.onWait = [&] { heldOverBox |= TemporaryHeld(ViewerConfig.UuePath + kBaseLockName); };
   EXPECT_FALSE(SaveIndexItem(r));
+  backend_.onWait = nullptr;
+  EXPECT_FALSE(heldOverBox);
   EXPECT_TRUE(backend_.Showed("Can't update file 0001.J00!"));
   EXPECT_EQ(testkit::ReadFile(IndexPath(*r)), scanned);
   EXPECT_EQ(r->CacheTime[0], 0);
