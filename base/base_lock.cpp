@@ -1,7 +1,6 @@
 #include "base/base_lock.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <regex>
 #include <thread>
@@ -22,9 +21,14 @@ constexpr size_t kMaxJournalLine = 512;
 // Between two tries at a lock another run holds.
 constexpr int kLockPollMs = 50;
 
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// A new index's line names its group so: four hexadecimal digits and "_*".
 bool IsGroupMask(const std::string& word) {
   return word.size() == 6 && word.compare(4, 2, "_*") == 0 &&
-         std::all_of(word.begin(), word.begin() + 4, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+         std::all_of(word.begin(), word.begin() + 4, IsHexDigit);
 }
 
 // One whole line of scan's journal: "<section file or group mask> <index>".
@@ -159,10 +163,6 @@ bool TemporaryHeld(const std::string& path) {
 }
 
 namespace {
-
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
 
 // The name has the mask's exact shape, each "?" a hexadecimal digit.
 bool FitsHexMask(const std::string& name, const std::string& mask) {

@@ -160,7 +160,8 @@ TBaseChange::~TBaseChange() {
   if (--changeDepth > 0) return;
   heldLock.reset();
   changeAllowed = false;
-  for (const std::string& text : std::exchange(deferredWarnings, {})) MessageBox(text, mfWarning | mfOKButton);
+  for (const std::string& text : std::exchange(deferredWarnings, {}))
+    MessageBox(text, mfWarning | mfOKButton);
 }
 
 bool TBaseChange::Ok() const { return changeAllowed; }

@@ -114,7 +114,8 @@ class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv, PollBackend> {
   // The base lock held as another run holds it: by another open file.
   std::unique_ptr<platform::File> HoldBaseLock() {
     std::unique_ptr<platform::File> f;
-    EXPECT_EQ(platform::HostEnv()->Open(ViewerConfig.UuePath + kBaseLockName, platform::OpenMode::kAppend, &f),
+    EXPECT_EQ(platform::HostEnv()->Open(ViewerConfig.UuePath + kBaseLockName,
+                                        platform::OpenMode::kAppend, &f),
               platform::kDosOk);
     EXPECT_EQ(f->Lock(), platform::kDosOk);
     return f;

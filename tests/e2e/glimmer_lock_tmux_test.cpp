@@ -97,10 +97,9 @@ class GlimmerLockTmuxTest : public ::testing::Test {
   // it waited.
   static bool AnswerDuringScan(testkit::TmuxSession& t, const e2e::DecodeNode& node, int* scan,
                                const std::string& key, bool cancel) {
-    *scan = testkit::StartProcess(testkit::BinPath("scan"), {"-NoColor"},
-                                  {"VELDRIM_DIR=" + node.Dir(), std::string("VELDRIM_TEST_CLOCK=") + e2e::kClock,
-                                   "TZ=UTC"},
-                                  node.Dir());
+    const std::vector<std::string> vars = {"VELDRIM_DIR=" + node.Dir(),
+                                           std::string("VELDRIM_TEST_CLOCK=") + e2e::kClock, "TZ=UTC"};
+    *scan = testkit::StartProcess(testkit::BinPath("scan"), {"-NoColor"}, vars, node.Dir());
     WaitForScanLock(node);
     t.Keys({key});
     bool waited = false;
@@ -123,9 +122,12 @@ class GlimmerLockTmuxTest : public ::testing::Test {
     e2e::DecodeNode node;
     node.ConfigureDecoder();
     const int total = 1 + 2 * shape.packetsPerScan;
-    std::vector<e2e::Posting> postings = {
-        e2e::Posting(kDeleted, poster::SampleData(static_cast<size_t>(total) * 450, seed), "FILES.UUE", 10),
-        e2e::Posting(kFrozen, poster::SampleData(static_cast<size_t>(total) * 450, seed + 1), "FILES.UUE", 10)};
+    // Ten uu lines (450 bytes) a section.
+    auto posting = [&](const std::string& name, uint32_t dataSeed) {
+      const std::string data = poster::SampleData(static_cast<size_t>(total) * 450, dataSeed);
+      return e2e::Posting(name, data, "FILES.UUE", 10);
+    };
+    std::vector<e2e::Posting> postings = {posting(kDeleted, seed), posting(kFrozen, seed + 1)};
     // Section 1 of both is in the base when Glimmer loads it.
     node.WritePacket(postings, 0, {1});
     auto first = node.Scan();
@@ -136,8 +138,7 @@ class GlimmerLockTmuxTest : public ::testing::Test {
     };
     clearInbound();
     for (int f = 0; f < shape.fillers; ++f)
-      postings.emplace_back("FILL" + std::to_string(f) + ".ZIP",
-                            poster::SampleData(static_cast<size_t>(total) * 450, seed + 2 + f), "FILES.UUE", 10);
+      postings.push_back(posting("FILL" + std::to_string(f) + ".ZIP", seed + 2 + static_cast<uint32_t>(f)));
     auto queue = [&](int scanNo) {
       for (int p = 0; p < shape.packetsPerScan; ++p) {
         const int section = 2 + scanNo * shape.packetsPerScan + p;
@@ -206,7 +207,8 @@ class GlimmerLockTmuxTest : public ::testing::Test {
     // Frozen after the first scan: what it named then stays only when it
     // was kept; the later sections are recorded without a file.
     for (const auto& sec : frozen->Sections) {
-      const bool kept = !frozen->Frozen || (!shape.eraseSections && sec->SectionNo <= 1 + shape.packetsPerScan);
+      const bool early = sec->SectionNo <= 1 + shape.packetsPerScan;
+      const bool kept = !frozen->Frozen || (!shape.eraseSections && early);
       EXPECT_EQ(testkit::Exists(node.Base() + sec->FileName), kept) << sec->FileName;
     }
   }
