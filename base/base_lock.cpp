@@ -1,22 +1,158 @@
 #include "base/base_lock.h"
 
 #include <algorithm>
+#include <chrono>
+#include <regex>
+#include <thread>
 #include <vector>
 
 #include "common/console.h"
 #include "common/log.h"
+#include "common/program.h"
+#include "base/index_record.h"
+#include "base/section_names.h"
 #include "platform/cp866.h"
 #include "platform/env.h"
 
-std::unique_ptr<platform::File> LockBase(const std::string& uuePath) {
+namespace {
+
+// The longest journal line: two file names and a space.
+constexpr size_t kMaxJournalLine = 512;
+// Between two tries at a lock another run holds.
+constexpr int kLockPollMs = 50;
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// A new index's line names its group so: four hexadecimal digits and "_*".
+bool IsGroupMask(const std::string& word) {
+  return word.size() == 6 && word.compare(4, 2, "_*") == 0 &&
+         std::all_of(word.begin(), word.begin() + 4, IsHexDigit);
+}
+
+// One whole line of scan's journal: "<section file or group mask> <index>".
+bool IsJournalLine(const std::string& line) {
+  const size_t space = line.find(' ');
+  if (space == std::string::npos || line.find(' ', space + 1) != std::string::npos) return false;
+  const std::string what = line.substr(0, space);
+  return (IsGroupMask(what) || SectionFileGroup(what) >= 0) && IsIndexFileName(line.substr(space + 1));
+}
+
+// The start of one, as a kill may leave the last line.
+bool IsJournalLineStart(const std::string& line) {
+  static const std::regex start(
+      "[0-9A-Fa-f]{0,4}(_(\\*|[0-9]*(\\.[A-Za-z0-9]{0,3})?)?)?"
+      "( [0-9A-Za-z_]*(\\.([Jj][0-9A-Fa-f]{0,2})?)?)?\r?");
+  return std::regex_match(line, start);
+}
+
+// The content of a lock file, fed in pieces: a journal may be long, another
+// program's file longer, and the first bad line settles it.
+class LockContentCheck {
+ public:
+  bool Feed(const char* bytes, size_t n) {
+    for (size_t i = 0; i < n && ok_; ++i) {
+      const unsigned char c = static_cast<unsigned char>(bytes[i]);
+      if (c == '\n') {
+        ok_ = !line_.empty() && line_.back() == '\r';
+        if (ok_) line_.pop_back();
+        ok_ = ok_ && IsJournalLine(line_);
+        line_.clear();
+      } else if (line_.size() >= kMaxJournalLine) {
+        ok_ = false;
+      } else {
+        line_ += static_cast<char>(c);
+      }
+    }
+    return ok_;
+  }
+  bool Ours() const { return ok_ && IsJournalLineStart(line_); }
+
+ private:
+  std::string line_;
+  bool ok_ = true;
+};
+
+bool ReadsAsOurs(platform::File& file) {
+  LockContentCheck check;
+  char buf[4096];
+  for (;;) {
+    size_t got = 0;
+    if (file.Read(buf, sizeof buf, &got) != platform::kDosOk) return false;
+    if (got == 0) return check.Ours();
+    if (!check.Feed(buf, got)) return false;
+  }
+}
+
+// Opens the lock file for the journal, making it when missing; a name that
+// holds anything but a regular file of ours is never followed, written or
+// removed.
+BaseLockState OpenLockFile(const std::string& path, std::unique_ptr<platform::File>* out) {
   platform::Env* env = platform::GetEnv();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::unique_ptr<platform::File> probe;
+    int rc = env->Open(path, platform::OpenMode::kReadPlain, &probe);
+    if (rc == platform::kDosOk) {
+      if (!ReadsAsOurs(*probe)) return BaseLockState::kForeign;
+      probe.reset();
+      // Appended to by scan's journal.
+      if (env->Open(path, platform::OpenMode::kAppend, out) != platform::kDosOk)
+        return BaseLockState::kNoFile;
+      return BaseLockState::kLocked;
+    }
+    if (rc == platform::kDosPathNotFound) return BaseLockState::kNoFile;
+    if (rc != platform::kDosFileNotFound) return BaseLockState::kForeign;  // a directory, a link
+    rc = env->Open(path, platform::OpenMode::kCreateNew, &probe);
+    if (rc == platform::kDosOk) {
+      probe.reset();
+      if (env->Open(path, platform::OpenMode::kAppend, out) != platform::kDosOk)
+        return BaseLockState::kNoFile;
+      return BaseLockState::kLocked;
+    }
+    // Another run made it first, or a dangling link holds the name: look again.
+    if (rc != platform::kDosFileExists) return BaseLockState::kNoFile;
+  }
+  return BaseLockState::kForeign;
+}
+
+}  // namespace
+
+bool IsOurLockContent(const std::string& content) {
+  LockContentCheck check;
+  return check.Feed(content.data(), content.size()) && check.Ours();
+}
+
+std::string ForeignLockText(const std::string& uuePath) {
+  return "Base lock " + uuePath + kBaseLockName + " is not a lock file of ours!";
+}
+
+std::unique_ptr<platform::File> LockBase(const std::string& uuePath) {
   std::unique_ptr<platform::File> file;
-  if (env->Open(uuePath + kBaseLockName, platform::OpenMode::kAppend, &file) != platform::kDosOk)
-    return nullptr;
+  const BaseLockState state = OpenLockFile(uuePath + kBaseLockName, &file);
+  if (state == BaseLockState::kForeign) Fatal(ForeignLockText(uuePath));
+  if (state != BaseLockState::kLocked) return nullptr;
   if (file->Lock() == platform::kDosOk) return file;
   WriteColored("Waiting for another run on this base...\r\n", kColorNotice);
   if (file->LockWait() != platform::kDosOk) return nullptr;
   return file;
+}
+
+BaseLockState LockBasePolling(const std::string& uuePath, const std::function<bool()>& keepWaiting,
+                              std::unique_ptr<platform::File>* out) {
+  out->reset();
+  std::unique_ptr<platform::File> file;
+  const BaseLockState state = OpenLockFile(uuePath + kBaseLockName, &file);
+  if (state != BaseLockState::kLocked) return state;
+  for (bool first = true;; first = false) {
+    const int rc = file->Lock();
+    if (rc == platform::kDosOk) break;
+    if (rc != platform::kDosAccessDenied) return BaseLockState::kNoFile;
+    if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMs));
+    if (!keepWaiting()) return BaseLockState::kCancelled;
+  }
+  *out = std::move(file);
+  return BaseLockState::kLocked;
 }
 
 bool TemporaryHeld(const std::string& path) {
@@ -27,10 +163,6 @@ bool TemporaryHeld(const std::string& path) {
 }
 
 namespace {
-
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
 
 // The name has the mask's exact shape, each "?" a hexadecimal digit.
 bool FitsHexMask(const std::string& name, const std::string& mask) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/program.h"
 #include "common/settings.h"
 #include "tests/testkit/capture_env.h"
 #include "tests/testkit/program_state.h"
@@ -102,6 +103,120 @@ TEST(BaseLockTest, StaleTemporariesFromAListingAsFromASearch) {
   for (const platform::DirName& e : listing) names.push_back(e.name);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, left);
+  testkit::ResetProgramState();
+}
+
+// The polling taker never blocks: it asks its caller between tries, gives
+// up when told to (holding nothing), and gets the lock once the holder
+// lets go; a free lock is taken without asking.
+TEST(BaseLockTest, PollingAsksBetweenTriesAndGivesUpWhenTold) {
+  testkit::ResetProgramState();
+  testkit::TempDir dir;
+  const std::string base = dir.path();
+  std::unique_ptr<platform::File> got;
+  int asked = 0;
+  EXPECT_EQ(LockBasePolling(base, [&] { return ++asked, true; }, &got), BaseLockState::kLocked);
+  EXPECT_EQ(asked, 0);
+  ASSERT_NE(got, nullptr);
+
+  std::unique_ptr<platform::File> holder = std::move(got);
+  EXPECT_EQ(LockBasePolling(base, [&] { return ++asked < 3; }, &got), BaseLockState::kCancelled);
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(got, nullptr);
+  EXPECT_TRUE(TemporaryHeld(base + kBaseLockName));  // still the holder's
+
+  asked = 0;
+  EXPECT_EQ(LockBasePolling(base,
+                            [&] {
+                              if (++asked == 2) holder.reset();  // the other run ends
+                              return true;
+                            },
+                            &got),
+            BaseLockState::kLocked);
+  EXPECT_EQ(asked, 2);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(testkit::ListDir(base), std::vector<std::string>{kBaseLockName});
+  EXPECT_EQ(LockBasePolling(dir.path() + "missing/", [] { return true; }, &got), BaseLockState::kNoFile);
+  testkit::ResetProgramState();
+}
+
+// A lock file of ours is empty or scan's journal, perhaps cut by a kill
+// mid-line; anything else under the name (another program's file, a
+// directory, a link, dangling or not) stops scan, decode and Fettle with
+// the error and is refused to Glimmer, both at once and untouched: never a
+// wait on another program's lock, never a file made through a link.
+TEST(BaseLockTest, ALockFileNotOfOursIsRefusedAndLeftAlone) {
+  testkit::ResetProgramState();
+  Settings.NoColor = 1;
+  for (const char* content : {"", "0001_1.UUE 0001.J00\r\n", "0001_* 0001.J00\r\n0002_3.D01 0002.j0a\r\n",
+                              "0001_1.UUE 0001.J00\r\n0002_3.U", "0001_1.UUE 0001.J00\r"})
+    EXPECT_TRUE(IsOurLockContent(content)) << content;
+
+  enum Kind { kFile, kDir, kDangling, kLinkToFile };
+  struct Case {
+    const char* what;
+    Kind kind;
+    std::string content;
+  } cases[] = {
+      {"a pid file", kFile, "4242\n"},
+      {"text without a line end", kFile, "locked by mailer"},
+      {"one word", kFile, "mailer"},
+      {"a journal line of three words", kFile, "0001_1.UUE 0001.J00 x\r\n"},
+      {"a journal line naming no index", kFile, "0001_1.UUE 0001.TXT\r\n"},
+      {"bare line feeds", kFile, "0001_1.UUE 0001.J00\n"},
+      {"binary", kFile, std::string("\0\x01\x02", 3)},
+      {"a directory", kDir, ""},
+      {"a dangling link", kDangling, ""},
+      {"a link to a file", kLinkToFile, ""},
+  };
+  for (const Case& c : cases) {
+    if (c.kind == kFile) {
+      EXPECT_FALSE(IsOurLockContent(c.content)) << c.what;
+    }
+    testkit::TempDir dir;
+    testkit::CaptureEnv env;
+    platform::Env* previous = platform::SetEnv(&env);
+    const std::string lock = dir.path() + kBaseLockName;
+    switch (c.kind) {
+      case kFile: testkit::WriteFile(lock, c.content); break;
+      case kDir: std::filesystem::create_directory(lock); break;
+      case kDangling: std::filesystem::create_symlink(dir / "elsewhere", lock); break;
+      case kLinkToFile:
+        testkit::WriteFile(dir / "elsewhere", "");
+        std::filesystem::create_symlink(dir / "elsewhere", lock);
+        break;
+    }
+    // Held by its program: a wait would never end.
+    std::unique_ptr<platform::File> holder;
+    if (c.kind == kFile) {
+      ASSERT_EQ(platform::HostEnv()->Open(lock, platform::OpenMode::kRead, &holder), platform::kDosOk);
+      ASSERT_EQ(holder->Lock(), platform::kDosOk);
+    }
+    EXPECT_THROW(LockBase(dir.path()), FatalExit) << c.what;
+    EXPECT_NE(env.out.find(ForeignLockText(dir.path())), std::string::npos) << c.what << ": " << env.out;
+    std::unique_ptr<platform::File> got;
+    int asked = 0;
+    EXPECT_EQ(LockBasePolling(dir.path(), [&] { return ++asked, true; }, &got), BaseLockState::kForeign)
+        << c.what;
+    EXPECT_EQ(asked, 0) << c.what;
+    EXPECT_EQ(got, nullptr) << c.what;
+    platform::SetEnv(previous);
+    // Left as it was.
+    EXPECT_EQ(std::filesystem::is_symlink(lock), c.kind == kDangling || c.kind == kLinkToFile) << c.what;
+    if (c.kind == kFile) {
+      EXPECT_EQ(testkit::ReadFile(lock), c.content) << c.what;
+    }
+    if (c.kind == kDir) {
+      EXPECT_TRUE(std::filesystem::is_directory(lock)) << c.what;
+    }
+    if (c.kind == kDangling) {
+      EXPECT_FALSE(testkit::Exists(dir / "elsewhere")) << c.what;
+    }
+    if (c.kind == kLinkToFile) {
+      EXPECT_EQ(testkit::ReadFile(dir / "elsewhere"), "") << c.what;
+    }
+  }
+  EXPECT_EQ(ForeignLockText("/srv/base/"), "Base lock /srv/base/VELDRIM.LCK is not a lock file of ours!");
   testkit::ResetProgramState();
 }
 

@@ -299,9 +299,11 @@ void ScannerMain(const std::vector<std::string>& args) {
   } else {
     for (const std::string& dir : PktPathList) RemoveStalePacketTemps(dir);
   }
-  // Under the lock nobody else writes the base: each index is written once
-  // per packet, names are chosen from the listing read once, and the lock
-  // file journals the section files no index names yet.
+  // Under the lock no program of ours writes the base (decode and Fettle
+  // wait for the whole run, Glimmer before each change it makes): each
+  // index is written once per packet, names are chosen from the listing
+  // read once, and the lock file journals the section files no index names
+  // yet.
   HoldIndexWrites(true, baseLock.get());
   if (listed && baseLock) UseBaseListing(baseListing);
 

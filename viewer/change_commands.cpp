@@ -1,9 +1,14 @@
 #include "viewer/change_commands.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "base/base_lock.h"
 #include "base/queue_file.h"
 #include "common/copy_move.h"
 #include "common/crc32.h"
@@ -92,10 +97,17 @@ std::unordered_map<const TIndexRecord*, uint32_t> rememberedForms;
 
 void ZeroCacheTime(TIndexRecord* r) { std::fill(std::begin(r->CacheTime), std::end(r->CacheTime), 0); }
 
+// Boxes of a change that holds the base lock, shown once it lets go: no
+// other run waits while the sysop reads them.
+int changeDepth = 0;
+std::vector<std::string> deferredWarnings;
+
 bool CantUpdate(TIndexRecord* r) {
   ZeroCacheTime(r);
   BusyCursorOff();
-  MessageBox(platform::Format("\x03" "Can't update file %s!", {r->IndexName}), mfWarning | mfOKButton);
+  const std::string text = platform::Format("\x03" "Can't update file %s!", {r->IndexName});
+  if (changeDepth > 0) deferredWarnings.push_back(text);
+  else MessageBox(text, mfWarning | mfOKButton);
   return false;
 }
 
@@ -110,12 +122,61 @@ void CollectListBoxes(TView* v, std::vector<TBaseListBox*>* out) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- the base lock
+
+namespace {
+
+std::unique_ptr<platform::File> heldLock;  // while a change runs
+bool changeAllowed = false;  // the outermost change got the lock (or needs none)
+
+// Between tries at a lock another run holds: the wait box, shown at the
+// first call; Esc gives up. Other keys meanwhile are dropped.
+bool KeepWaiting(TWaitBox** box) {
+  if (!*box) *box = new TWaitBox("Wait...", "Waiting for another run on this base...");
+  TEvent e;
+  while (Application && Application->backend->GetEvent(&e, false))
+    if (e.what == evKeyDown && e.keyDown.keyCode == kbEsc) return false;
+  return true;
+}
+
+}  // namespace
+
+TBaseChange::TBaseChange() {
+  if (changeDepth++ > 0) return;
+  TWaitBox* box = nullptr;
+  const BaseLockState state = LockBasePolling(
+      ViewerConfig.UuePath, [&box] { return KeepWaiting(&box); }, &heldLock);
+  if (box) CloseWindow(box);
+  // A base whose lock file can't be made (read-only) is changed as before:
+  // its writes fail on their own.
+  changeAllowed = state == BaseLockState::kLocked || state == BaseLockState::kNoFile;
+  if (state == BaseLockState::kForeign) {
+    BusyCursorOff();
+    MessageBox("\x03" + ForeignLockText(ViewerConfig.UuePath), mfError | mfOKButton);
+  }
+}
+
+TBaseChange::~TBaseChange() {
+  if (--changeDepth > 0) return;
+  heldLock.reset();
+  changeAllowed = false;
+  for (const std::string& text : std::exchange(deferredWarnings, {}))
+    MessageBox(text, mfWarning | mfOKButton);
+}
+
+bool TBaseChange::Ok() const { return changeAllowed; }
+
 void RememberStoredForm(const TIndexRecord& record) {
   rememberedForms[&record] = StoredFormCrc(record);
 }
 
 bool SaveIndexItem(TIndexRecord* record) {
   if (!IsIndexRecord(record)) return false;
+  TBaseChange change;
+  if (!change.Ok()) {
+    rememberedForms.erase(record);
+    return false;
+  }
   BusyCursorOn();
   // The form the file must still hold: as remembered before the change, or,
   // for a record saved unchanged, its form now.
@@ -190,46 +251,76 @@ bool EnsureSelection(TBaseListBox* listBox) {
   return true;
 }
 
-void ReloadSelected(TBaseListBox* listBox) {
-  TBaseCollection* list = listBox->List();
-  if (!list) return;
-  auto* box = new TWaitBox("", "Updating information...");
-  const DosDateTime today = TodayDate();
-  std::vector<TIndexRecord*> selected;
-  for (TIndexRecord* r : *list)
-    if (r->Selected) selected.push_back(r);
-  for (TIndexRecord* old : selected) {
-    const std::string path = ViewerConfig.UuePath + old->IndexName;
-    TIndexRecord* fresh = nullptr;
-    uint32_t time = 0;
-    if (IsIndexRecord(old) && platform::FileExists(path) &&
-        platform::GetEnv()->GetFileTime(path, &time) == platform::kDosOk) {
-      TRecordList one;
-      LoadIndexFile(path, one, time, today);
-      if (!one.empty()) {
-        fresh = one.front().get();
-        MasterList.push_back(std::move(one.front()));
-      }
-    }
-    // Out of every view before it is freed; the fresh record takes its place.
-    ReplaceRecordEverywhere(old, fresh);
-    auto at = std::find_if(MasterList.begin(), MasterList.end(),
-                           [old](const std::unique_ptr<TIndexRecord>& p) { return p.get() == old; });
-    if (at != MasterList.end()) MasterList.erase(at);
-  }
-  CloseWindow(box);
-}
-
-// ---------------------------------------------------------------- deleting
-
 namespace {
 
+// Takes a record out of every view and the master list, and frees it.
 void FreeRecord(TIndexRecord* r) {
   ReplaceRecordEverywhere(r, nullptr);
   auto at = std::find_if(MasterList.begin(), MasterList.end(),
                          [r](const std::unique_ptr<TIndexRecord>& p) { return p.get() == r; });
   if (at != MasterList.end()) MasterList.erase(at);
 }
+
+// The record as its index file holds it now, or null when the file is gone
+// or reads as no record.
+std::unique_ptr<TIndexRecord> ReadIndexNow(const TIndexRecord& r) {
+  const std::string path = ViewerConfig.UuePath + r.IndexName;
+  uint32_t time = 0;
+  if (!IsIndexRecord(&r) || !platform::FileExists(path) ||
+      platform::GetEnv()->GetFileTime(path, &time) != platform::kDosOk)
+    return nullptr;
+  TRecordList one;
+  LoadIndexFile(path, one, time, TodayDate());
+  return one.empty() ? nullptr : std::move(one.front());
+}
+
+// The record read again in old's place in every view (old is freed), or
+// null when its file reads as none.
+TIndexRecord* PutInPlace(TIndexRecord* old, std::unique_ptr<TIndexRecord> now) {
+  TIndexRecord* fresh = now.get();
+  if (fresh) MasterList.push_back(std::move(now));
+  ReplaceRecordEverywhere(old, fresh);
+  auto at = std::find_if(MasterList.begin(), MasterList.end(),
+                         [old](const std::unique_ptr<TIndexRecord>& p) { return p.get() == old; });
+  if (at != MasterList.end()) MasterList.erase(at);
+  return fresh;
+}
+
+// The record takes what its index file holds now, so that a change lands
+// on what other runs wrote meanwhile; change makes the sysop's change on it
+// (loaded: the record as it was shown) or declines it, and it is saved
+// (true when it was). A file gone or unreadable keeps the record as it was
+// and is told as a failed update. Under the base lock (the caller's).
+bool ChangeAsOnDisk(TIndexRecord* r,
+                    const std::function<bool(TIndexRecord& now, const TIndexRecord& loaded)>& change) {
+  std::unique_ptr<TIndexRecord> loaded = ReadIndexNow(*r);
+  if (!loaded) return CantUpdate(r);
+  std::swap(*r, *loaded);
+  r->Selected = loaded->Selected;
+  r->IsComplete();
+  RememberStoredForm(*r);
+  if (change(*r, *loaded)) return SaveIndexItem(r);
+  rememberedForms.erase(r);
+  return false;
+}
+
+}  // namespace
+
+void ReloadSelected(TBaseListBox* listBox) {
+  TBaseCollection* list = listBox->List();
+  if (!list) return;
+  auto* box = new TWaitBox("", "Updating information...");
+  std::vector<TIndexRecord*> selected;
+  for (TIndexRecord* r : *list)
+    if (r->Selected) selected.push_back(r);
+  // Out of every view before it is freed; the fresh record takes its place.
+  for (TIndexRecord* old : selected) PutInPlace(old, ReadIndexNow(*old));
+  CloseWindow(box);
+}
+
+// ---------------------------------------------------------------- deleting
+
+namespace {
 
 void RedrawAndTell(TBaseListBox* listBox) {
   listBox->SetRange(listBox->List() ? static_cast<int>(listBox->List()->Count()) : 0);
@@ -252,6 +343,8 @@ TBaseListDialog* OwnerDialog(TBaseListBox* listBox) {
 void DeleteSelected(TBaseListBox* listBox) {
   TBaseCollection* list = listBox->List();
   if (!list) return;
+  TBaseChange change;
+  if (!change.Ok()) return;
   BusyCursorOn();
   auto* box = new TWaitBox("Info", "Erasing, please wait...");
   std::vector<TIndexRecord*> selected;
@@ -261,9 +354,15 @@ void DeleteSelected(TBaseListBox* listBox) {
     if (auto* d = dynamic_cast<TDecodedRecord*>(r)) {
       EraseFileWithStatus(ViewerConfig.DescriptionDir + d->IndexName);
       if (!d->DecodedPath.empty()) EraseFileWithStatus(d->DecodedPath);
-    } else {
-      EraseSectionList(r->Sections);
-      EraseFileWithStatus(ViewerConfig.UuePath + r->IndexName);
+    } else if (const std::string path = ViewerConfig.UuePath + r->IndexName; platform::FileExists(path)) {
+      // What the index names now, sections another run added since it was
+      // loaded included; an index name taken meanwhile by another file is
+      // that file's, and stays. An index gone names nothing to erase.
+      std::unique_ptr<TIndexRecord> now = ReadIndexNow(*r);
+      if (!now || UpperStr(now->FileName) == UpperStr(r->FileName)) {
+        EraseSectionList(now ? now->Sections : r->Sections);
+        EraseFileWithStatus(path);
+      }
     }
     FreeRecord(r);
   }
@@ -281,71 +380,112 @@ void FreezeCmd(TBaseListBox* listBox) {
   UnselectAll(listBox);
   TIndexRecord* r = listBox->FocusedRecord();
   if (!IsIndexRecord(r)) return;
-  RememberStoredForm(*r);
-  std::vector<std::unique_ptr<TSectionRecord>> erased;
+  // The sysop's answers first: the base lock is never held over a question.
+  bool frozen = r->Frozen != 0;
+  bool eraseSections = false;
   if (r->Frozen) {
     if (MessageBox(platform::Format("\x03" "Unfreeze file %s?", {r->FileName}),
                    mfConfirmation | mfYesButton | mfNoButton) == cmYes)
-      r->Frozen = 0;
+      frozen = false;
   } else if (MessageBox(platform::Format("\x03" "Freeze file %s?", {r->FileName}),
                         mfConfirmation | mfYesButton | mfNoButton) == cmYes) {
-    r->Frozen = 1;
-    if (!r->Sections.empty() &&
-        MessageBox("\x03" "Erase all attached sections & dupes after freezing?",
-                   mfConfirmation | mfYesButton | mfNoButton) == cmYes)
-      erased = std::move(r->Sections);
+    frozen = true;
+    eraseSections = !r->Sections.empty() &&
+                    MessageBox("\x03" "Erase all attached sections & dupes after freezing?",
+                               mfConfirmation | mfYesButton | mfNoButton) == cmYes;
   }
   listBox->DrawView();
+  if (frozen == (r->Frozen != 0)) return;  // nothing to change
+  TBaseChange lock;
+  if (!lock.Ok()) return;
+  // Every section the index names now, those added since it was loaded too.
+  std::vector<std::unique_ptr<TSectionRecord>> erased;
+  const bool saved = ChangeAsOnDisk(r, [&](TIndexRecord& now, const TIndexRecord&) {
+    now.Frozen = frozen ? 1 : 0;
+    if (eraseSections) erased = std::move(now.Sections);
+    return true;
+  });
   // The section files go only once the index no longer names them; an
   // index that couldn't be written keeps its sections, files and all.
-  if (SaveIndexItem(r)) {
+  if (saved) {
     BusyCursorOn();
     EraseSectionList(erased);
     BusyCursorOff();
   } else if (!erased.empty()) {
     r->Sections = std::move(erased);
   }
+  RedrawAndTell(listBox);
 }
 
+namespace {
+
+// Each selected index record changed as on disk under one hold of the base
+// lock; the others lose their selection.
+void ChangeSelected(TBaseListBox* listBox,
+                    const std::function<bool(TIndexRecord& now, const TIndexRecord& loaded)>& change) {
+  TBaseCollection* list = listBox->List();
+  if (!list) return;
+  std::vector<TIndexRecord*> selected;
+  for (TIndexRecord* r : *list) {
+    if (r->Selected && IsIndexRecord(r)) selected.push_back(r);
+    else r->Selected = 0;
+  }
+  if (selected.empty()) return;
+  TBaseChange lock;
+  if (!lock.Ok()) return;
+  for (TIndexRecord* r : selected) ChangeAsOnDisk(r, change);
+}
+
+// The focused index record changed as on disk under the base lock.
+void ChangeFocused(TBaseListBox* listBox, const std::function<void(TIndexRecord& now)>& change) {
+  TIndexRecord* r = listBox->FocusedRecord();
+  if (!IsIndexRecord(r)) return;
+  TBaseChange lock;
+  if (!lock.Ok()) return;
+  ChangeAsOnDisk(r, [&](TIndexRecord& now, const TIndexRecord&) {
+    change(now);
+    return true;
+  });
+}
+
+}  // namespace
+
 void ResetStatus(TBaseListBox* listBox) {
-  if (TBaseCollection* list = listBox->List())
-    for (TIndexRecord* r : *list) {
-      if (!r->Selected) continue;
-      r->Selected = 0;
-      if (!IsIndexRecord(r)) continue;
-      RememberStoredForm(*r);
-      r->ErrorLevel = 0;
-      r->Dupe = 0;
-      r->DupeMoved = 0;
-      r->Reserved3[0] = r->Reserved3[1] = 0;
-      SaveIndexItem(r);
-    }
+  ChangeSelected(listBox, [](TIndexRecord& r, const TIndexRecord&) {
+    r.ErrorLevel = 0;
+    r.Dupe = 0;
+    r.DupeMoved = 0;
+    r.Reserved3[0] = r.Reserved3[1] = 0;
+    return true;
+  });
   UnselectAll(listBox);
 }
 
 void ToggleTotal(TBaseListBox* listBox) {
   TBaseCollection* list = listBox->List();
   if (!list) return;
-  for (TIndexRecord* r : *list) {
-    if (r->Selected && IsIndexRecord(r) && r->ErrorLevel == 0) {
-      RememberStoredForm(*r);
-      r->TotalSections = r->TotalSections != 0 ? 0 : static_cast<int32_t>(r->Sections.size());
-      SaveIndexItem(r);
-    } else {
-      r->Selected = 0;
+  // Only files without errors; the others lose their selection.
+  for (TIndexRecord* r : *list)
+    if (r->ErrorLevel != 0) r->Selected = 0;
+  ChangeSelected(listBox, [](TIndexRecord& r, const TIndexRecord& loaded) {
+    if (r.ErrorLevel != 0) {
+      r.Selected = 0;
+      return false;
     }
-  }
+    // Toggled from what the sysop saw.
+    r.TotalSections = loaded.TotalSections != 0 ? 0 : static_cast<int32_t>(r.Sections.size());
+    return true;
+  });
   ReloadSelected(listBox);
   if (TBaseListDialog* d = OwnerDialog(listBox)) RebuildBaseView(d);
   UpdateSelection(listBox);
 }
 
 void ToggleCommentFlag(TBaseListBox* listBox) {
-  TIndexRecord* r = listBox->FocusedRecord();
-  if (!IsIndexRecord(r)) return;
-  RememberStoredForm(*r);
-  r->CommentFlag = r->CommentFlag ? 0 : 1;
-  SaveIndexItem(r);
+  if (TIndexRecord* r = listBox->FocusedRecord()) {
+    const uint8_t flag = r->CommentFlag ? 0 : 1;  // from what the sysop saw
+    ChangeFocused(listBox, [flag](TIndexRecord& now) { now.CommentFlag = flag; });
+  }
   RedrawAndTell(listBox);
 }
 
@@ -396,10 +536,10 @@ void EditComment(TBaseListBox* listBox) {
   const std::string text = line->data;
   window->Destroy(line);
   if (result == cmOK) {
-    RememberStoredForm(*r);
-    r->Comment = text;
-    r->CommentFlag = 1;
-    SaveIndexItem(r);
+    ChangeFocused(listBox, [&text](TIndexRecord& now) {
+      now.Comment = text;
+      now.CommentFlag = 1;
+    });
   }
   RedrawAndTell(listBox);
 }
@@ -414,6 +554,16 @@ void WriteSectionsTo(TBaseListBox* listBox) {
     const std::string name = dialog->GetFileName();
     delete dialog;
     if (result != cmCancel && !name.empty()) {
+      // A file written into the base or the description directory changes it.
+      auto within = [&name](const std::string& dir) {
+        const std::string where = DirPart(name);
+        return !dir.empty() && platform::SamePath(where.empty() ? "." : where, dir);
+      };
+      std::optional<TBaseChange> lock;
+      if (within(ViewerConfig.UuePath) || within(ViewerConfig.DescriptionDir)) {
+        lock.emplace();
+        if (!lock->Ok()) return;
+      }
       const int32_t count = static_cast<int32_t>(r->Sections.size());
       auto* progress = new TProgressWindow("Writting, wait...", count, kProgressBar);
       platform::BufStream out(name, platform::OpenMode::kCreate, 16384);

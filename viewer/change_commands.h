@@ -13,12 +13,28 @@
 class TBaseListBox;
 class TBaseListDialog;
 
+// The base lock held for one change of the base (scan, decode and Fettle
+// hold it for their whole run), never over a question to the sysop nor
+// while decode runs. While another run holds it, the box "Waiting for
+// another run on this base..." shows until it is free or Esc gives up; a
+// lock file that isn't ours is told in an error box. Check Ok(): false
+// means the change must not be made. A change inside another shares its
+// hold. The boxes of failed updates meanwhile show once it lets go.
+class TBaseChange {
+ public:
+  TBaseChange();
+  ~TBaseChange();
+  TBaseChange(const TBaseChange&) = delete;
+  TBaseChange& operator=(const TBaseChange&) = delete;
+  bool Ok() const;
+};
+
 // Remembers the stored form of a record as it is now (as it was read, for a
 // record not yet changed); SaveIndexItem then refuses to overwrite a file
 // that holds another record meanwhile.
 void RememberStoredForm(const TIndexRecord& record);
 // Writes the record over its index file (beside it first, then renamed),
-// keeping the file's date and time. On any failure, or when the file
+// keeping the file's date and time, under the base lock. On any failure, or when the file
 // changed since the record was read, "Can't update file %s!" is shown, the
 // file stays as it is and the record's CacheTime is zeroed so the next
 // loading reads the file again.
@@ -32,8 +48,12 @@ void ReplaceRecordEverywhere(TIndexRecord* old, TIndexRecord* replacement);
 void ReloadSelected(TBaseListBox* listBox);
 // At least one item selected (the focused one when none was); true.
 bool EnsureSelection(TBaseListBox* listBox);
-// Erases the files of every selected item and drops the items.
+// Erases the files of every selected item and drops the items. Under the
+// base lock each index is read again: every section file it names then
+// goes, those added since it was loaded too.
 void DeleteSelected(TBaseListBox* listBox);
+// These change each record as its index file holds it when they have the
+// base lock, read again then.
 void FreezeCmd(TBaseListBox* listBox);
 void ResetStatus(TBaseListBox* listBox);
 void ToggleTotal(TBaseListBox* listBox);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
+#include "base/base_lock.h"
 #include "base/queue_file.h"
 #include "base/section_temp.h"
 #include "platform/format.h"
@@ -35,13 +37,28 @@ class TimeFaultEnv : public testkit::CaptureEnv {
   bool failTime = false;
 };
 
-class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv> {
+// The in-memory screen, telling a test each time the program looks for a
+// key without waiting and none is there (the wait box's polls).
+class PollBackend : public TMemoryBackend {
+ public:
+  bool GetEvent(TEvent* event, bool wait) override {
+    if (!wait && script.empty() && onIdlePoll) onIdlePoll();
+    if (wait && onWait) onWait();
+    return TMemoryBackend::GetEvent(event, wait);
+  }
+  std::function<void()> onIdlePoll;
+  std::function<void()> onWait;  // a box waits for the sysop
+};
+
+class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv, PollBackend> {
  protected:
   void SetUp() override {
     env_.SetClock({2026, 12, 31, 12, 0, 0});
     BeginViewerTest();
     fs::create_directory(dir_ / "base");
     fs::create_directory(dir_ / "desc");
+    // As every base that scan has run on has it.
+    testkit::WriteFile(dir_ / ("base/" + std::string(kBaseLockName)), "");
     ViewerConfig.UuePath = dir_ / "base/";
     ViewerConfig.DescriptionDir = dir_ / "desc/";
     ViewerSetup = TViewerSetup();
@@ -94,6 +111,36 @@ class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv> {
     DeskTop->Insert(w);
     return w;
   }
+  // The base lock held as another run holds it: by another open file.
+  std::unique_ptr<platform::File> HoldBaseLock() {
+    std::unique_ptr<platform::File> f;
+    EXPECT_EQ(platform::HostEnv()->Open(ViewerConfig.UuePath + kBaseLockName,
+                                        platform::OpenMode::kAppend, &f),
+              platform::kDosOk);
+    EXPECT_EQ(f->Lock(), platform::kDosOk);
+    return f;
+  }
+  // What scan does to a file's index meanwhile: more sections, one with a
+  // dupe, their files written.
+  void AddSectionsOnDisk(const TIndexRecord& r, int from, int to) {
+    TIndexRecord onDisk;
+    {
+      platform::BufStream s(IndexPath(r), platform::OpenMode::kRead);
+      ASSERT_TRUE(onDisk.LoadFrom(s));
+    }
+    const std::string prefix = platform::Format("%04x", {r.Group});
+    for (int n = from; n <= to; ++n) {
+      const std::string name = prefix + "_" + std::to_string(n) + ".UUE";
+      TSectionRecord* added = onDisk.AddSection(name, static_cast<uint16_t>(n), false, 0, 0, 10);
+      testkit::WriteFile(dir_ / ("base/" + name), "late section\r\n");
+      if (n == to) {
+        const std::string dupe = prefix + "_" + std::to_string(n) + ".D01";
+        added->AddDupe(dupe, static_cast<uint16_t>(n), false, 0, 0);
+        testkit::WriteFile(dir_ / ("base/" + dupe), "late dupe\r\n");
+      }
+    }
+    WriteIndex(onDisk);
+  }
   bool InMaster(const TIndexRecord* r) {
     for (const auto& p : MasterList)
       if (p.get() == r) return true;
@@ -109,7 +156,7 @@ TEST_F(ChangeCommandsTest, SaveKeepsTheFileTimeAndReachesTheFile) {
   EXPECT_EQ(TimeOf(IndexPath(*r)), kOldTime);
   platform::BufStream s(IndexPath(*r), platform::OpenMode::kRead);
   EXPECT_EQ(TIndexRecord::Load(s)->Comment, "new comment");
-  EXPECT_EQ(testkit::ListDir(dir_ / "base").size(), 3u);  // no temporary left
+  EXPECT_EQ(testkit::ListDir(dir_ / "base").size(), 4u);  // no temporary left
 }
 
 TEST_F(ChangeCommandsTest, EveryFailingStepLeavesTheOldIndexWhole) {
@@ -122,7 +169,7 @@ TEST_F(ChangeCommandsTest, EveryFailingStepLeavesTheOldIndexWhole) {
   } cases[] = {{"write", platform::FaultOp::kWrite, 1},
                {"sync", platform::FaultOp::kSync, 1},
                {"replace", platform::FaultOp::kReplace, 1},
-               {"create", platform::FaultOp::kCreate, 1},
+               {"create", platform::FaultOp::kCreate, 2},  // the first opens the base lock
                {"time", platform::FaultOp::kWrite, 0}};
   for (const Case& c : cases) {
     r->Comment.clear();  // as on disk
@@ -139,7 +186,7 @@ TEST_F(ChangeCommandsTest, EveryFailingStepLeavesTheOldIndexWhole) {
     EXPECT_EQ(testkit::ReadFile(IndexPath(*r)), before) << c.what;
     EXPECT_EQ(TimeOf(IndexPath(*r)), kOldTime) << c.what;
     EXPECT_EQ(r->CacheTime[0], 0) << c.what;  // the next loading reads the file
-    EXPECT_EQ(testkit::ListDir(dir_ / "base").size(), 2u) << c.what;
+    EXPECT_EQ(testkit::ListDir(dir_ / "base").size(), 3u) << c.what;
   }
   // Without a fault the same steps reach the file: each failure was its fault's.
   r->Comment.clear();
@@ -160,9 +207,9 @@ TEST_F(ChangeCommandsTest, ASaveBrokenOffLeavesATemporaryTheNextScanRemoves) {
   EXPECT_FALSE(SaveIndexItem(r));
   env_.FailNth(platform::FaultOp::kReplace, 0);
   env_.FailNth(platform::FaultOp::kErase, 0);
-  ASSERT_EQ(testkit::ListDir(dir_ / "base").size(), 3u);
+  ASSERT_EQ(testkit::ListDir(dir_ / "base").size(), 4u);
   RemoveStaleSectionTemps(ViewerConfig.UuePath);
-  EXPECT_EQ(testkit::ListDir(dir_ / "base").size(), 2u);
+  EXPECT_EQ(testkit::ListDir(dir_ / "base").size(), 3u);
   EXPECT_EQ(testkit::ReadFile(IndexPath(*r)), before);
 }
 
@@ -181,7 +228,12 @@ TEST_F(ChangeCommandsTest, AnIndexChangedOnDiskIsNotOverwritten) {
   r->Comment = "edited";
   r->CacheTime[0] = 2026;
   backend_.Key(kbEnter);
+  // No other run waits while the sysop reads the box.
+  bool heldOverBox = false;
+  backend_.onWait = [&] { heldOverBox |= TemporaryHeld(ViewerConfig.UuePath + kBaseLockName); };
   EXPECT_FALSE(SaveIndexItem(r));
+  backend_.onWait = nullptr;
+  EXPECT_FALSE(heldOverBox);
   EXPECT_TRUE(backend_.Showed("Can't update file 0001.J00!"));
   EXPECT_EQ(testkit::ReadFile(IndexPath(*r)), scanned);
   EXPECT_EQ(r->CacheTime[0], 0);
@@ -299,6 +351,125 @@ TEST_F(ChangeCommandsTest, DeleteAndReloadInsideASubListReachEveryView) {
   SubListDepth = 0;
   main->Draw();
   EXPECT_EQ(MasterList.size(), 2u);
+}
+
+// While another run holds the base lock, each change waits in a box; Esc
+// there gives up and nothing changes, on disk or in the list. Once the
+// other run lets go, the same change is made.
+TEST_F(ChangeCommandsTest, AChangeWaitsForTheBaseLockAndEscGivesUp) {
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> answers;  // to the questions before the wait
+    std::function<void(TBaseListBox*)> command;
+    std::function<bool()> changed;  // on disk
+  };
+  TIndexRecord* r = AddFile("FILE.ZIP", 1, 2);
+  r->ErrorLevel = 3;
+  WriteIndex(*r);
+  const std::string path = IndexPath(*r);
+  auto reread = [&] {
+    platform::BufStream s(path, platform::OpenMode::kRead);
+    return TIndexRecord::Load(s);
+  };
+  const Case cases[] = {
+      {"comment flag", {}, ToggleCommentFlag, [&] { return reread()->CommentFlag == 1; }},
+      {"status", {}, [](TBaseListBox* lb) { EnsureSelection(lb), ResetStatus(lb); },
+       [&] { return reread()->ErrorLevel == 0; }},
+      {"comment", {'n', 'e', 'w', kbEnter}, EditComment, [&] { return reread()->Comment == "new"; }},
+      {"freeze", {kbEnter, kbEnter}, FreezeCmd,
+       [&] { return reread()->Frozen == 1 && !testkit::Exists(dir_ / "base/0001_1.UUE"); }},
+      {"delete", {}, [](TBaseListBox* lb) { EnsureSelection(lb), DeleteSelected(lb); },
+       [&] { return !testkit::Exists(path) && !testkit::Exists(dir_ / "base/0001_2.UUE"); }},
+  };
+  TBaseListDialog* w = Window();
+  for (const Case& c : cases) {
+    const std::string before = testkit::ReadFile(path);
+    const std::vector<std::string> files = testkit::ListDir(dir_ / "base");
+    const size_t sections = w->listBox->FocusedRecord()->Sections.size();
+    std::unique_ptr<platform::File> other = HoldBaseLock();
+    backend_.history.clear();
+    backend_.Keys(c.answers);
+    backend_.Key(kbEsc);  // in the wait box
+    c.command(w->listBox);
+    EXPECT_TRUE(backend_.Showed("Waiting for another run on this base...")) << c.what;
+    EXPECT_TRUE(backend_.script.empty()) << c.what;
+    EXPECT_EQ(testkit::ReadFile(path), before) << c.what;
+    EXPECT_EQ(testkit::ListDir(dir_ / "base"), files) << c.what;
+    EXPECT_FALSE(c.changed()) << c.what;
+    ASSERT_EQ(w->listBox->List()->Count(), 1u) << c.what;
+    EXPECT_EQ(w->listBox->FocusedRecord()->Sections.size(), sections) << c.what;
+
+    // The other run ends while the box is up: the change goes through.
+    backend_.Keys(c.answers);
+    int polls = 0;
+    backend_.onIdlePoll = [&] {
+      if (++polls == 2) other.reset();
+    };
+    c.command(w->listBox);
+    backend_.onIdlePoll = nullptr;
+    EXPECT_GE(polls, 2) << c.what;
+    EXPECT_TRUE(c.changed()) << c.what;
+    EXPECT_FALSE(TemporaryHeld(ViewerConfig.UuePath + kBaseLockName)) << c.what;  // let go at once
+  }
+}
+
+// A lock file that isn't ours is told and nothing changes; nothing waits.
+TEST_F(ChangeCommandsTest, ALockFileNotOfOursStopsTheChange) {
+  TIndexRecord* r = AddFile("FILE.ZIP", 1, 1);
+  const std::string before = testkit::ReadFile(IndexPath(*r));
+  const std::string lock = ViewerConfig.UuePath + kBaseLockName;
+  fs::remove(lock);
+  fs::create_directory(lock);
+  TBaseListDialog* w = Window();
+  backend_.Key(kbEnter);  // the error box
+  ToggleCommentFlag(w->listBox);
+  // The box wraps the text at its width.
+  std::string shown;
+  for (const std::string& row : backend_.history) shown += row;
+  EXPECT_NE(shown.find("Base lock"), std::string::npos);
+  EXPECT_NE(shown.find("is not a lock file of ours!"), std::string::npos);
+  EXPECT_FALSE(backend_.Showed("Waiting for another run on this base..."));
+  EXPECT_EQ(testkit::ReadFile(IndexPath(*r)), before);
+  EXPECT_EQ(r->CommentFlag, 0);
+  EXPECT_TRUE(fs::is_directory(lock));
+}
+
+// Under the lock each index is read again: a delete erases the sections and
+// dupes scan added after the list was loaded, and leaves an index name
+// another file took meanwhile; a freeze lands on what scan wrote (no
+// conflict) and erases every section it names then.
+TEST_F(ChangeCommandsTest, DeleteAndFreezeTakeTheIndexAsItIsOnDiskNow) {
+  TIndexRecord* a = AddFile("A.ZIP", 1, 2);
+  TIndexRecord* b = AddFile("B.ZIP", 2, 1);
+  TIndexRecord* c = AddFile("C.ZIP", 3, 1);
+  AddSectionsOnDisk(*a, 3, 4);
+  AddSectionsOnDisk(*b, 2, 3);
+  // C's index was deleted and its name taken by another file since.
+  TIndexRecord other("OTHER.ZIP", c->IndexName, 3);
+  other.AddSection("0003_1.UUE", 1, true, 0, 0, 10);
+  WriteIndex(other);
+
+  TBaseListDialog* w = Window({a, c});
+  a->Selected = c->Selected = 1;
+  DeleteSelected(w->listBox);
+  for (const char* gone : {"0001.J00", "0001_1.UUE", "0001_2.UUE", "0001_3.UUE", "0001_4.UUE", "0001_4.D01"})
+    EXPECT_FALSE(testkit::Exists(dir_ / ("base/" + std::string(gone)))) << gone;
+  EXPECT_TRUE(testkit::Exists(dir_ / "base/0003.J00"));
+  EXPECT_TRUE(testkit::Exists(dir_ / "base/0003_1.UUE"));
+  EXPECT_EQ(w->listBox->List()->Count(), 0u);
+
+  TBaseListDialog* wb = Window({b});
+  backend_.Key(kbEnter);  // Freeze: Yes
+  backend_.Key(kbEnter);  // erase the sections: Yes
+  FreezeCmd(wb->listBox);
+  EXPECT_FALSE(backend_.Showed("Can't update file 0002.J00!"));
+  platform::BufStream s(IndexPath(*b), platform::OpenMode::kRead);
+  std::unique_ptr<TIndexRecord> frozen = TIndexRecord::Load(s);
+  EXPECT_EQ(frozen->Frozen, 1);
+  EXPECT_TRUE(frozen->Sections.empty());
+  for (const char* gone : {"0002_1.UUE", "0002_2.UUE", "0002_3.UUE", "0002_3.D01"})
+    EXPECT_FALSE(testkit::Exists(dir_ / ("base/" + std::string(gone)))) << gone;
+  EXPECT_EQ(b->Frozen, 1);
 }
 
 TEST_F(ChangeCommandsTest, DeleteADecodedFileErasesItsQueueFileAndTheFile) {

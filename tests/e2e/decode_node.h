@@ -4,6 +4,7 @@
 // inbound by our packet builder, one section a message.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -69,10 +70,22 @@ class DecodeNode : public Node {
   // Posts the files in one packet into the inbound (one section a message)
   // and scans it; the scan's output.
   testkit::ProcResult PostAndScan(const std::vector<Posting>& postings, int packet = 0) const {
+    WritePacket(postings, packet);
+    return Scan();
+  }
+
+  // The packet alone; of each posting only the sections in only (numbers
+  // from 1) when it names any.
+  void WritePacket(const std::vector<Posting>& postings, int packet,
+                   const std::vector<int>& only = {}) const {
     testkit::PktBuilder b;
     int serial = 0;
     for (const Posting& p : postings) {
-      for (const auto& body : poster::PostFile(p.name, p.data, p.linesPerSection)) {
+      const auto bodies = poster::PostFile(p.name, p.data, p.linesPerSection);
+      for (size_t n = 1; n <= bodies.size(); ++n) {
+        if (!only.empty() && std::find(only.begin(), only.end(), static_cast<int>(n)) == only.end())
+          continue;
+        const auto& body = bodies[n - 1];
         testkit::PktMessageSpec m;
         m.subject = p.subject.empty() ? p.name : p.subject;
         m.from = "Poster";
@@ -92,7 +105,6 @@ class DecodeNode : public Node {
     char name[16];
     std::snprintf(name, sizeof name, "%08x.pkt", 0xdec00000u + static_cast<unsigned>(packet));
     b.WriteTo(Inbound() + name);
-    return Scan();
   }
 };
 

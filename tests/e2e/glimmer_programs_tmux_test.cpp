@@ -229,8 +229,8 @@ TEST_F(GlimmerProgramsTmuxTest, EnterInTheViewerPeeksThroughUudecodeAndAChosenVi
 }
 
 // With Glimmer open the real scan adds the missing section to an index:
-// a comment typed on the old record is refused with "Can't update file",
-// the index keeps the new section, and the next start shows it.
+// a comment typed on the old record lands on the index as scan left it,
+// which keeps the new section, and the next start shows all three.
 TEST_F(GlimmerProgramsTmuxTest, AnIndexThatScanChangedIsNotOverwritten) {
   const std::string data = poster::SampleData(20000, 4);
   ASSERT_NO_FATAL_FAILURE(PostSections("PART.ZIP", data, 200, {1, 2}, 1));
@@ -243,25 +243,24 @@ TEST_F(GlimmerProgramsTmuxTest, AnIndexThatScanChangedIsNotOverwritten) {
   t.Keys({"S-F2"});
   t.Text("typed comment");
   t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor("Can't update file"));
-  t.Keys({"Enter"});
-  ASSERT_TRUE(t.WaitFor("Can't update file", true));
-  {
+  std::unique_ptr<TIndexRecord> r;
+  for (int i = 0; i < 200 && !(r && r->Comment == "typed comment"); ++i) {
+    usleep(50000);
     platform::BufStream in(node_.Base() + "PART.j00", platform::OpenMode::kRead);
-    auto r = TIndexRecord::Load(in);
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->Sections.size(), 3u);
-    EXPECT_EQ(r->Comment.find("typed"), std::string::npos) << r->Comment;
+    r = TIndexRecord::Load(in);
   }
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->Sections.size(), 3u);
+  EXPECT_EQ(r->Comment, "typed comment");
+  EXPECT_EQ(t.Screen().find("Can't update file"), std::string::npos) << t.Screen();
   ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
 
-  // Again: the file's three sections, no comment.
+  // Again: the file's three sections.
   t.Text("clear");
   t.Keys({"Enter"});
   const std::string built = fs::path(testkit::BinPath("decode")).parent_path().string();
   e2e::LaunchGlimmer(t, node_.Dir(), "PATH=" + built + ":$PATH", "2026-11-30 12:00:00");
   ASSERT_TRUE(t.WaitFor("[003/003]"));
-  EXPECT_EQ(t.Screen().find("typed comment"), std::string::npos) << t.Screen();
   ASSERT_NO_FATAL_FAILURE(e2e::LeaveGlimmer(t));
 }
 
