@@ -193,7 +193,7 @@ TEST(BaseLockTest, ALockFileNotOfOursIsRefusedAndLeftAlone) {
       ASSERT_EQ(holder->Lock(), platform::kDosOk);
     }
     EXPECT_THROW(LockBase(dir.path()), FatalExit) << c.what;
-    EXPECT_NE(env.out.find(ForeignLockText(dir.path())), std::string::npos) << c.what << ": " << env.out;
+    EXPECT_NE(env.err.find(ForeignLockText(dir.path())), std::string::npos) << c.what << ": " << env.err;
     std::unique_ptr<platform::File> got;
     int asked = 0;
     EXPECT_EQ(LockBasePolling(dir.path(), [&] { return ++asked, true; }, &got), BaseLockState::kForeign)
