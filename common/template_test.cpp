@@ -56,7 +56,8 @@ TEST(TemplateTest, SetAgainReplacesTheValue) {
 TEST(TemplateTest, PiecesTellValuesFromText) {
   const std::vector<TemplatePiece> pieces = ExpandTemplatePieces("a%%b%sc%X%E*", Table());
   ASSERT_EQ(pieces.size(), 5u);
-  const std::pair<char, const char*> want[] = {{0, "a%b"}, {'S', "src"}, {0, "c"}, {'E', ""}, {0, "*"}};
+  const std::pair<char, const char*> want[] = {
+      {0, "a%b"}, {'S', "src"}, {0, "c"}, {'E', ""}, {0, "*"}};
   for (size_t i = 0; i < pieces.size(); ++i) {
     EXPECT_EQ(pieces[i].letter, want[i].first) << i;
     EXPECT_EQ(pieces[i].text, want[i].second) << i;

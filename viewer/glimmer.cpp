@@ -8,6 +8,7 @@
 #include "common/program.h"
 #include "common/settings.h"
 #include "common/strings.h"
+#include "common/version.h"
 #include "platform/console.h"
 #include "platform/env.h"
 #include "platform/format.h"
@@ -34,10 +35,6 @@ std::string ConfigPath;
 TTextScreenCopy DosScreen;
 int SavedTextAttr = 0x07;
 
-const char kViewerProduct[] = "VELDRIM/DPMI v1.5";
-const char kViewerTopLine[] = " * Glimmer/DPMI v1.5";
-const char kViewerNotice[] = "(c) The Veldrim developers";
-
 namespace {
 
 constexpr uint8_t kTopLineColor = 0x74;
@@ -50,7 +47,7 @@ constexpr uint8_t kClosingColor = 0x1A;  // light green on blue
 int testRunError = 0;
 
 std::string ConsoleBanner() {
-  return std::string("* ") + kViewerProduct + " " + kViewerNotice + " Viewer part.";
+  return std::string("* ") + kViewerProduct + " " + kMakerNotice + " Viewer part.";
 }
 
 }  // namespace
@@ -171,7 +168,7 @@ void TViewerApp::Idle() {
 void TViewerApp::RunInteractive() {
   const int w = size.x;
   Insert(new TBannerText(TRect(0, 0, w, 1), kViewerTopLine, kTopLineColor));
-  Insert(new TBannerText(TRect(w - kNoticeWidth, 0, w, 1), kViewerNotice, kNoticeColor));
+  Insert(new TBannerText(TRect(w - kNoticeWidth, 0, w, 1), kMakerNotice, kNoticeColor));
   if (ViewerConfig.DecoderName.empty())
     MessageBox("External decoder not found: " + ConfiguredDecoder, mfWarning | mfOKButton);
   Redraw();
