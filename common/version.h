@@ -20,5 +20,10 @@ inline constexpr char kReportTearLine[] = "--- VELDRIM v1.5/DPMI";
 inline constexpr char kTicVersion[] = "VELDRIM/DPMI v1.5";
 // The maker's notice behind the repair tool's banner and log title.
 inline constexpr char kMakerNotice[] = "(c) The Veldrim developers";
+// The viewer's product text (console banner, about box) and its top line.
+inline constexpr char kViewerProduct[] = "VELDRIM/DPMI v1.5";
+inline constexpr char kViewerTopLine[] = " * Glimmer/DPMI v1.5";
+// The PID of the viewer's repost requests.
+inline constexpr char kRepostPid[] = "PID veldrim/DPMI repost requester v1.5";
 inline constexpr char kFettleBanner[] = "* Fettle/DPMI UUE base repair utility v1.5";
 inline constexpr char kFettleLogTitle[] = "* Fettle/DPMI v1.5";

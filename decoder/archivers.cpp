@@ -9,6 +9,7 @@
 #include "common/program.h"
 #include "common/settings.h"
 #include "common/strings.h"
+#include "common/template.h"
 #include "decoder/comspec.h"
 #include "decoder/file_crc.h"
 #include "platform/env.h"
@@ -103,61 +104,16 @@ std::string CleanLine(std::string line) {
 
 // ---- command templates ----------------------------------------------------
 
-struct Macros {
-  std::string s, z;
-  bool dropD = false;
-};
-
-// True when word holds a %D macro.
-bool HasDirMacro(const std::string& word) {
-  for (size_t i = 0; i + 1 < word.size(); ++i) {
-    if (word[i] != '%') continue;
-    if (word[i + 1] == 'D' || word[i + 1] == 'd') return true;
-    ++i;  // "%%" and the other pairs
-  }
-  return false;
-}
-
-// One pass over word: the values put in are never looked at again.
-std::string ExpandWord(const std::string& word, const Macros& m, const std::string& d) {
-  std::string out;
-  for (size_t i = 0; i < word.size(); ++i) {
-    if (word[i] != '%') {
-      out += word[i];
-      continue;
-    }
-    if (++i == word.size()) break;
-    switch (word[i]) {
-      case 'S':
-      case 's':
-        out += m.s;
-        break;
-      case 'D':
-      case 'd':
-        out += d;
-        break;
-      case 'Z':
-      case 'z':
-        out += m.z;
-        break;
-      case '%':
-        out += '%';
-        break;
-      default:
-        break;  // unknown macros are dropped with their letter
-    }
-  }
-  return out;
-}
-
-std::vector<std::string> Expand(const std::string& templ, const Macros& m,
+// The template's words with the macros in place; a word holding %D
+// becomes one argument for each of dValues.
+std::vector<std::string> Expand(const std::string& templ, TemplateMacros macros,
                                 const std::vector<std::string>& dValues) {
   std::vector<std::string> args;
   for (const std::string& word : platform::SplitCommandLine(templ)) {
-    bool hasD = HasDirMacro(word);
+    bool hasD = TemplateHasMacro(word, 'D');
     std::vector<std::string> one{""};
     for (const std::string& d : hasD && !dValues.empty() ? dValues : one) {
-      std::string arg = ExpandWord(word, m, d);
+      std::string arg = ExpandTemplate(word, macros.Set('D', d));
       // A macro that expands to nothing leaves no empty argument behind,
       // as it left no word on a command line.
       if (arg.empty() && word.find('%') != std::string::npos) continue;
@@ -279,16 +235,15 @@ void FindArchiverCommands(const std::string& name, const std::string& ext, std::
 
 std::vector<std::string> BuildArchiverCommand(const std::string& templ, const std::string& archive,
                                               const std::vector<std::string>& dirOrFiles) {
-  Macros m;
-  m.s = HostPath(archive);
-  m.z = kDizName;
+  TemplateMacros macros;
+  macros.Set('S', HostPath(archive)).Set('Z', kDizName);
   std::vector<std::string> d;
   for (const std::string& p : dirOrFiles) d.push_back(HostPath(p));
-  return Expand(templ, m, d);
+  return Expand(templ, macros, d);
 }
 
 std::vector<std::string> BuildRepackCommand(const std::string& path) {
-  return Expand(RepackerArgs, Macros{}, {HostPath(path)});
+  return Expand(RepackerArgs, TemplateMacros(), {HostPath(path)});
 }
 
 bool IsKnownArchiveExt(const std::string& ext) {

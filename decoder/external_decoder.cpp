@@ -4,6 +4,7 @@
 #include "common/log.h"
 #include "common/settings.h"
 #include "common/strings.h"
+#include "common/template.h"
 #include "decoder/decoding.h"
 #include "platform/console.h"
 #include "platform/env.h"
@@ -17,7 +18,6 @@ uint16_t LastDosError = 0;
 
 namespace {
 
-bool IsWildcard(char c) { return c == '*' || c == '?'; }
 bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
 // The real host form of a path handed to another program.
@@ -47,39 +47,23 @@ std::vector<std::string> ExpandWildcardWord(const std::string& word) {
 std::vector<std::string> BuildDecoderCommand(const std::string& tmpl, const std::string& s,
                                              const std::string& f, const std::string& d,
                                              const std::string& r, const std::string& a) {
-  const std::string hostS = HostForm(s), hostF = HostForm(f), hostD = HostForm(d),
-                    hostA = HostForm(a), hostM = HostForm(MergedSectionsPath());
+  TemplateMacros macros;
+  macros.Set('S', HostForm(s)).Set('F', HostForm(f)).Set('D', HostForm(d)).Set('A', HostForm(a));
+  macros.Set('M', HostForm(MergedSectionsPath())).Set('R', r);
   std::vector<std::string> args;
   for (const std::string& word : platform::SplitCommandLine(tmpl)) {
     std::string out;
     bool wildcard = false;       // the word's own text holds a wildcard
     bool valueWildcard = false;  // a value put in does
-    for (size_t i = 0; i < word.size(); ++i) {
-      if (word[i] != '%') {
-        wildcard = wildcard || IsWildcard(word[i]);
-        out += word[i];
-        continue;
+    for (const TemplatePiece& piece : ExpandTemplatePieces(word, macros)) {
+      if (piece.letter == 0) {
+        wildcard = wildcard || HasWildcard(piece.text);
+      } else {
+        // A posted name never becomes an option.
+        if (piece.letter == 'R' && out.empty() && r.starts_with("-")) out = "./";
+        valueWildcard = valueWildcard || HasWildcard(piece.text);
       }
-      if (++i == word.size()) break;  // a '%' with nothing behind it
-      const std::string* value = nullptr;
-      switch (word[i]) {
-        case '%': out += '%'; break;
-        case 'S': case 's': value = &hostS; break;
-        case 'F': case 'f': value = &hostF; break;
-        case 'D': case 'd': value = &hostD; break;
-        case 'A': case 'a': value = &hostA; break;
-        case 'M': case 'm': value = &hostM; break;
-        case 'R': case 'r':
-          // A posted name never becomes an option.
-          if (out.empty() && r.starts_with("-")) out = "./";
-          value = &r;
-          break;
-        default: break;  // an unknown macro gives nothing
-      }
-      if (value) {
-        valueWildcard = valueWildcard || HasWildcard(*value);
-        out += *value;
-      }
+      out += piece.text;
     }
     if (out.empty()) continue;
     if (wildcard && !valueWildcard) {

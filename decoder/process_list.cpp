@@ -9,6 +9,7 @@
 #include "common/program.h"
 #include "common/settings.h"
 #include "common/strings.h"
+#include "common/template.h"
 #include "decoder/comspec.h"
 #include "platform/env.h"
 #include "platform/path.h"
@@ -92,17 +93,7 @@ void ReadProcessFile(const std::string& fileName) {
 }
 
 std::string ExpandProcessOptions(const std::string& options, const std::string& path) {
-  std::string out;
-  for (size_t i = 0; i < options.size(); ++i) {
-    if (options[i] != '%') {
-      out += options[i];
-      continue;
-    }
-    if (++i == options.size()) break;
-    if (options[i] == 'S' || options[i] == 's') out += path;
-    else if (options[i] == '%') out += '%';
-  }
-  return out;
+  return ExpandTemplate(options, TemplateMacros().Set('S', path));
 }
 
 void RunProcessList(const std::string& destPath, const std::string& fileName) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/queue_file.h"
+#include "common/version.h"
 #include "platform/format.h"
 #include "platform/tui/controls.h"
 #include "platform/tui/msgbox.h"
@@ -258,7 +259,8 @@ void TBaseListBox::HandleEvent(TEvent& event) {
         if (owner) owner->DrawView();
         break;
       case cmAbout:
-        MessageBox("\x03* Glimmer *\r\x03VELDRIM/DPMI v1.5", mfInformation | mfOKButton);
+        MessageBox(std::string("\x03* Glimmer *\r\x03") + kViewerProduct,
+                   mfInformation | mfOKButton);
         break;
       default:
         if (HandleChangeCommand(this, event)) break;

@@ -8,6 +8,7 @@
 #include "common/program.h"
 #include "common/settings.h"
 #include "common/strings.h"
+#include "common/version.h"
 #include "platform/console.h"
 #include "platform/env.h"
 #include "platform/format.h"
@@ -35,10 +36,6 @@ std::string ConfigPath;
 TTextScreenCopy DosScreen;
 int SavedTextAttr = 0x07;
 
-const char kViewerProduct[] = "VELDRIM/DPMI v1.5";
-const char kViewerTopLine[] = " * Glimmer/DPMI v1.5";
-const char kViewerNotice[] = "(c) The Veldrim developers";
-
 namespace {
 
 constexpr uint8_t kTopLineColor = 0x74;
@@ -51,7 +48,7 @@ constexpr uint8_t kClosingColor = 0x1A;  // light green on blue
 int testRunError = 0;
 
 std::string ConsoleBanner() {
-  return std::string("* ") + kViewerProduct + " " + kViewerNotice + " Viewer part.";
+  return std::string("* ") + kViewerProduct + " " + kMakerNotice + " Viewer part.";
 }
 
 }  // namespace
@@ -175,7 +172,7 @@ void TViewerApp::RunInteractive() {
   auto* top = new TBannerText(TRect(0, 0, w, 1), kViewerTopLine, kTopLineColor);
   top->growMode = gfGrowHiX;
   Insert(top);
-  auto* notice = new TBannerText(TRect(w - kNoticeWidth, 0, w, 1), kViewerNotice, kNoticeColor);
+  auto* notice = new TBannerText(TRect(w - kNoticeWidth, 0, w, 1), kMakerNotice, kNoticeColor);
   notice->growMode = gfGrowLoX | gfGrowHiX;
   Insert(notice);
   if (ViewerConfig.DecoderName.empty())

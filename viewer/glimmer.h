@@ -20,11 +20,6 @@ extern std::string ConfigPath;
 extern TTextScreenCopy DosScreen;
 extern int SavedTextAttr;
 
-// The fixed texts of this build.
-extern const char kViewerProduct[];    // "VELDRIM/DPMI v1.5"
-extern const char kViewerTopLine[];    // " * Glimmer/DPMI v1.5"
-extern const char kViewerNotice[];     // the maker's notice
-
 // A static text drawn wholly in one attribute; a double click on it asks
 // for the about box.
 class TBannerText : public tui::TStaticText {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "common/version.h"
 #include "platform/tui/backend.h"
 #include "tests/testkit/capture_env.h"
 #include "tests/testkit/testkit.h"
@@ -161,7 +162,7 @@ TEST_F(GlimmerTest, TopLineBannersDecoderWarningAndAboutByDoubleClick) {
   // The title across the line, the notice over its last 28 columns.
   const std::string top = backend_.Row(0);
   EXPECT_EQ(top.substr(0, 20), " * Glimmer/DPMI v1.5");
-  std::string notice = kViewerNotice;
+  std::string notice = kMakerNotice;
   notice.resize(28, ' ');
   EXPECT_EQ(top.substr(52), notice);
   const std::vector<uint8_t> attrs = backend_.shown.RowAttrs(0);

@@ -6,6 +6,7 @@
 #include "common/address.h"
 #include "common/masks.h"
 #include "common/strings.h"
+#include "common/version.h"
 #include "platform/env.h"
 #include "platform/path.h"
 #include "platform/stream.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr size_t kLineMax = 255;
 constexpr int32_t kConfirmRepostRequest = 0x04;
-constexpr char kRepostPid[] = "\x01PID veldrim/DPMI repost requester v1.5";
 // Our own temporaries in the netmail directory, apart from the decoder's.
 constexpr char kRepostTempPattern[] = "VLDQ%03x.$$$";
 constexpr char kRepostTempMask[] = "VLDQ???.$$$";
@@ -203,7 +203,7 @@ bool WriteRepostMessage(const std::string& toName, const std::string& fromName,
   WriteAddressKludges(out, header);
   if (otherFlags & 1) out.WriteLine("\x01" "FLAGS DIR");
   out.WriteLine("\x01MSGID " + fromAddr + MsgIdSerial());
-  out.WriteLine(kRepostPid);
+  out.WriteLine(std::string("\x01") + kRepostPid);
 
   platform::TextReader tpl;
   if (tpl.Open(templatePath, 1024) != 0) {
