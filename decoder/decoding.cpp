@@ -16,11 +16,13 @@
 #include "platform/stream.h"
 
 int64_t DecodedBytes = 0;
+uint32_t DecodedCrc = 0;
 
 namespace {
 
 constexpr size_t kScanBufSize = 16384;
-constexpr size_t kDecodeBufSize = 32768;
+// Large writes: the decoded file goes out in a few pieces.
+constexpr size_t kDecodeBufSize = 1 << 20;
 constexpr size_t kMergeBufSize = 8192;
 constexpr size_t kPieceWidth = 40;
 constexpr const char* kScanTempName = "tmp_sect.tmp";
@@ -196,6 +198,7 @@ bool DecodeWithInternal(const TIndexRecord& index, const std::string& tempOut,
                         const std::string& uuePath) {
   UuDecodeCheck check{};
   DecodedBytes = 0;
+  DecodedCrc = 0;
   const size_t count = index.Sections.size();
   bool ok = RemoveNamesakes(tempOut);  // a leftover or a link is removed, never followed
   std::unique_ptr<platform::BufStream> out;
@@ -208,14 +211,14 @@ bool DecodeWithInternal(const TIndexRecord& index, const std::string& tempOut,
     const TSectionRecord* section = index.FindSection(static_cast<uint16_t>(i));
     if (!section) break;
     const std::string path = uuePath + section->FileName;
-    if (!platform::FileExists(path)) {
+    // The open tells whether the file is there; only a failed one asks more.
+    if (DecodeSectionFile(path, *out, check) != platform::kDosOk && !platform::FileExists(path)) {
       WriteColored("File not found: " + path + "\r\n", kColorError);
       LogLine("File not found: " + path, kLogPlus);
       out->Close();
       EraseIfExists(tempOut);
       return false;
     }
-    DecodeSectionFile(path, *out, check);
     ok = out->Ok();
     WriteMsg("\rSection [" + std::to_string(i) + "/" + std::to_string(count) + "]");
   }
@@ -226,6 +229,7 @@ bool DecodeWithInternal(const TIndexRecord& index, const std::string& tempOut,
 
   WriteColored("\rInternal decoder reports: ", kColorNormal);
   if (ok && check.FileOk) {
+    DecodedCrc = check.FileCrc;
     WriteColored(std::to_string(count) + " section(s) decoded Ok\r\n", kColorBanner);
     return true;
   }

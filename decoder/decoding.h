@@ -34,8 +34,10 @@ TPreparedSections PrepareSections(const std::string& sectionPath, const TIndexRe
 void EraseReplacedFile(const std::string& dest, const std::string& name,
                        const std::string& keep);
 
-// Bytes the internal decoder wrote in its latest run.
+// Bytes the internal decoder wrote in its latest run, and their CRC-32
+// (as TDupeBase::FileCrc gives it) when that run succeeded.
 extern int64_t DecodedBytes;
+extern uint32_t DecodedCrc;
 
 // Decodes every section file of the index (found in uuePath) into tempOut
 // with the internal uudecoder. True when the whole file decoded and its
