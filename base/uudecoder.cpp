@@ -249,14 +249,17 @@ class DecodedOutput {
     CountLine(line, check_);
     // Room for a whole group past the counted bytes.
     if (kStageBytes - used_ < kMaxLineBytes + 3) Flush();
-    const size_t n = DecodeLine(line, stage_.get() + used_);
+    uint8_t* bytes = stage_.get() + used_;
+    const size_t n = DecodeLine(line, bytes);
+    // Summed line by line: the sum's chain of steps then runs beside the
+    // decoding of the next line rather than after all of them.
+    check_.FileSum = SumR(check_.FileSum, bytes, n);
     used_ += n;
     check_.FileSize += static_cast<int32_t>(n);
   }
-  // FileSum and FileCrc cover every byte decoded so far.
+  // FileCrc covers every byte decoded so far.
   void Flush() {
     if (used_ == 0) return;
-    check_.FileSum = SumR(check_.FileSum, stage_.get(), used_);
     check_.FileCrc = ~UpdateCrc32(stage_.get(), used_, ~check_.FileCrc);
     output_.Write(stage_.get(), used_);
     used_ = 0;
