@@ -1,9 +1,14 @@
 #include "base/uudecoder.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "common/crc32.h"
 #include "platform/env.h"
@@ -237,40 +242,139 @@ void CountLine(std::string_view s, UuDecodeCheck& check) {
   check.PartSize += static_cast<int32_t>(s.size() + 1);
 }
 
-// The decoded bytes of one section file on their way out: gathered, then
-// summed, CRC'd and written in large pieces.
+}  // namespace
+
+namespace uudecoder_detail {
+
+// Takes the "sum -r" and the CRC-32 of the decoded bytes on a thread of its
+// own: both are a chain of steps, one byte after the other, that would
+// otherwise hold up the decoding.
+class BackgroundSums {
+ public:
+  struct Chunk {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+  };
+
+  BackgroundSums(uint16_t sum, uint32_t crc) : sum_(sum), crcRegister_(~crc) {
+    worker_ = std::thread([this] { Work(); });
+  }
+  ~BackgroundSums() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+  }
+  BackgroundSums(const BackgroundSums&) = delete;
+  BackgroundSums& operator=(const BackgroundSums&) = delete;
+
+  // Takes a filled chunk and gives back an empty one; waits while the
+  // thread is kMaxQueued chunks behind, so memory stays bounded.
+  Chunk Hand(Chunk full) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return todo_.size() < kMaxQueued; });
+    todo_.push_back(std::move(full));
+    Chunk empty;
+    if (!spare_.empty()) {
+      empty = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    lock.unlock();
+    changed_.notify_all();
+    if (!empty.bytes) empty.bytes.reset(new uint8_t[kStageBytes]);
+    empty.size = 0;
+    return empty;
+  }
+  // Waits until every chunk handed over is summed.
+  void Settle(uint16_t* sum, uint32_t* crc) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return todo_.empty() && !busy_; });
+    *sum = sum_;
+    *crc = ~crcRegister_;
+  }
+
+ private:
+  static constexpr size_t kMaxQueued = 4;
+
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stop_ || !todo_.empty(); });
+      if (todo_.empty()) return;  // stopped
+      Chunk chunk = std::move(todo_.front());
+      todo_.pop_front();
+      busy_ = true;
+      uint16_t sum = sum_;
+      uint32_t reg = crcRegister_;
+      lock.unlock();
+      changed_.notify_all();
+      sum = SumR(sum, chunk.bytes.get(), chunk.size);
+      reg = UpdateCrc32(chunk.bytes.get(), chunk.size, reg);
+      lock.lock();
+      sum_ = sum;
+      crcRegister_ = reg;
+      busy_ = false;
+      spare_.push_back(std::move(chunk));
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Chunk> todo_;
+  std::vector<Chunk> spare_;
+  bool busy_ = false, stop_ = false;
+  uint16_t sum_;
+  uint32_t crcRegister_;  // the CRC complemented, as UpdateCrc32 carries it
+  std::thread worker_;
+};
+
+// The decoded bytes of a file on their way out: gathered into chunks,
+// written in large pieces, and summed behind.
 class DecodedOutput {
  public:
   DecodedOutput(platform::BufStream& output, UuDecodeCheck& check)
-      : output_(output), check_(check), stage_(new uint8_t[kStageBytes]) {}
-  ~DecodedOutput() { Flush(); }
+      : output_(output), check_(check), sums_(check.FileSum, check.FileCrc) {
+    stage_.bytes.reset(new uint8_t[kStageBytes]);
+  }
 
   void DataLine(std::string_view line) {
     CountLine(line, check_);
     // Room for a whole group past the counted bytes.
-    if (kStageBytes - used_ < kMaxLineBytes + 3) Flush();
-    uint8_t* bytes = stage_.get() + used_;
-    const size_t n = DecodeLine(line, bytes);
-    // Summed line by line: the sum's chain of steps then runs beside the
-    // decoding of the next line rather than after all of them.
-    check_.FileSum = SumR(check_.FileSum, bytes, n);
-    used_ += n;
+    if (kStageBytes - stage_.size < kMaxLineBytes + 3) Flush();
+    const size_t n = DecodeLine(line, stage_.bytes.get() + stage_.size);
+    stage_.size += n;
     check_.FileSize += static_cast<int32_t>(n);
   }
-  // FileCrc covers every byte decoded so far.
+  // Writes what was gathered and hands it to the sums.
   void Flush() {
-    if (used_ == 0) return;
-    check_.FileCrc = ~UpdateCrc32(stage_.get(), used_, ~check_.FileCrc);
-    output_.Write(stage_.get(), used_);
-    used_ = 0;
+    if (stage_.size == 0) return;
+    output_.Write(stage_.bytes.get(), stage_.size);
+    stage_ = sums_.Hand(std::move(stage_));
+  }
+  // FileSum and FileCrc of the check record cover every byte decoded so far.
+  void Settle() {
+    Flush();
+    sums_.Settle(&check_.FileSum, &check_.FileCrc);
   }
 
  private:
   platform::BufStream& output_;
   UuDecodeCheck& check_;
-  std::unique_ptr<uint8_t[]> stage_;
-  size_t used_ = 0;
+  BackgroundSums sums_;
+  BackgroundSums::Chunk stage_;
 };
+
+}  // namespace uudecoder_detail
+
+namespace {
+
+using uudecoder_detail::DecodedOutput;
+
+int DecodeText(platform::File* file, DecodedOutput& decoded, UuDecodeCheck& check,
+               const UuDecodeOptions& options);
 
 void StartPart(UuDecodeCheck& check) { check.PartSize = 0; }
 
@@ -278,15 +382,42 @@ void StartPart(UuDecodeCheck& check) { check.PartSize = 0; }
 
 int DecodeSectionFile(const std::string& fileName, platform::BufStream& output,
                       UuDecodeCheck& check, const UuDecodeOptions& options) {
+  UuFileDecoder decoder(output, options, check);
+  const int rc = decoder.Section(fileName);
+  check = decoder.Check();
+  return rc;
+}
+
+UuFileDecoder::UuFileDecoder(platform::BufStream& output, const UuDecodeOptions& options,
+                             const UuDecodeCheck& start)
+    : check_(start), options_(options), output_(std::make_unique<DecodedOutput>(output, check_)) {}
+
+UuFileDecoder::~UuFileDecoder() = default;
+
+int UuFileDecoder::Section(const std::string& fileName) {
   std::unique_ptr<platform::File> file;
   const int openError = platform::GetEnv()->Open(fileName, platform::OpenMode::kRead, &file);
   if (openError != platform::kDosOk) {
     // Reported through the record, so the caller sees a failed decode.
-    check.FileOk = false;
+    check_.FileOk = false;
     return openError;
   }
-  BlockLines reader(file.get());
-  DecodedOutput decoded(output, check);
+  DecodeText(file.get(), *output_, check_, options_);
+  file->Close();
+  return platform::kDosOk;
+}
+
+const UuDecodeCheck& UuFileDecoder::Check() {
+  output_->Settle();
+  return check_;
+}
+
+namespace {
+
+// Decodes the text of one opened file.
+int DecodeText(platform::File* file, DecodedOutput& decoded, UuDecodeCheck& check,
+               const UuDecodeOptions& options) {
+  BlockLines reader(file);
   bool inData = options.StartInData;
   bool partDone = false, gotBackquote = false, gotSum = false;
   std::string_view raw;
@@ -335,7 +466,7 @@ int DecodeSectionFile(const std::string& fileName, platform::BufStream& output,
         check.PartOk = check.ExpPartSize == check.PartSize;
       }
       if (line.find(" entire ") != std::string_view::npos) {
-        decoded.Flush();
+        decoded.Settle();
         ReadSumFigures(line, &check.ExpFileSum, &check.ExpFileSize);
         check.FileOk = check.ExpFileSum == check.FileSum && check.ExpFileSize == check.FileSize;
       }
@@ -355,6 +486,7 @@ int DecodeSectionFile(const std::string& fileName, platform::BufStream& output,
   } else if (gotBackquote && !gotSum) {
     check.FileOk = true;
   }
-  file->Close();
-  return platform::kDosOk;
+  return reader.Error();
 }
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/stream.h"
@@ -45,3 +46,29 @@ uint16_t SumR(uint16_t sum, const void* data, size_t len);
 // DOS error of the open, kDosOk once the file was opened.
 int DecodeSectionFile(const std::string& fileName, platform::BufStream& output,
                       UuDecodeCheck& check, const UuDecodeOptions& options = {});
+
+namespace uudecoder_detail {
+class DecodedOutput;
+}
+
+// One file decoded from its section files in order, as DecodeSectionFile
+// once per file with one output and one check record, but the sums of the
+// decoded bytes are taken on a thread of their own beside the decoding.
+class UuFileDecoder {
+ public:
+  UuFileDecoder(platform::BufStream& output, const UuDecodeOptions& options = {},
+                const UuDecodeCheck& start = {});
+  ~UuFileDecoder();
+  UuFileDecoder(const UuFileDecoder&) = delete;
+  UuFileDecoder& operator=(const UuFileDecoder&) = delete;
+
+  // Decodes one more section file; the DOS error of its open.
+  int Section(const std::string& fileName);
+  // The check record, its sums over every byte decoded so far.
+  const UuDecodeCheck& Check();
+
+ private:
+  UuDecodeCheck check_;
+  UuDecodeOptions options_;
+  std::unique_ptr<uudecoder_detail::DecodedOutput> output_;
+};

@@ -196,23 +196,24 @@ void EraseReplacedFile(const std::string& dest, const std::string& name,
 
 bool DecodeWithInternal(const TIndexRecord& index, const std::string& tempOut,
                         const std::string& uuePath) {
-  UuDecodeCheck check{};
   DecodedBytes = 0;
   DecodedCrc = 0;
   const size_t count = index.Sections.size();
   bool ok = RemoveNamesakes(tempOut);  // a leftover or a link is removed, never followed
   std::unique_ptr<platform::BufStream> out;
+  std::unique_ptr<UuFileDecoder> decoder;
   if (ok) {
     out = std::make_unique<platform::BufStream>(tempOut, platform::OpenMode::kCreateNew,
                                                 kDecodeBufSize);
     ok = out->Ok();
+    decoder = std::make_unique<UuFileDecoder>(*out);
   }
   for (size_t i = 1; ok && i <= count; ++i) {
     const TSectionRecord* section = index.FindSection(static_cast<uint16_t>(i));
     if (!section) break;
     const std::string path = uuePath + section->FileName;
     // The open tells whether the file is there; only a failed one asks more.
-    if (DecodeSectionFile(path, *out, check) != platform::kDosOk && !platform::FileExists(path)) {
+    if (decoder->Section(path) != platform::kDosOk && !platform::FileExists(path)) {
       WriteColored("File not found: " + path + "\r\n", kColorError);
       LogLine("File not found: " + path, kLogPlus);
       out->Close();
@@ -222,6 +223,8 @@ bool DecodeWithInternal(const TIndexRecord& index, const std::string& tempOut,
     ok = out->Ok();
     WriteMsg("\rSection [" + std::to_string(i) + "/" + std::to_string(count) + "]");
   }
+  UuDecodeCheck check{};
+  if (decoder) check = decoder->Check();  // every byte summed and written
   if (out) {
     if (ok) DecodedBytes = out->GetSize();
     ok = out->Close() && ok;
