@@ -69,6 +69,7 @@ class BlockLines {
   std::unique_ptr<char[]> buf_;
   size_t pos_ = 0, len_ = 0;
   bool eof_ = false;
+  bool lastBlock_ = false;  // the block read last ended the file
   bool skipLf_ = false;  // the last line ended with the block's last byte, a CR
   int error_ = platform::kDosOk;
   std::string carry_;    // a line that runs across two blocks
@@ -76,6 +77,7 @@ class BlockLines {
 
 bool BlockLines::Fill() {
   pos_ = len_ = 0;
+  if (lastBlock_) eof_ = true;
   if (eof_) return false;
   size_t got = 0;
   const int rc = file_->Read(buf_.get(), kReadBlock, &got);
@@ -85,6 +87,8 @@ bool BlockLines::Fill() {
     return false;
   }
   len_ = got;
+  // A read fills its buffer unless the file ends: a short one was the last.
+  lastBlock_ = got < kReadBlock;
   return true;
 }
 

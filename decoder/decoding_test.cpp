@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/crc32.h"
 #include "common/program.h"
 #include "decoder/decode_test_fixture.h"
 
@@ -204,6 +205,7 @@ TEST_F(DecodeTest, InternalDecodesUuencodeOutput) {
     ASSERT_TRUE(DecodeWithInternal(*index, TempOut("FOO.BIN"), Settings.UuePath));
     EXPECT_TRUE(testkit::ReadFile(TempOut("FOO.BIN")) == data) << "not the bytes posted";
     EXPECT_EQ(DecodedBytes, static_cast<int64_t>(c.size));
+    EXPECT_EQ(DecodedCrc, Crc32(data.data(), data.size()));  // what the dupe check takes
     std::string progress;
     for (int i = 1; i <= c.sections; ++i)
       progress += "\rSection [" + std::to_string(i) + "/" + std::to_string(c.sections) + "]";
