@@ -95,25 +95,20 @@ time_decode() {
   span "$t0" "$t1"
 }
 
-time_uudecode() {
-  local t0 t1
-  rm -rf "$WORK/out" && mkdir -p "$WORK/out" && sync
+# Times a command run in a fresh directory until `sync -f` of it.
+time_in() {
+  local dir=$1 t0 t1
+  shift
+  rm -rf "$dir" && mkdir -p "$dir" && sync
   t0=$(now)
-  (cd "$WORK/out" && uudecode "$WORK"/clean/*.uue)
-  sync -f "$WORK/out"
+  (cd "$dir" && "$@")
+  sync -f "$dir"
   t1=$(now)
   span "$t0" "$t1"
 }
 
-time_uudeview() {
-  local t0 t1
-  rm -rf "$WORK/view" && mkdir -p "$WORK/view" && sync
-  t0=$(now)
-  uudeview -i -o -q -p "$WORK/view/" "$WORK"/base/*.[Uu][Uu][Ee] >/dev/null 2>&1 || true
-  sync -f "$WORK/view"
-  t1=$(now)
-  span "$t0" "$t1"
-}
+# uudeview over the section files; only timed, its exit status not judged.
+run_uudeview() { uudeview -i -o -q -p "$WORK/view/" "$WORK"/base/*.[Uu][Uu][Ee] >/dev/null 2>&1 || true; }
 
 DECODES=() UUDECODES=() UUDEVIEWS=() TO_UUDECODE=() TO_UUDEVIEW=()
 for round in $(seq 1 "$ROUNDS"); do
@@ -121,7 +116,7 @@ for round in $(seq 1 "$ROUNDS"); do
   if [ "$round" = 1 ]; then
     tr -d '\r' < "$NODE/veldrim.log" | grep -E "Scanned: " | tail -1 || true
   fi
-  u=$(time_uudecode)
+  u=$(time_in "$WORK/out" uudecode "$WORK"/clean/*.uue)
   if [ "$round" = 1 ] && ! diff -rq -x FILES.BBS "$NODE/files" "$WORK/out" >/dev/null; then
     echo "run-decode-bench: decode's files differ from uudecode's" >&2
     exit 1
@@ -129,7 +124,7 @@ for round in $(seq 1 "$ROUNDS"); do
   DECODES+=("$d") UUDECODES+=("$u") TO_UUDECODE+=("$(ratio "$d" "$u")")
   line="round $round: decode $d s, uudecode $u s"
   if [ "$HAVE_UUDEVIEW" = 1 ]; then
-    v=$(time_uudeview)
+    v=$(time_in "$WORK/view" run_uudeview)
     UUDEVIEWS+=("$v") TO_UUDEVIEW+=("$(ratio "$d" "$v")")
     line+=", uudeview $v s"
   fi
