@@ -108,7 +108,7 @@ bool EraseFiles(const std::vector<std::string>& files) {
 // A sync costs the same for one file as for many: erasures wait until this
 // many files or bytes were placed.
 constexpr size_t kBatchFiles = 32;
-constexpr int64_t kBatchBytes = int64_t{32} << 20;
+constexpr int64_t kBatchBytes = int64_t{64} << 20;
 
 // An index whose erasure waits for the file placed for it to reach the disk.
 struct TWaitingErasure {
