@@ -55,7 +55,11 @@ bool IsLineStop(char c) { return c == '\n' || c == '\r' || c == '\x1A'; }
 // the block, so each byte is read once and copied never.
 class BlockLines {
  public:
-  explicit BlockLines(platform::File* file) : file_(file), buf_(new char[kReadBlock]) {}
+  explicit BlockLines(platform::File* file)
+      : file_(file), owned_(new char[kReadBlock]), buf_(owned_.get()) {}
+  // The lines of a text in memory, which must outlive the reader.
+  explicit BlockLines(std::string_view text)
+      : buf_(text.data()), len_(text.size()), lastBlock_(true) {}
   // False at the end of the text; *line is valid until the next call.
   bool Next(std::string_view* line);
   int Error() const { return error_; }
@@ -65,8 +69,9 @@ class BlockLines {
   // The first line stop at or after p, or end.
   const char* FindStop(const char* p, const char* end) const;
 
-  platform::File* file_;
-  std::unique_ptr<char[]> buf_;
+  platform::File* file_ = nullptr;
+  std::unique_ptr<char[]> owned_;
+  const char* buf_;  // the block: owned_, or the text in memory
   size_t pos_ = 0, len_ = 0;
   bool eof_ = false;
   bool lastBlock_ = false;  // the block read last ended the file
@@ -80,7 +85,7 @@ bool BlockLines::Fill() {
   if (lastBlock_) eof_ = true;
   if (eof_) return false;
   size_t got = 0;
-  const int rc = file_->Read(buf_.get(), kReadBlock, &got);
+  const int rc = file_->Read(owned_.get(), kReadBlock, &got);
   if (rc != platform::kDosOk) error_ = rc;
   if (rc != platform::kDosOk || got == 0) {
     eof_ = true;
@@ -119,8 +124,8 @@ bool BlockLines::Next(std::string_view* line) {
       pos_ = len_ = 0;
       return false;
     }
-    const char* begin = buf_.get() + pos_;
-    const char* end = buf_.get() + len_;
+    const char* begin = buf_ + pos_;
+    const char* end = buf_ + len_;
     const char* stop = FindStop(begin, end);
     const size_t run = static_cast<size_t>(stop - begin);
     if (stop == end) {
@@ -377,7 +382,7 @@ namespace {
 
 using uudecoder_detail::DecodedOutput;
 
-int DecodeText(platform::File* file, DecodedOutput& decoded, UuDecodeCheck& check,
+int DecodeText(BlockLines& reader, DecodedOutput& decoded, UuDecodeCheck& check,
                const UuDecodeOptions& options);
 
 void StartPart(UuDecodeCheck& check) { check.PartSize = 0; }
@@ -406,9 +411,15 @@ int UuFileDecoder::Section(const std::string& fileName) {
     check_.FileOk = false;
     return openError;
   }
-  DecodeText(file.get(), *output_, check_, options_);
+  BlockLines reader(file.get());
+  DecodeText(reader, *output_, check_, options_);
   file->Close();
   return platform::kDosOk;
+}
+
+void UuFileDecoder::SectionText(std::string_view text) {
+  BlockLines reader(text);
+  DecodeText(reader, *output_, check_, options_);
 }
 
 const UuDecodeCheck& UuFileDecoder::Check() {
@@ -418,10 +429,9 @@ const UuDecodeCheck& UuFileDecoder::Check() {
 
 namespace {
 
-// Decodes the text of one opened file.
-int DecodeText(platform::File* file, DecodedOutput& decoded, UuDecodeCheck& check,
+// Decodes the text of one section file.
+int DecodeText(BlockLines& reader, DecodedOutput& decoded, UuDecodeCheck& check,
                const UuDecodeOptions& options) {
-  BlockLines reader(file);
   bool inData = options.StartInData;
   bool partDone = false, gotBackquote = false, gotSum = false;
   std::string_view raw;

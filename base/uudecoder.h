@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/stream.h"
 
@@ -64,6 +65,8 @@ class UuFileDecoder {
 
   // Decodes one more section file; the DOS error of its open.
   int Section(const std::string& fileName);
+  // The same for a section file whose text was read already.
+  void SectionText(std::string_view text);
   // The check record, its sums over every byte decoded so far.
   const UuDecodeCheck& Check();
 

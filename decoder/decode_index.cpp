@@ -289,7 +289,11 @@ void IndexDecode::Run() {
 bool IndexDecode::Decode() {
   // Whatever lies under the output name from before is no decoder's work.
   if (!RemoveNamesakes(tempOut_)) return false;
-  if (Settings.InternalDecoder && DecodeWithInternal(index_, tempOut_, Settings.UuePath)) {
+  const TSectionText* known = prepared_.FirstText ? &*prepared_.FirstText : nullptr;
+  const bool decoded =
+      Settings.InternalDecoder && DecodeWithInternal(index_, tempOut_, Settings.UuePath, known);
+  prepared_.FirstText.reset();  // held no longer than the decoding
+  if (decoded) {
     // The decoder knows what it wrote: no look at the file again.
     size_ = DecodedBytes;
     if (size_ > 0) {

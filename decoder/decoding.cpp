@@ -113,8 +113,14 @@ TPreparedSections PrepareSections(const std::string& sectionPath, const TIndexRe
   bool inForeign = false, inBlock = false;
   std::string foreignName;
 
+  // Read whole, once: the decoder takes the same text.
+  std::string text;
   platform::TextReader reader;
-  if (reader.Open(sectionPath, kScanBufSize) == platform::kDosOk) {
+  if (platform::ReadWholeFile(sectionPath, &text) == platform::kDosOk)
+    reader.OpenText(text);
+  else
+    reader.Open(sectionPath, kScanBufSize);
+  if (reader.IsOpen()) {
     std::string line;
     while (reader.ReadLine(&line)) {
       const std::string upper = UpperStr(line);
@@ -164,7 +170,10 @@ TPreparedSections PrepareSections(const std::string& sectionPath, const TIndexRe
   }
 
   // The base keeps the section file without the foreign code.
-  if (foreign > 0) RewriteSectionFile(sectionPath, kept);
+  if (foreign > 0)
+    RewriteSectionFile(sectionPath, kept);
+  else if (!text.empty())
+    result.FirstText = TSectionText{sectionPath, std::move(text)};
 
   if (index.CommentFlag) description.clear();
   if (description.empty() && Settings.FieldsGiven) AppendFieldLines(index, choices, description);
@@ -195,7 +204,7 @@ void EraseReplacedFile(const std::string& dest, const std::string& name,
 }
 
 bool DecodeWithInternal(const TIndexRecord& index, const std::string& tempOut,
-                        const std::string& uuePath) {
+                        const std::string& uuePath, const TSectionText* known) {
   DecodedBytes = 0;
   DecodedCrc = 0;
   const size_t count = index.Sections.size();
@@ -213,7 +222,9 @@ bool DecodeWithInternal(const TIndexRecord& index, const std::string& tempOut,
     if (!section) break;
     const std::string path = uuePath + section->FileName;
     // The open tells whether the file is there; only a failed one asks more.
-    if (decoder->Section(path) != platform::kDosOk && !platform::FileExists(path)) {
+    if (known && path == known->Path)
+      decoder->SectionText(known->Text);
+    else if (decoder->Section(path) != platform::kDosOk && !platform::FileExists(path)) {
       WriteColored("File not found: " + path + "\r\n", kColorError);
       LogLine("File not found: " + path, kLogPlus);
       out->Close();
