@@ -382,8 +382,8 @@ namespace {
 
 using uudecoder_detail::DecodedOutput;
 
-int DecodeText(BlockLines& reader, DecodedOutput& decoded, UuDecodeCheck& check,
-               const UuDecodeOptions& options);
+void DecodeText(BlockLines& reader, DecodedOutput& decoded, UuDecodeCheck& check,
+                const UuDecodeOptions& options);
 
 void StartPart(UuDecodeCheck& check) { check.PartSize = 0; }
 
@@ -430,8 +430,8 @@ const UuDecodeCheck& UuFileDecoder::Check() {
 namespace {
 
 // Decodes the text of one section file.
-int DecodeText(BlockLines& reader, DecodedOutput& decoded, UuDecodeCheck& check,
-               const UuDecodeOptions& options) {
+void DecodeText(BlockLines& reader, DecodedOutput& decoded, UuDecodeCheck& check,
+                const UuDecodeOptions& options) {
   bool inData = options.StartInData;
   bool partDone = false, gotBackquote = false, gotSum = false;
   std::string_view raw;
@@ -500,7 +500,6 @@ int DecodeText(BlockLines& reader, DecodedOutput& decoded, UuDecodeCheck& check,
   } else if (gotBackquote && !gotSum) {
     check.FileOk = true;
   }
-  return reader.Error();
 }
 
 }  // namespace
