@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr size_t kBlockSize = 8192;
+// Large reads: a search reads the whole base, a file CRC the whole file.
+constexpr size_t kBlockSize = 256 << 10;
 const char kBaseName[] = "veldrim.dup";
 const char kBackupName[] = "veldrim.dbk";
 const char kTempName[] = "$tmp$.dup";

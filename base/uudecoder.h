@@ -7,19 +7,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/stream.h"
 
 // The check record, zero-filled by the caller before the first section file
 // of a file and carried across the calls.
 struct UuDecodeCheck {
-  uint16_t PartSum = 0;      // running checksum of the current part's lines
   int32_t PartSize = 0;      // bytes of the current part: length + 1 per counted line
   uint16_t ExpPartSum = 0;   // from the last section sum line
   int32_t ExpPartSize = 0;
   uint16_t FileSum = 0;      // "sum -r" of every byte decoded so far
   int32_t FileSize = 0;      // bytes decoded so far
+  uint32_t FileCrc = 0;      // CRC-32 of every byte decoded so far
   uint16_t ExpFileSum = 0;   // from the last entire-file sum line
   int32_t ExpFileSize = 0;
   bool PartOk = false;       // the last section sum line's size matched PartSize
@@ -41,6 +43,35 @@ struct UuDecodeOptions {
 uint16_t SumR(uint16_t sum, const void* data, size_t len);
 
 // Decodes fileName into output, updating check. A file that can't be opened
-// (or fails while read) leaves FileOk false and writes nothing more.
-void DecodeSectionFile(const std::string& fileName, platform::BufStream& output,
-                       UuDecodeCheck& check, const UuDecodeOptions& options = {});
+// (or fails while read) leaves FileOk false and writes nothing more. The
+// DOS error of the open, kDosOk once the file was opened.
+int DecodeSectionFile(const std::string& fileName, platform::BufStream& output,
+                      UuDecodeCheck& check, const UuDecodeOptions& options = {});
+
+namespace uudecoder_detail {
+class DecodedOutput;
+}
+
+// One file decoded from its section files in order, as DecodeSectionFile
+// once per file with one output and one check record, but the sums of the
+// decoded bytes are taken on a thread of their own beside the decoding.
+class UuFileDecoder {
+ public:
+  UuFileDecoder(platform::BufStream& output, const UuDecodeOptions& options = {},
+                const UuDecodeCheck& start = {});
+  ~UuFileDecoder();
+  UuFileDecoder(const UuFileDecoder&) = delete;
+  UuFileDecoder& operator=(const UuFileDecoder&) = delete;
+
+  // Decodes one more section file; the DOS error of its open.
+  int Section(const std::string& fileName);
+  // The same for a section file whose text was read already.
+  void SectionText(std::string_view text);
+  // The check record, its sums over every byte decoded so far.
+  const UuDecodeCheck& Check();
+
+ private:
+  UuDecodeCheck check_;
+  UuDecodeOptions options_;
+  std::unique_ptr<uudecoder_detail::DecodedOutput> output_;
+};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/crc32.h"
 #include "platform/stream.h"
 #include "tests/testkit/testkit.h"
 
@@ -283,6 +284,76 @@ TEST_F(UuDecoderTest, SharutilsFilesSplitIntoSectionsDecodeExactly) {
     EXPECT_TRUE(out == data) << "decoded " << out.size() << " bytes";
     EXPECT_EQ(check.FileSum, expectedSum);
     EXPECT_EQ(check.FileSize, static_cast<int32_t>(size));
+    EXPECT_EQ(check.FileCrc, Crc32(data.data(), data.size()));
+    EXPECT_TRUE(check.FileOk);
+
+    // One decoder over all the section files, as decode runs it, agrees.
+    UuDecodeCheck whole;
+    {
+      platform::BufStream output(dir_ / "whole.out", platform::OpenMode::kCreate);
+      UuFileDecoder decoder(output);
+      for (const auto& name : names) EXPECT_EQ(decoder.Section(dir_ / name), platform::kDosOk);
+      whole = decoder.Check();
+      EXPECT_TRUE(output.Close());
+    }
+    EXPECT_TRUE(testkit::ReadFile(dir_ / "whole.out") == data);
+    EXPECT_EQ(whole.FileSum, check.FileSum);
+    EXPECT_EQ(whole.FileCrc, check.FileCrc);
+    EXPECT_EQ(whole.FileSize, check.FileSize);
+    EXPECT_EQ(whole.PartSize, check.PartSize);
+    EXPECT_EQ(whole.FileOk, check.FileOk);
+  }
+}
+
+// Text of exactly n bytes that is no uu-code: lines of x, then one short
+// line (a bare LF when one byte is left).
+std::string Filler(size_t n) {
+  std::string text;
+  for (; n >= 100; n -= 100) text += std::string(98, 'x') + "\r\n";
+  if (n == 1) text += "\n";
+  if (n >= 2) text += std::string(n - 2, 'x') + "\r\n";
+  return text;
+}
+
+TEST_F(UuDecoderTest, LinesAcrossTheReadBlocksDecodeAsWithinOne) {
+  // The decoder reads 256 KB at a time; whatever byte of the text the
+  // second block starts with, the text decodes as a small one does.
+  constexpr size_t kBlock = 256 << 10;
+  const std::string data = Pattern(4500, 13, 7);
+  std::vector<std::string> lines = {std::string(300, 'y'), "begin 644 x.bin"};
+  for (size_t i = 0; i < data.size(); i += 45) lines.push_back(EncodeLine(data.substr(i, 45)));
+  lines.push_back("`");
+  lines.push_back("end");
+  const std::string crlf = JoinLines(lines);
+  std::string lf, cr;
+  for (const auto& l : lines) lf += l + "\n", cr += l + "\r";
+
+  testkit::WriteFile(dir_ / "small.uue", crlf);
+  UuDecodeCheck small;
+  ASSERT_TRUE(DecodeFiles(dir_, {"small.uue"}, small) == data);
+  ASSERT_TRUE(small.FileOk);
+
+  const size_t firstData = crlf.find("\r\nM") + 2;  // the first data line
+  struct Case {
+    const char* name;
+    const std::string* text;
+    size_t atBlock;  // the byte of the text that starts the second block
+  } cases[] = {
+      {"between CR and LF", &crlf, firstData + 62},
+      {"at a line's start", &crlf, firstData + 63 * 5},
+      {"inside a data line", &crlf, firstData + 63 * 7 + 30},
+      {"inside a line of more than 255", &crlf, 150},
+      {"LF lines, inside a data line", &lf, lf.find("\nM") + 1 + 62 * 3 + 20},
+      {"CR lines, after a CR", &cr, cr.find("\rM") + 1 + 62 * 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testkit::WriteFile(dir_ / "big.uue", Filler(kBlock - c.atBlock) + *c.text);
+    UuDecodeCheck check;
+    EXPECT_TRUE(DecodeFiles(dir_, {"big.uue"}, check) == data);
+    EXPECT_EQ(check.FileSize, small.FileSize);
+    EXPECT_EQ(check.FileSum, small.FileSum);
+    EXPECT_EQ(check.PartSize, small.PartSize);
     EXPECT_TRUE(check.FileOk);
   }
 }

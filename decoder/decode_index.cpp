@@ -231,6 +231,7 @@ class IndexDecode {
   std::string overwriteTemp_;
   int64_t size_ = 0;
   bool decoderRan_ = false;
+  bool internalCrc_ = false;  // the internal decoder made tempOut_: DecodedCrc is its CRC
   bool isDupe_ = false, repacked_ = false;
   // What the dupe base is told once the file is placed.
   bool dupeChecked_ = false;
@@ -289,10 +290,16 @@ void IndexDecode::Run() {
 bool IndexDecode::Decode() {
   // Whatever lies under the output name from before is no decoder's work.
   if (!RemoveNamesakes(tempOut_)) return false;
-  if (Settings.InternalDecoder && DecodeWithInternal(index_, tempOut_, Settings.UuePath)) {
-    size_ = FileSizeOf(tempOut_);
+  const TSectionText* known = prepared_.FirstText ? &*prepared_.FirstText : nullptr;
+  const bool decoded =
+      Settings.InternalDecoder && DecodeWithInternal(index_, tempOut_, Settings.UuePath, known);
+  prepared_.FirstText.reset();  // held no longer than the decoding
+  if (decoded) {
+    // The decoder knows what it wrote: no look at the file again.
+    size_ = DecodedBytes;
     if (size_ > 0) {
       LogLine("INT: " + std::to_string(DecodedBytes) + "b, Ok!", kLogEquals);
+      internalCrc_ = true;
       return true;
     }
   }
@@ -321,7 +328,13 @@ void IndexDecode::DecodeFailed() {
 // Only asks: the dupe base learns of the file once it is in place.
 void IndexDecode::CheckDupeBase() {
   if (Settings.DupeCheck == kDupeCheckNo || DecoderOptions.NoDupeCheck || !DupeBase) return;
-  TDupeBase::FileCrc(tempOut_, dupeSize_, dupeCrc_);
+  if (internalCrc_) {
+    // Summed while it was written, the file needs no second read.
+    dupeSize_ = static_cast<int32_t>(static_cast<uint32_t>(size_));
+    dupeCrc_ = DecodedCrc;
+  } else {
+    TDupeBase::FileCrc(tempOut_, dupeSize_, dupeCrc_);
+  }
   if (dupeSize_ < 0) return;  // unreadable: never judged, never recorded
   nameCrc_ = TDupeBase::NameCrc(index_.FileName);
   dupeChecked_ = true;

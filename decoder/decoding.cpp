@@ -16,11 +16,13 @@
 #include "platform/stream.h"
 
 int64_t DecodedBytes = 0;
+uint32_t DecodedCrc = 0;
 
 namespace {
 
 constexpr size_t kScanBufSize = 16384;
-constexpr size_t kDecodeBufSize = 32768;
+// Large writes: the decoded file goes out in a few pieces.
+constexpr size_t kDecodeBufSize = 1 << 20;
 constexpr size_t kMergeBufSize = 8192;
 constexpr size_t kPieceWidth = 40;
 constexpr const char* kScanTempName = "tmp_sect.tmp";
@@ -111,8 +113,14 @@ TPreparedSections PrepareSections(const std::string& sectionPath, const TIndexRe
   bool inForeign = false, inBlock = false;
   std::string foreignName;
 
+  // Read whole, once: the decoder takes the same text.
+  std::string text;
   platform::TextReader reader;
-  if (reader.Open(sectionPath, kScanBufSize) == platform::kDosOk) {
+  if (platform::ReadWholeFile(sectionPath, &text) == platform::kDosOk)
+    reader.OpenText(text);
+  else
+    reader.Open(sectionPath, kScanBufSize);
+  if (reader.IsOpen()) {
     std::string line;
     while (reader.ReadLine(&line)) {
       const std::string upper = UpperStr(line);
@@ -162,7 +170,10 @@ TPreparedSections PrepareSections(const std::string& sectionPath, const TIndexRe
   }
 
   // The base keeps the section file without the foreign code.
-  if (foreign > 0) RewriteSectionFile(sectionPath, kept);
+  if (foreign > 0)
+    RewriteSectionFile(sectionPath, kept);
+  else if (!text.empty())
+    result.FirstText = TSectionText{sectionPath, std::move(text)};
 
   if (index.CommentFlag) description.clear();
   if (description.empty() && Settings.FieldsGiven) AppendFieldLines(index, choices, description);
@@ -194,32 +205,38 @@ void EraseReplacedFile(const std::string& dest, const std::string& name,
 }
 
 bool DecodeWithInternal(const TIndexRecord& index, const std::string& tempOut,
-                        const std::string& uuePath) {
-  UuDecodeCheck check{};
+                        const std::string& uuePath, const TSectionText* known) {
   DecodedBytes = 0;
+  DecodedCrc = 0;
   const size_t count = index.Sections.size();
   bool ok = RemoveNamesakes(tempOut);  // a leftover or a link is removed, never followed
   std::unique_ptr<platform::BufStream> out;
+  std::unique_ptr<UuFileDecoder> decoder;
   if (ok) {
     out = std::make_unique<platform::BufStream>(tempOut, platform::OpenMode::kCreateNew,
                                                 kDecodeBufSize);
     ok = out->Ok();
+    decoder = std::make_unique<UuFileDecoder>(*out);
   }
   for (size_t i = 1; ok && i <= count; ++i) {
     const TSectionRecord* section = index.FindSection(static_cast<uint16_t>(i));
     if (!section) break;
     const std::string path = uuePath + section->FileName;
-    if (!platform::FileExists(path)) {
+    // The open tells whether the file is there; only a failed one asks more.
+    if (known && path == known->Path)
+      decoder->SectionText(known->Text);
+    else if (decoder->Section(path) != platform::kDosOk && !platform::FileExists(path)) {
       WriteColored("File not found: " + path + "\r\n", kColorError);
       LogLine("File not found: " + path, kLogPlus);
       out->Close();
       EraseIfExists(tempOut);
       return false;
     }
-    DecodeSectionFile(path, *out, check);
     ok = out->Ok();
     WriteMsg("\rSection [" + std::to_string(i) + "/" + std::to_string(count) + "]");
   }
+  UuDecodeCheck check{};
+  if (decoder) check = decoder->Check();  // every byte summed and written
   if (out) {
     if (ok) DecodedBytes = out->GetSize();
     ok = out->Close() && ok;
@@ -227,6 +244,7 @@ bool DecodeWithInternal(const TIndexRecord& index, const std::string& tempOut,
 
   WriteColored("\rInternal decoder reports: ", kColorNormal);
   if (ok && check.FileOk) {
+    DecodedCrc = check.FileCrc;
     WriteColored(std::to_string(count) + " section(s) decoded Ok\r\n", kColorBanner);
     return true;
   }

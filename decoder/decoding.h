@@ -5,11 +5,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/index_record.h"
 #include "decoder/file_choices.h"
+
+// A section file's whole text, read once for the description scan and
+// handed on to the internal decoder, which then doesn't read the file again.
+struct TSectionText {
+  std::string Path;
+  std::string Text;
+};
 
 // What the description scan hands back.
 struct TPreparedSections {
@@ -17,6 +25,8 @@ struct TPreparedSections {
   // The names of the REPLACES lines, in order: the caller erases them with
   // EraseReplacedFile once the new file is in place.
   std::vector<std::string> Replaces;
+  // The scanned file's text, when it was read whole and left as it was.
+  std::optional<TSectionText> FirstText;
 };
 
 // Scans the first section file (sectionPath) for the description block,
@@ -34,14 +44,17 @@ TPreparedSections PrepareSections(const std::string& sectionPath, const TIndexRe
 void EraseReplacedFile(const std::string& dest, const std::string& name,
                        const std::string& keep);
 
-// Bytes the internal decoder wrote in its latest run.
+// Bytes the internal decoder wrote in its latest run, and their CRC-32
+// (as TDupeBase::FileCrc gives it) when that run succeeded.
 extern int64_t DecodedBytes;
+extern uint32_t DecodedCrc;
 
 // Decodes every section file of the index (found in uuePath) into tempOut
 // with the internal uudecoder. True when the whole file decoded and its
-// check passed; on failure no tempOut is left.
+// check passed; on failure no tempOut is left. A section file whose path is
+// known's is decoded from known's text.
 bool DecodeWithInternal(const TIndexRecord& index, const std::string& tempOut,
-                        const std::string& uuePath);
+                        const std::string& uuePath, const TSectionText* known = nullptr);
 
 // True when every section file of the index is in UUE_PATH; the first one
 // missing is logged.

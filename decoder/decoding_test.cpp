@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/crc32.h"
 #include "common/program.h"
 #include "decoder/decode_test_fixture.h"
 
@@ -156,10 +157,17 @@ TEST_F(DecodeTest, ForeignBlocksGolden) {
     ASSERT_TRUE(index);
     const Lines stored = SplitLines(ReadUue("0000_1.UUE"));
     const Lines header(stored.begin(), stored.begin() + 9);
-    PrepareSections(UuePath("0000_1.UUE"), *index, FileChoices);
+    const TPreparedSections prepared = PrepareSections(UuePath("0000_1.UUE"), *index, FileChoices);
     EXPECT_EQ(SplitLines(ReadUue("0000_1.UUE")), Concat({header, c.expected, {""}}));
     EXPECT_EQ(UueFiles(), (Lines{"0000_1.UUE", SetExtension(c.name, "j00")}));
-    ASSERT_TRUE(DecodeWithInternal(*index, TempOut(c.name), Settings.UuePath));
+    // The text the scan read goes to the decoder, unless the scan rewrote it.
+    const TSectionText* known = prepared.FirstText ? &*prepared.FirstText : nullptr;
+    EXPECT_EQ(known != nullptr, c.expected == c.body);
+    if (known) {
+      EXPECT_EQ(known->Text, ReadUue("0000_1.UUE"));
+      std::filesystem::remove(UuePath("0000_1.UUE"));  // the file is not read again
+    }
+    ASSERT_TRUE(DecodeWithInternal(*index, TempOut(c.name), Settings.UuePath, known));
     EXPECT_TRUE(testkit::ReadFile(TempOut(c.name)) == own) << "not the bytes posted";
   }
 }
@@ -204,6 +212,7 @@ TEST_F(DecodeTest, InternalDecodesUuencodeOutput) {
     ASSERT_TRUE(DecodeWithInternal(*index, TempOut("FOO.BIN"), Settings.UuePath));
     EXPECT_TRUE(testkit::ReadFile(TempOut("FOO.BIN")) == data) << "not the bytes posted";
     EXPECT_EQ(DecodedBytes, static_cast<int64_t>(c.size));
+    EXPECT_EQ(DecodedCrc, Crc32(data.data(), data.size()));  // what the dupe check takes
     std::string progress;
     for (int i = 1; i <= c.sections; ++i)
       progress += "\rSection [" + std::to_string(i) + "/" + std::to_string(c.sections) + "]";

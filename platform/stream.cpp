@@ -274,6 +274,16 @@ int TextReader::Open(const std::string& path, size_t bufSize, OpenMode mode) {
   return kDosOk;
 }
 
+void TextReader::OpenText(std::string_view text) {
+  Close();
+  error_ = kDosOk;
+  buf_.assign(text.begin(), text.end());
+  pos_ = 0;
+  len_ = buf_.size();
+  eof_ = true;  // nothing lies past the text
+  inMemory_ = true;
+}
+
 int TextReader::Fill() {
   pos_ = len_ = 0;
   if (eof_ || !file_) return 0;
@@ -291,7 +301,7 @@ int TextReader::Fill() {
 
 bool TextReader::ReadLine(std::string* line, size_t maxLen) {
   line->clear();
-  if (!file_) return false;
+  if (!IsOpen()) return false;
   if (pos_ == len_ && Fill() == 0) return false;
   if (buf_[pos_] == '\x1A') {
     eof_ = true;
@@ -324,7 +334,7 @@ bool TextReader::ReadLine(std::string* line, size_t maxLen) {
 }
 
 bool TextReader::Eof() {
-  if (!file_) return true;
+  if (!IsOpen()) return true;
   if (pos_ == len_ && Fill() == 0) return true;
   return buf_[pos_] == '\x1A';
 }
@@ -332,6 +342,7 @@ bool TextReader::Eof() {
 void TextReader::Close() {
   if (file_) file_->Close();
   file_.reset();
+  inMemory_ = false;
   pos_ = len_ = 0;
   eof_ = false;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/env.h"
@@ -80,7 +81,9 @@ class TextReader {
  public:
   int Open(const std::string& path, size_t bufSize = 8192,
            OpenMode mode = OpenMode::kRead);  // DOS error
-  bool IsOpen() const { return file_ != nullptr; }
+  // Reads the lines of a text already in memory, as from a file of it.
+  void OpenText(std::string_view text);
+  bool IsOpen() const { return file_ != nullptr || inMemory_; }
   // False at the end of the file (no line read).
   bool ReadLine(std::string* line, size_t maxLen = 255);
   bool Eof();
@@ -93,6 +96,7 @@ class TextReader {
   std::vector<char> buf_;
   size_t pos_ = 0, len_ = 0;
   bool eof_ = false;
+  bool inMemory_ = false;  // buf_ holds the whole text
   int error_ = 0;
 };
 

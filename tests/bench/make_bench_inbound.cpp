@@ -12,7 +12,6 @@
 //       and each posted file's uu-code as one clean file in <clean dir>
 //   make_bench_inbound dupes <file> <count>
 //       a dupe base of <count> records of files never posted
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -137,8 +136,8 @@ int MakeBase(const std::string& dir, unsigned count) {
 
 int MakeDecodeInbound(const std::string& dir, const std::string& cleanDir, unsigned megabytes) {
   std::mt19937 random(20261130);
-  // Sizes spread evenly on a log scale: a few hundred files, most small.
-  std::uniform_real_distribution<double> logSize(std::log(100 << 10), std::log(5 << 20));
+  // Sizes spread evenly: about 120 files in 300 MB.
+  std::uniform_int_distribution<size_t> fileSize(100 << 10, 5 << 20);
   std::uniform_int_distribution<size_t> sectionLines(300, 1000);
   const size_t want = static_cast<size_t>(megabytes) << 20;
   size_t bytes = 0;
@@ -147,7 +146,7 @@ int MakeDecodeInbound(const std::string& dir, const std::string& cleanDir, unsig
   PktBuilder& pkt = out.pkt;
   while (bytes < want) {
     const std::string name = "FILE" + std::to_string(files) + ".BIN";
-    const std::string data = poster::SampleData(static_cast<size_t>(std::exp(logSize(random))), 7000 + files);
+    const std::string data = poster::SampleData(fileSize(random), 7000 + files);
     auto posted = poster::PostFile(name, data, sectionLines(random));
     for (size_t s = 0; s < posted.size(); ++s) {
       pkt.Message(Message("BENCH.FILES", name + " [" + std::to_string(s + 1) + "]", posted[s],
