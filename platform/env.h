@@ -174,6 +174,8 @@ Env* HostEnv();
 //   VELDRIM_TEST_DISKFULL=N                    writes fail with ENOSPC after N bytes
 //   VELDRIM_TEST_SYNC_APPEND="<packet>=<file>" the first sync appends file's
 //                                              bytes to the packet (a late writer)
+//   VELDRIM_TEST_POWERCUT="<n>|<world>|<shadow>[|one]" the power goes at
+//                                              the n-th change (FaultEnv::PowerCut)
 // Called once at the start of every main.
 void InstallTestHooksFromEnvironment(const std::string& argv0);
 
