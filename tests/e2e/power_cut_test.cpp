@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "base/base_lock.h"
 #include "base/uudecoder.h"
@@ -66,10 +67,13 @@ std::string DecodedFromBase(const std::string& base, const std::string& file,
 
 // Runs the program over a world laid as start, with the power cut at its
 // k-th change for k = 1, 2, ... until a run ends by itself; after each cut
-// world holds what was on disk and check(k) looks at it. The number of cuts.
+// world holds what was on disk and check(k) looks at it, once for each
+// state the disk was left in (the runs are the same, their clock fixed).
+// The number of cuts; *states (when given) the number of those states.
 int SweepPowerCuts(const std::string& world, const std::string& start, bool oneFileSystem,
                    const std::function<testkit::ProcResult(const std::string& hook)>& run,
-                   const std::function<void(int k)>& check) {
+                   const std::function<void(int k)>& check, int* states = nullptr) {
+  std::set<std::string> seen;
   int k = 1;
   for (;; ++k) {
     if (k > 2000) {
@@ -86,10 +90,15 @@ int SweepPowerCuts(const std::string& world, const std::string& start, bool oneF
       break;
     }
     CopyInto(shadow.path(), world);
+    std::string state;
+    for (const auto& [path, bytes] : e2e::Snapshot(world))
+      state += path + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
+    if (!seen.insert(state).second) continue;
     SCOPED_TRACE("power cut at change " + std::to_string(k));
     check(k);
     if (::testing::Test::HasFatalFailure()) break;
   }
+  if (states) *states = static_cast<int>(seen.size());
   return k - 1;
 }
 
@@ -172,7 +181,7 @@ class ScanWorld {
     }
   }
 
-  int Sweep(bool oneFileSystem) {
+  int Sweep(bool oneFileSystem, int* states) {
     return SweepPowerCuts(
         node_.Dir(), start_.path(), oneFileSystem,
         [&](const std::string& hook) { return node_.Scan({"-NoColor"}, {hook}); },
@@ -181,7 +190,8 @@ class ScanWorld {
           const auto again = node_.Scan();
           ASSERT_EQ(again.exitCode, 0) << again.out;
           CheckFinished();
-        });
+        },
+        states);
   }
 
   const e2e::Node& node() const { return node_; }
@@ -198,10 +208,12 @@ TEST(PowerCut, ScanThatRepacks) {
   // then on one: there a later packet's sync puts a replaced packet on disk.
   for (bool one : {false, true}) {
     SCOPED_TRACE(one ? "one file system" : "a file system each");
-    const int cuts = world.Sweep(one);
+    int states = 0;
+    const int cuts = world.Sweep(one, &states);
     EXPECT_GT(cuts, 30);
-    std::printf("power cuts swept over scan (%s): %d\n", one ? "one file system" : "each its own",
-                cuts);
+    EXPECT_GT(states, 2);
+    std::printf("power cuts swept over scan (%s): %d, %d states of the disk\n",
+                one ? "one file system" : "each its own", cuts, states);
   }
   // The run that was never cut leaves what the checks ask for.
   world.CheckFinished();
@@ -214,10 +226,13 @@ TEST(PowerCut, DecodeThatErasesSections) {
   DecodeNode node;
   node.ConfigureDecoder(
       {"ERASEAFTERDECODING YES", "UPDATEFILESBBS YES", "UPDATEDESCRIPTION YES", "LOGGING NORM"});
-  const std::vector<e2e::Posting> posted = {
-      {"alpha.bin", poster::SampleData(6000, 3), "FILES.UUE", 40},
-      {"beta.txt", "beta text\r\n"},
-      {"gamma.bin", poster::SampleData(2500, 4), "FILES.UUE", 30}};
+  // More files than one batch of erasures takes: the second batch's sync
+  // puts the first one's erasures on disk where the base shares a file
+  // system with the areas.
+  std::vector<e2e::Posting> posted = {{"alpha.bin", poster::SampleData(6000, 3), "FILES.UUE", 40},
+                                      {"gamma.bin", poster::SampleData(2500, 4), "FILES.UUE", 30}};
+  for (int i = 0; i < 32; ++i)
+    posted.push_back({"t" + std::to_string(i) + ".txt", "text " + std::to_string(i) + "\r\n"});
   ASSERT_EQ(node.PostAndScan(posted).exitCode, 0);
   for (const std::string& name : node.List("inbound")) fs::remove(node.Inbound() + name);
   testkit::TempDir start;
@@ -239,6 +254,7 @@ TEST(PowerCut, DecodeThatErasesSections) {
   };
   for (bool one : {false, true}) {
     SCOPED_TRACE(one ? "one file system" : "a file system each");
+    int states = 0;
     const int cuts = SweepPowerCuts(
         node.Dir(), start.path(), one,
         [&](const std::string& hook) { return node.Decode({"-Run", "-NoColor"}, {hook}); },
@@ -249,11 +265,14 @@ TEST(PowerCut, DecodeThatErasesSections) {
           const auto again = node.Decode({"-Run", "-NoColor"});
           ASSERT_EQ(again.exitCode, 0) << again.out;
           EXPECT_TRUE(e2e::BaseIsConsistent(node.Base()));
-          for (const auto& p : posted) EXPECT_TRUE(placed(p)) << p.name << " is not placed\n" << again.out;
-        });
-    EXPECT_GT(cuts, 10);
-    std::printf("power cuts swept over decode (%s): %d\n",
-                one ? "one file system" : "each its own", cuts);
+          for (const auto& p : posted)
+            EXPECT_TRUE(placed(p)) << p.name << " is not placed\n" << again.out;
+        },
+        &states);
+    EXPECT_GT(cuts, 100);
+    EXPECT_GT(states, 2);
+    std::printf("power cuts swept over decode (%s): %d, %d states of the disk\n",
+                one ? "one file system" : "each its own", cuts, states);
   }
 }
 
