@@ -525,6 +525,43 @@ TEST(DecodeIndexTest, ErasuresWaitForOneSyncOfTheBatch) {
   }
 }
 
+// An ignored dupe and a bad output kept in TEMPORARYBADPATH let their base
+// go with the batch too: what they leave the data to (the file placed
+// before, perhaps in this very batch; the kept copy) is on disk first.
+TEST(DecodeIndexTest, IgnoredDupesAndKeptBadOutputsWaitForTheBatch) {
+  struct Case {
+    const char* name;
+    std::string config;
+    std::function<void(Node&)> prepare;
+  };
+  const Case cases[] = {
+      {"dupe, IGNORE", "ERASEAFTERDECODING YES\nDUPECHECK IGNORE\n",
+       [](Node& n) {
+         DecodedBefore(n);
+         n.Post("FOO.BIN", kContent);
+       }},
+      {"bad output kept",
+       "INTERNALDECODER NO\nERASEBADDECODED YES\nCREATEDIRS YES\nTEMPORARYBADPATH {D}tbad\n",
+       [](Node& n) {
+         PostOptions o;
+         o.noEnd = true;
+         n.Post("FOO.BIN", kContent, o);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Node node(c.config);
+    c.prepare(node);
+    ASSERT_EQ(node.Indexes().size(), 1u);
+    TErasureBatch batch;
+    node.Decode();
+    EXPECT_EQ(node.Indexes().size(), 1u);  // waiting for the batch's sync
+    EXPECT_TRUE(node.Files("result").empty());
+    batch.End();
+    EXPECT_TRUE(node.Files("uue").empty());
+  }
+}
+
 // A full batch is handed over to be erased while the walk goes on; its
 // indexes count as waiting, and its texts follow, once the next batch is
 // handed over or the outermost scope ends.
