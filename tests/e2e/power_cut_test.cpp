@@ -70,9 +70,11 @@ std::string DecodedFromBase(const std::string& base, const std::string& file,
 // world holds what was on disk and check(k) looks at it, once for each
 // state the disk was left in (the runs are the same, their clock fixed).
 // The number of cuts; *states (when given) the number of those states.
+// kept: a kill instead, every change before the k-th stays.
 int SweepPowerCuts(const std::string& world, const std::string& start, bool oneFileSystem,
                    const std::function<testkit::ProcResult(const std::string& hook)>& run,
-                   const std::function<void(int k)>& check, int* states = nullptr) {
+                   const std::function<void(int k)>& check, int* states = nullptr,
+                   bool kept = false) {
   std::set<std::string> seen;
   int k = 1;
   for (;; ++k) {
@@ -89,7 +91,7 @@ int SweepPowerCuts(const std::string& world, const std::string& start, bool oneF
       EXPECT_EQ(r.exitCode, 0) << r.out;
       break;
     }
-    CopyInto(shadow.path(), world);
+    if (!kept) CopyInto(shadow.path(), world);
     std::string state;
     for (const auto& [path, bytes] : e2e::Snapshot(world))
       state += path + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
@@ -117,11 +119,12 @@ void Echo(testkit::PktBuilder& b, const std::string& serial, const std::vector<s
 // A base that holds a file and the first section of another; three packets
 // bring the rest of it, a new file across two packets, a file in one
 // message, talk to keep and a packet of nothing but sections (erased once
-// repacked).
+// repacked). Repacked, or with DELETEAFTERSCAN erased whole.
 class ScanWorld {
  public:
-  ScanWorld() {
-    node_.Configure({"ENABLEREPACK YES", "CREATEBACKUP NO", "LOGGING NORM"});
+  explicit ScanWorld(bool deleteAfterScan) : deleteAfterScan_(deleteAfterScan) {
+    node_.Configure({deleteAfterScan ? "DELETEAFTERSCAN YES" : "ENABLEREPACK YES",
+                     "CREATEBACKUP NO", "LOGGING NORM"});
     files_ = {{"ONE.TXT", "one small file\r\n"},
               {"TWO.BIN", poster::SampleData(3000, 7)},
               {"THREE.BIN", poster::SampleData(1500, 8)},
@@ -152,15 +155,14 @@ class ScanWorld {
   }
   static std::string Marker(int i) { return "marker-" + std::to_string(i) + "."; }
 
-  // The state after a cut: the indexes name whole files, and a packet is
-  // either as it came or holds nothing but its talk.
+  // The state after a cut: the indexes name whole files.
   void CheckCut() const {
     EXPECT_TRUE(IndexesNameWholeFiles(node_.Base()));
   }
 
   // After the run that follows: every file whole in the base, every talk
-  // message in the inbound once, no section file without its index, the
-  // journal empty.
+  // message in the inbound once (unless the packets go whole), no section
+  // file without its index, the journal empty.
   void CheckFinished() const {
     EXPECT_TRUE(e2e::BaseIsConsistent(node_.Base()));
     EXPECT_EQ(ReadFile(node_.Base() + kBaseLockName), "");
@@ -172,7 +174,7 @@ class ScanWorld {
       EXPECT_FALSE(e2e::IsTemporaryName(name)) << name;
       inbound += ReadFile(node_.Inbound() + name);
     }
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < (deleteAfterScan_ ? 0 : 2); ++i) {
       size_t count = 0;
       for (size_t at = inbound.find(Marker(i)); at != std::string::npos;
            at = inbound.find(Marker(i), at + 1))
@@ -181,42 +183,59 @@ class ScanWorld {
     }
   }
 
-  int Sweep(bool oneFileSystem, int* states) {
+  int Sweep(bool oneFileSystem, int* states, bool kept = false) {
     return SweepPowerCuts(
         node_.Dir(), start_.path(), oneFileSystem,
         [&](const std::string& hook) { return node_.Scan({"-NoColor"}, {hook}); },
         [&](int) {
-          CheckCut();
+          // A killed run may leave a new index half-written: the journal
+          // names it for the next run to remove.
+          if (!kept) CheckCut();
           const auto again = node_.Scan();
           ASSERT_EQ(again.exitCode, 0) << again.out;
           CheckFinished();
         },
-        states);
+        states, kept);
   }
 
   const e2e::Node& node() const { return node_; }
 
  private:
+  bool deleteAfterScan_;
   e2e::Node node_;
   testkit::TempDir start_;
   std::vector<PostedFile> files_;
 };
 
-TEST(PowerCut, ScanThatRepacks) {
-  ScanWorld world;
-  // The inbound, the base and the bad folder on file systems of their own,
-  // then on one: there a later packet's sync puts a replaced packet on disk.
-  for (bool one : {false, true}) {
-    SCOPED_TRACE(one ? "one file system" : "a file system each");
-    int states = 0;
-    const int cuts = world.Sweep(one, &states);
-    EXPECT_GT(cuts, 30);
-    EXPECT_GT(states, 2);
-    std::printf("power cuts swept over scan (%s): %d, %d states of the disk\n",
-                one ? "one file system" : "each its own", cuts, states);
+TEST(PowerCut, ScanThatRepacksOrErasesPackets) {
+  for (bool erase : {false, true}) {
+    SCOPED_TRACE(erase ? "DELETEAFTERSCAN" : "ENABLEREPACK");
+    ScanWorld world(erase);
+    // The inbound, the base and the bad folder on file systems of their
+    // own, then on one: there a later packet's sync puts a replaced or
+    // erased packet on disk.
+    for (bool one : {false, true}) {
+      SCOPED_TRACE(one ? "one file system" : "a file system each");
+      int states = 0;
+      const int cuts = world.Sweep(one, &states);
+      EXPECT_GT(cuts, 30);
+      EXPECT_GT(states, 2);
+      std::printf("power cuts swept over scan (%s, %s): %d, %d states of the disk\n",
+                  erase ? "erasing" : "repacking", one ? "one file system" : "each its own",
+                  cuts, states);
+    }
+    // The run that was never cut leaves what the checks ask for.
+    world.CheckFinished();
   }
-  // The run that was never cut leaves what the checks ask for.
-  world.CheckFinished();
+}
+
+// The same scan killed at each change instead: the disk keeps all it did.
+TEST(PowerCut, ScanKilledAtEveryChange) {
+  ScanWorld world(false);
+  int states = 0;
+  const int cuts = world.Sweep(false, &states, true);
+  EXPECT_GT(cuts, 30);
+  std::printf("kills swept over scan: %d, %d states\n", cuts, states);
 }
 
 // A base of complete files decoded with ERASEAFTERDECODING: a file whose
