@@ -239,8 +239,8 @@ void FaultEnv::NoteShadowInodes(const std::string& rel) {
     return;
   }
   shadowInode_[rel] = InodeOf(top.string());
-  for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(top, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     shadowInode_[fs::relative(it->path(), world_, ec).string()] = InodeOf(it->path().string());
   }
 }

@@ -241,16 +241,14 @@ TEST(PowerCut, ScanKilledAtEveryChange) {
 // A base of complete files decoded with ERASEAFTERDECODING: a file whose
 // sections went is whole in its area with its FILES.BBS and DESCRIPT.ION
 // entries; one whose sections stay decodes again.
-TEST(PowerCut, DecodeThatErasesSections) {
+void SweepDecode(bool one) {
   DecodeNode node;
   node.ConfigureDecoder(
       {"ERASEAFTERDECODING YES", "UPDATEFILESBBS YES", "UPDATEDESCRIPTION YES", "LOGGING NORM"});
-  // More files than one batch of erasures takes: the second batch's sync
-  // puts the first one's erasures on disk where the base shares a file
-  // system with the areas.
+  // More files than one batch of erasures takes (32).
   std::vector<e2e::Posting> posted = {{"alpha.bin", poster::SampleData(6000, 3), "FILES.UUE", 40},
                                       {"gamma.bin", poster::SampleData(2500, 4), "FILES.UUE", 30}};
-  for (int i = 0; i < 32; ++i)
+  for (int i = 0; i < 31; ++i)
     posted.push_back({"t" + std::to_string(i) + ".txt", "text " + std::to_string(i) + "\r\n"});
   ASSERT_EQ(node.PostAndScan(posted).exitCode, 0);
   for (const std::string& name : node.List("inbound")) fs::remove(node.Inbound() + name);
@@ -271,28 +269,30 @@ TEST(PowerCut, DecodeThatErasesSections) {
     return testkit::Exists(path) && ReadFile(path) == p.data && listed("FILES.BBS", p.name) &&
            listed("DESCRIPT.ION", p.name);
   };
-  for (bool one : {false, true}) {
-    SCOPED_TRACE(one ? "one file system" : "a file system each");
-    int states = 0;
-    const int cuts = SweepPowerCuts(
-        node.Dir(), start.path(), one,
-        [&](const std::string& hook) { return node.Decode({"-Run", "-NoColor"}, {hook}); },
-        [&](int) {
-          EXPECT_TRUE(IndexesNameWholeFiles(node.Base()));
-          for (const auto& p : posted)
-            EXPECT_TRUE(inBase(p) || placed(p)) << p.name << " is neither in the base nor placed";
-          const auto again = node.Decode({"-Run", "-NoColor"});
-          ASSERT_EQ(again.exitCode, 0) << again.out;
-          EXPECT_TRUE(e2e::BaseIsConsistent(node.Base()));
-          for (const auto& p : posted)
-            EXPECT_TRUE(placed(p)) << p.name << " is not placed\n" << again.out;
-        },
-        &states);
-    EXPECT_GT(cuts, 100);
-    EXPECT_GT(states, 2);
-    std::printf("power cuts swept over decode (%s): %d, %d states of the disk\n",
-                one ? "one file system" : "each its own", cuts, states);
-  }
+  int states = 0;
+  const int cuts = SweepPowerCuts(
+      node.Dir(), start.path(), one,
+      [&](const std::string& hook) { return node.Decode({"-Run", "-NoColor"}, {hook}); },
+      [&](int) {
+        EXPECT_TRUE(IndexesNameWholeFiles(node.Base()));
+        for (const auto& p : posted)
+          EXPECT_TRUE(inBase(p) || placed(p)) << p.name << " is neither in the base nor placed";
+        const auto again = node.Decode({"-Run", "-NoColor"});
+        ASSERT_EQ(again.exitCode, 0) << again.out;
+        EXPECT_TRUE(e2e::BaseIsConsistent(node.Base()));
+        for (const auto& p : posted)
+          EXPECT_TRUE(placed(p)) << p.name << " is not placed\n" << again.out;
+      },
+      &states);
+  EXPECT_GT(cuts, 100);
+  EXPECT_GT(states, 2);
+  std::printf("power cuts swept over decode (%s): %d, %d states of the disk\n",
+              one ? "one file system" : "each its own", cuts, states);
 }
+
+TEST(PowerCut, DecodeThatErasesSectionsAreasApartFromTheBase) { SweepDecode(false); }
+
+// Here a later batch's sync puts the erasures of the one before on disk.
+TEST(PowerCut, DecodeThatErasesSectionsOnOneFileSystem) { SweepDecode(true); }
 
 }  // namespace
