@@ -128,16 +128,19 @@ int FaultEnv::Erase(const std::string& path) {
 }
 
 int FaultEnv::Rename(const std::string& from, const std::string& to) {
+  if (!SameFileSystem(from, to)) return kDosNotSameDevice;
   if (!Step() || ShouldFail(FaultOp::kRename)) return kDosAccessDenied;
   return target()->Rename(from, to);
 }
 
 int FaultEnv::Replace(const std::string& from, const std::string& to) {
+  if (!SameFileSystem(from, to)) return kDosNotSameDevice;
   if (!Step() || ShouldFail(FaultOp::kReplace)) return kDosAccessDenied;
   return target()->Replace(from, to);
 }
 
 int FaultEnv::Link(const std::string& from, const std::string& to) {
+  if (!SameFileSystem(from, to)) return kDosNotSameDevice;
   if (!Step() || ShouldFail(FaultOp::kLink)) return kDosAccessDenied;
   return target()->Link(from, to);
 }
@@ -171,8 +174,7 @@ int FaultEnv::SyncFileSystems(const std::vector<std::string>& paths) {
   if (rc != kDosOk || world_.empty()) return rc;
   std::set<std::string> done;
   for (const std::string& path : paths) {
-    std::string rel = WorldRel(target()->HostPath(path));
-    if (rel.empty()) continue;
+    if (WorldRel(target()->HostPath(path)).empty()) continue;
     if (oneFileSystem_) {
       Mirror("");
       std::error_code ec;
@@ -180,13 +182,25 @@ int FaultEnv::SyncFileSystems(const std::vector<std::string>& paths) {
         if (e.is_directory() && !e.is_symlink()) Mirror(e.path().filename().string());
       break;
     }
-    // The entry of world the path lies in, when it is a directory.
-    std::string first = rel == "." ? "" : fs::path(rel).begin()->string();
-    std::error_code ec;
-    if (!first.empty() && !fs::is_directory(fs::path(world_) / first, ec)) first.clear();
-    if (done.insert(first).second) Mirror(first);
+    const std::string fs = FileSystemOf(path);
+    if (done.insert(fs).second) Mirror(fs);
   }
   return rc;
+}
+
+std::string FaultEnv::FileSystemOf(const std::string& path) {
+  const std::string rel = WorldRel(target()->HostPath(path));
+  if (rel.empty()) return "/";  // outside world
+  if (oneFileSystem_ || rel == ".") return "";
+  // The entry of world the path lies in, when it is a directory.
+  std::string first = fs::path(rel).begin()->string();
+  std::error_code ec;
+  if (!fs::is_directory(fs::path(world_) / first, ec)) first.clear();
+  return first;
+}
+
+bool FaultEnv::SameFileSystem(const std::string& a, const std::string& b) {
+  return world_.empty() || FileSystemOf(a) == FileSystemOf(b);
 }
 
 void FaultEnv::PowerCut(const std::string& world, const std::string& shadow, int n,

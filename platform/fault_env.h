@@ -42,7 +42,8 @@ class FaultEnv : public EnvWrapper {
   // made before (nothing of world is on disk but that copy); the test puts
   // it in place of world and runs again. Each entry of world is a file
   // system of its own (a file right in world belongs to world's own), so
-  // no sync of one puts another on disk. What reaches the disk:
+  // no sync of one puts another on disk, and a rename or link between two
+  // fails with kDosNotSameDevice. What reaches the disk:
   // - SyncFileSystems: everything on the file systems of its paths, names
   //   and contents (a copy of their trees replaces theirs in shadow);
   // - File::Sync: the file's content, where its name already is on disk
@@ -92,6 +93,10 @@ class FaultEnv : public EnvWrapper {
 
   // The power cut (see PowerCut).
   std::string WorldRel(const std::string& hostPath) const;  // "" outside world, "." for world
+  // The file system of a path: "" for world's own files, an entry of world,
+  // or "/" outside world. Renames and links never cross file systems.
+  std::string FileSystemOf(const std::string& path);
+  bool SameFileSystem(const std::string& a, const std::string& b);
   void Mirror(const std::string& fs);  // fs: an entry of world, or "" for world's own files
   void NoteShadowInodes(const std::string& rel);
   std::string world_, shadow_;
