@@ -79,6 +79,13 @@ void DecodedBefore(Node& node) {
   LastDecodedList.clear();
 }
 
+// A file whose uu-code lacks its end: the external decoder fails on it.
+void PostWithoutEnd(Node& node) {
+  PostOptions o;
+  o.noEnd = true;
+  node.Post("FOO.BIN", kContent, o);
+}
+
 TEST(DecodeIndexTest, OutcomesOfOneIndex) {
   const std::vector<Outcome> cases = {
       {"invalid",
@@ -302,11 +309,7 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
        }},
       {"a decoder exit code, kept for later runs",
        "INTERNALDECODER NO\n",
-       [](Node& n) {
-         PostOptions o;
-         o.noEnd = true;
-         n.Post("FOO.BIN", kContent, o);
-       },
+       PostWithoutEnd,
        {"\r\nError running external decoder!\r\n"},
        {"! ", "Error running external decoder!", "Status updated!"},
        {1, 0, 1, 0, 0},
@@ -319,11 +322,7 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
        }},
       {"a decoder exit code, TEMPORARYBADPATH and ERASEBADDECODED",
        "INTERNALDECODER NO\nERASEBADDECODED YES\nCREATEDIRS YES\nTEMPORARYBADPATH {D}tbad\n",
-       [](Node& n) {
-         PostOptions o;
-         o.noEnd = true;
-         n.Post("FOO.BIN", kContent, o);
-       },
+       PostWithoutEnd,
        {"Error running external decoder!"},
        {"Error running external decoder!"},
        {1, 0, 1, 0, 0},
@@ -542,11 +541,7 @@ TEST(DecodeIndexTest, IgnoredDupesAndKeptBadOutputsWaitForTheBatch) {
        }},
       {"bad output kept",
        "INTERNALDECODER NO\nERASEBADDECODED YES\nCREATEDIRS YES\nTEMPORARYBADPATH {D}tbad\n",
-       [](Node& n) {
-         PostOptions o;
-         o.noEnd = true;
-         n.Post("FOO.BIN", kContent, o);
-       }},
+       PostWithoutEnd},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
