@@ -101,6 +101,8 @@ TEST(FaultEnvTest, PowerCutKeepsOnlyWhatWasSynced) {
   ASSERT_EQ(env.SyncFileSystems({world / "a/"}), kDosOk);  // 7: a only
   EXPECT_EQ(testkit::ReadFile(shadow / "a/fresh"), "f");
   EXPECT_FALSE(testkit::Exists(shadow / "b/other"));
+  // No rename between two file systems, and no change counted for it.
+  EXPECT_EQ(env.Rename(world / "a/fresh", world / "b/moved"), kDosNotSameDevice);
   ASSERT_EQ(env.Rename(world / "a/fresh", world / "a/moved"), kDosOk);  // 8
   EXPECT_TRUE(testkit::Exists(shadow / "a/fresh"));
   EXPECT_FALSE(env.CutOff());
