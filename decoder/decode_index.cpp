@@ -315,10 +315,12 @@ void IndexDecode::DecodeFailed() {
   LogLine("Error running external decoder!", kLogError);
   if (decoderRan_ && LastExitCode != 0) {
     index_.ErrorLevel = LastExitCode;
-    if (!Settings.TemporaryBadPath.empty())
-      CopyMoveFile(tempOut_, Settings.TemporaryBadPath + FileNamePart(tempOut_), true);
+    std::vector<std::string> kept;  // where the bad output is kept, to be on disk first
+    if (!Settings.TemporaryBadPath.empty() &&
+        CopyMoveFile(tempOut_, Settings.TemporaryBadPath + FileNamePart(tempOut_), true))
+      kept.push_back(Settings.TemporaryBadPath);
     if (Settings.EraseBadDecoded)
-      EraseIndexAndSections(index_);
+      EraseOnceOnDisk(index_, kept, 0, false);
     else
       UpdateIndexStatus(index_);
   }
@@ -562,9 +564,11 @@ bool IndexDecode::ReplacesItself() const {
                      [&](const std::string& name) { return SameName(FileNamePart(name), placed); });
 }
 
+// A dupe's sections go once the file it repeats is on disk: placed in this
+// run, that file may still wait for its batch's sync.
 void IndexDecode::EraseOrUpdate() {
   if (Settings.EraseAfterDecoding)
-    EraseIndexAndSections(index_);
+    EraseOnceOnDisk(index_, {dest_}, 0, false);
   else
     UpdateIndexStatus(index_);
 }

@@ -79,6 +79,13 @@ void DecodedBefore(Node& node) {
   LastDecodedList.clear();
 }
 
+// A file whose uu-code lacks its end: the external decoder fails on it.
+void PostWithoutEnd(Node& node) {
+  PostOptions o;
+  o.noEnd = true;
+  node.Post("FOO.BIN", kContent, o);
+}
+
 TEST(DecodeIndexTest, OutcomesOfOneIndex) {
   const std::vector<Outcome> cases = {
       {"invalid",
@@ -302,11 +309,7 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
        }},
       {"a decoder exit code, kept for later runs",
        "INTERNALDECODER NO\n",
-       [](Node& n) {
-         PostOptions o;
-         o.noEnd = true;
-         n.Post("FOO.BIN", kContent, o);
-       },
+       PostWithoutEnd,
        {"\r\nError running external decoder!\r\n"},
        {"! ", "Error running external decoder!", "Status updated!"},
        {1, 0, 1, 0, 0},
@@ -319,11 +322,7 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
        }},
       {"a decoder exit code, TEMPORARYBADPATH and ERASEBADDECODED",
        "INTERNALDECODER NO\nERASEBADDECODED YES\nCREATEDIRS YES\nTEMPORARYBADPATH {D}tbad\n",
-       [](Node& n) {
-         PostOptions o;
-         o.noEnd = true;
-         n.Post("FOO.BIN", kContent, o);
-       },
+       PostWithoutEnd,
        {"Error running external decoder!"},
        {"Error running external decoder!"},
        {1, 0, 1, 0, 0},
@@ -522,6 +521,39 @@ TEST(DecodeIndexTest, ErasuresWaitForOneSyncOfTheBatch) {
     EXPECT_EQ(node.env().out, "Erasing index and uue files...Ok\r\n");
     EXPECT_TRUE(node.Files("uue").empty());
     EXPECT_EQ(node.Files("result").size(), 1u);
+  }
+}
+
+// An ignored dupe and a bad output kept in TEMPORARYBADPATH let their base
+// go with the batch too: what they leave the data to (the file placed
+// before, perhaps in this very batch; the kept copy) is on disk first.
+TEST(DecodeIndexTest, IgnoredDupesAndKeptBadOutputsWaitForTheBatch) {
+  struct Case {
+    const char* name;
+    std::string config;
+    std::function<void(Node&)> prepare;
+  };
+  const Case cases[] = {
+      {"dupe, IGNORE", "ERASEAFTERDECODING YES\nDUPECHECK IGNORE\n",
+       [](Node& n) {
+         DecodedBefore(n);
+         n.Post("FOO.BIN", kContent);
+       }},
+      {"bad output kept",
+       "INTERNALDECODER NO\nERASEBADDECODED YES\nCREATEDIRS YES\nTEMPORARYBADPATH {D}tbad\n",
+       PostWithoutEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Node node(c.config);
+    c.prepare(node);
+    ASSERT_EQ(node.Indexes().size(), 1u);
+    TErasureBatch batch;
+    node.Decode();
+    EXPECT_EQ(node.Indexes().size(), 1u);  // waiting for the batch's sync
+    EXPECT_TRUE(node.Files("result").empty());
+    batch.End();
+    EXPECT_TRUE(node.Files("uue").empty());
   }
 }
 

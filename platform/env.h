@@ -179,6 +179,8 @@ Env* HostEnv();
 //                                              bytes to the packet (a late writer)
 //   VELDRIM_TEST_KILL="rename:MASK"            SIGKILL just before a rename onto
 //                                              a name matching MASK
+//   VELDRIM_TEST_POWERCUT="<n>|<world>|<shadow>[|one]" the power goes at
+//                                              the n-th change (FaultEnv::PowerCut)
 // Called once at the start of every main.
 void InstallTestHooksFromEnvironment(const std::string& argv0);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "tests/testkit/testkit.h"
 
@@ -72,6 +73,45 @@ TEST(FaultEnvTest, HooksFromTheEnvironment) {
   unsetenv("VELDRIM_TEST_FAULT");
   InstallTestHooksFromEnvironment("prog");  // nothing set: the host Env stays
   EXPECT_EQ(GetEnv(), HostEnv());
+}
+
+// What reaches the shadow copy: a file system's whole tree at its sync, a
+// file's content at its own sync only under a name already there; at the
+// cut the change asked for and every one after it fail.
+TEST(FaultEnvTest, PowerCutKeepsOnlyWhatWasSynced) {
+  testkit::TempDir world, shadow;
+  for (const char* sub : {"a", "b"}) std::filesystem::create_directories(world / sub);
+  testkit::WriteFile(world / "a/old", "old");
+  std::filesystem::copy(world.path(), shadow.path(), std::filesystem::copy_options::recursive);
+  FaultEnv env(HostEnv());
+  env.PowerCut(world.path(), shadow.path(), 9, false);
+  auto write = [&](const std::string& path, const std::string& text, bool sync) {
+    std::unique_ptr<File> f;
+    ASSERT_EQ(env.Open(path, OpenMode::kCreate, &f), kDosOk);  // 1 change
+    ASSERT_EQ(f->Write(text.data(), text.size()), kDosOk);     // 2
+    if (sync) {
+      ASSERT_EQ(f->Sync(), kDosOk);  // 3
+    }
+  };
+  write(world / "a/old", "new", true);   // changes 1-3: a name on disk, synced
+  write(world / "a/fresh", "f", true);   // 4-6: synced, but its name is not on disk
+  EXPECT_EQ(testkit::ReadFile(shadow / "a/old"), "new");
+  EXPECT_FALSE(testkit::Exists(shadow / "a/fresh"));
+  testkit::WriteFile(world / "b/other", "o");
+  ASSERT_EQ(env.SyncFileSystems({world / "a/"}), kDosOk);  // 7: a only
+  EXPECT_EQ(testkit::ReadFile(shadow / "a/fresh"), "f");
+  EXPECT_FALSE(testkit::Exists(shadow / "b/other"));
+  // No rename between two file systems, and no change counted for it.
+  EXPECT_EQ(env.Rename(world / "a/fresh", world / "b/moved"), kDosNotSameDevice);
+  ASSERT_EQ(env.Rename(world / "a/fresh", world / "a/moved"), kDosOk);  // 8
+  EXPECT_TRUE(testkit::Exists(shadow / "a/fresh"));
+  EXPECT_FALSE(env.CutOff());
+  EXPECT_EQ(env.Erase(world / "a/old"), kDosAccessDenied);  // 9: the cut
+  EXPECT_TRUE(env.CutOff());
+  EXPECT_EQ(env.SyncFileSystems({world / "b/"}), kDosWriteFault);
+  EXPECT_TRUE(testkit::Exists(world / "a/old"));
+  EXPECT_FALSE(testkit::Exists(shadow / "b/other"));
+  EXPECT_EQ(env.PowerCutSteps(), 9);
 }
 
 TEST(DosTimeTest, PackAndUnpack) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/fault_env.h"
 #include "platform/find.h"
@@ -109,7 +110,8 @@ void InstallTestHooksFromEnvironment(const std::string& argv0) {
   const char* fault = Var("VELDRIM_TEST_FAULT");
   const char* diskfull = Var("VELDRIM_TEST_DISKFULL");
   const char* lateWriter = Var("VELDRIM_TEST_SYNC_APPEND");
-  if (!clock && !freemem && !diskfree && !fault && !diskfull && !lateWriter) {
+  const char* powerCut = Var("VELDRIM_TEST_POWERCUT");
+  if (!clock && !freemem && !diskfree && !fault && !diskfull && !lateWriter && !powerCut) {
     InstallKillHook();
     return;
   }
@@ -131,6 +133,15 @@ void InstallTestHooksFromEnvironment(const std::string& argv0) {
     }
   }
   if (lateWriter) env->OnSync(LateWriter(lateWriter));
+  if (powerCut) {
+    // "<n>|<world>|<shadow>[|one]": the program exits at the n-th change.
+    std::vector<std::string> parts;
+    std::stringstream spec(powerCut);
+    for (std::string part; std::getline(spec, part, '|');) parts.push_back(part);
+    if (parts.size() >= 3)
+      env->PowerCut(parts[1], parts[2], atoi(parts[0].c_str()), true,
+                    parts.size() > 3 && parts[3] == "one");
+  }
   SetEnv(env);
   InstallKillHook();  // around the faults, so it sees what the program asks
 }
