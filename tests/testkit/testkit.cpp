@@ -255,25 +255,6 @@ bool HaveTool(const std::string& name) {
   return !FindOnPath(name).empty();
 }
 
-bool PeersRequired() {
-  const char* ci = std::getenv("CI");
-  const char* required = std::getenv("VELDRIM_REQUIRE_PEERS");
-  return (ci && std::string(ci) == "true") || (required && *required && std::string(required) != "0");
-}
-
-std::string MissingPeers(const std::vector<std::string>& names) {
-  std::string missing;
-  for (const std::string& name : names)
-    if (!HaveTool(name)) missing += (missing.empty() ? "" : " ") + name;
-  return missing;
-}
-
-bool HavePeer(const std::string& name) {
-  if (HaveTool(name)) return true;
-  if (PeersRequired()) ADD_FAILURE() << "test peer missing: " << name;
-  return false;
-}
-
 std::string RecorderPath() {
   return (fs::read_symlink("/proc/self/exe").parent_path() / "tools/record_args").string();
 }
