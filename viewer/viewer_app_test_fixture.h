@@ -12,6 +12,7 @@
 
 #include "platform/tui/backend.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
 #include "viewer/base_list.h"
 #include "viewer/base_loading.h"
@@ -19,6 +20,18 @@
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_ext.h"
 #include "viewer/viewer_setup.h"
+
+// The viewer's globals that go back to empty, reset by
+// testkit::ResetProgramState (its configuration and setup are saved and
+// put back by the fixture instead).
+inline void ResetViewerGlobals() {
+  MasterList.clear();
+  ViewerExtTable.clear();
+  SetupMissing = false;
+  SelectedCount = SelectedBytes = 0;
+  SubListDepth = 0;
+}
+inline const testkit::StateReset kViewerGlobalsReset(&ResetViewerGlobals);
 
 template <class EnvT = testkit::CaptureEnv, class BackendT = tui::TMemoryBackend>
 class TViewerAppFixture : public ::testing::Test {
@@ -44,13 +57,9 @@ class TViewerAppFixture : public ::testing::Test {
   void TearDown() override {
     app_.reset();
     tui::TView::SetCommands(tui::TView::TCommandSet().set());
-    MasterList.clear();
-    ViewerExtTable.clear();
+    testkit::ResetProgramState();
     ViewerConfig = savedConfig_;
     ViewerSetup = savedSetup_;
-    SetupMissing = false;
-    SelectedCount = SelectedBytes = 0;
-    SubListDepth = 0;
     platform::SetEnv(old_);
   }
 
