@@ -16,6 +16,8 @@
 #include "platform/env_wrapper.h"
 #include "platform/format.h"
 
+// Global: the run's one log title, which Fatal's and the exit's log lines
+// go under.
 std::string ProgramBanner;
 
 namespace {
@@ -25,6 +27,8 @@ std::string DefaultRuntimeErrorText(int errorNumber, uint32_t address) {
                           {errorNumber, static_cast<unsigned long long>(address)});
 }
 
+// Global: the exit handler and the prepared crash reports read them, and a
+// program sets them once before its run.
 RuntimeErrorTextFn RuntimeErrorText = DefaultRuntimeErrorText;
 RuntimeErrorPrologueFn RuntimeErrorPrologue = nullptr;
 
@@ -93,6 +97,8 @@ platform::CrashReport PrepareReport(int number) {
   return report;
 }
 
+// Global: a new error text prepares the crash reports again with the
+// colour choice the process started with.
 bool ColorAtStart = false;
 
 void InstallCrashReports(bool colorAtStart) {

@@ -188,9 +188,9 @@ class Node {
         files[n] = testkit::ReadFile(dir_ / (dir + "/" + n));
     return files;
   }
+  // The log so far; the log goes on in a new one after it.
   std::string LogText() {
-    CloseLog();
-    std::string text = testkit::ReadFile(dir_ / "VELDRIM.LOG");
+    std::string text = testkit::ClosedLogText(dir_ / "VELDRIM.LOG");
     Log = new TLogFile(dir_ / "VELDRIM.LOG", "test");
     return text;
   }
