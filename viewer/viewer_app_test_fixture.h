@@ -20,24 +20,15 @@
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_ext.h"
 #include "viewer/viewer_setup.h"
-
-// The viewer's globals that go back to empty, reset by
-// testkit::ResetProgramState (its configuration and setup are saved and
-// put back by the fixture instead).
-inline void ResetViewerGlobals() {
-  MasterList.clear();
-  ViewerExtTable.clear();
-  SetupMissing = false;
-  SelectedCount = SelectedBytes = 0;
-  SubListDepth = 0;
-}
-inline const testkit::StateReset kViewerGlobalsReset(&ResetViewerGlobals);
+#include "viewer/viewer_test_state.h"
 
 template <class EnvT = testkit::CaptureEnv, class BackendT = tui::TMemoryBackend>
 class TViewerAppFixture : public ::testing::Test {
  protected:
-  // First in SetUp: the Env is in place and the configuration saved.
+  // First in SetUp: the program state reset, the Env in place and the
+  // configuration saved.
   void BeginViewerTest() {
+    testkit::ResetProgramState();
     old_ = platform::SetEnv(&env_);
     savedConfig_ = ViewerConfig;
     savedSetup_ = ViewerSetup;
