@@ -24,9 +24,6 @@ constexpr size_t kMaxConfigLine = 128;  // longer lines are cut, the rest skippe
 constexpr size_t kMaxKeyword = 100;
 constexpr int kMaxIncludeDepth = 16;  // so a file including itself ends
 
-int includeDepth = 0;
-std::string currentKeyword;  // named in the address messages
-
 // Where the n-th (from 1) word of s starts and how long it is.
 struct Span {
   size_t pos = std::string::npos;
@@ -45,11 +42,31 @@ Span WordSpan(int n, std::string_view s, std::string_view delims) {
   return {};
 }
 
+// One reading of a configuration file with the files it includes: the
+// include depth and the keyword being handled.
+class TConfigReader {
+ public:
+  // Reads fileName's lines into Settings and the lists; an INCLUDE reads
+  // its file through Include, one level deeper.
+  void Read(const std::string& fileName);
+  void Include(const std::string& fileName);
+  // An address value of the keyword being read: not empty, and only the
+  // characters of an address or a mask; the messages name the keyword.
+  void CheckAddress(const std::string& value) const;
+
+ private:
+  int depth_ = 0;        // of the file being read, 1 for the first
+  std::string keyword_;  // of the line being handled
+};
+
 // One configuration line: upper-cased for parsing, with the line as written
 // beside it (same length) for values that name files or carry arguments.
+// It hands its handler the reading it belongs to.
 class ConfigLine {
  public:
-  explicit ConfigLine(const std::string& written) { Set(written); }
+  ConfigLine(TConfigReader& reader, const std::string& written) : reader_(&reader) {
+    Set(written);
+  }
 
   void Set(const std::string& written) {
     orig_ = written;
@@ -69,6 +86,7 @@ class ConfigLine {
   const std::string& Orig() const { return orig_; }
   const std::string& Keyword() const { return keyword_; }
   bool Empty() const { return up_.empty(); }
+  TConfigReader& Reader() const { return *reader_; }
 
   // Word n of the line (word 1 is the keyword), from the upper-cased line
   // or as written.
@@ -103,6 +121,7 @@ class ConfigLine {
     return s.len ? text.substr(value_ + s.pos, s.len) : std::string();
   }
 
+  TConfigReader* reader_;
   std::string up_, orig_, keyword_;
   size_t value_ = 0;
 };
@@ -149,7 +168,7 @@ void AddAddressWords(const ConfigLine& line, TSortedStrings& list, bool listFile
   for (int n = 2; n <= 34; ++n) {
     std::string word = Cut(line.Word(n), 30);
     if (word.empty()) break;
-    CheckAddress(word);
+    line.Reader().CheckAddress(word);
     list.Insert(word);
   }
 }
@@ -285,7 +304,7 @@ void ReadTicMode(const ConfigLine& line) {
             "Incorrect parameter: ", delims);
   if (Settings.TicMode == kTicNo) return;
   std::string address = Cut(line.Word(3, delims));
-  CheckAddress(address);
+  line.Reader().CheckAddress(address);
   Settings.TicAddress = address;
   std::string dir = line.OrigWord(4, delims);
   Settings.TicPath = dir.empty() ? dir : PathValue(dir);
@@ -343,13 +362,7 @@ void ReadFakeTag(const ConfigLine& line) {
   Settings.FakeTag = tag;
 }
 
-void ReadInclude(const ConfigLine& line) {
-  std::string name = line.OrigRest();
-  if (!platform::FileExists(name)) Fatal("Config include file not found: \"" + name + "\"");
-  if (includeDepth > kMaxIncludeDepth)
-    Fatal("Config include nested too deep: \"" + name + "\"");
-  ReadConfig(name);
-}
+void ReadInclude(const ConfigLine& line) { line.Reader().Include(line.OrigRest()); }
 
 const std::map<std::string, Handler>& Handlers() {
   static const std::map<std::string, Handler> table = [] {
@@ -543,8 +556,9 @@ const std::map<std::string, Handler>& Handlers() {
 
 // Keeps the include depth right whichever way a file's reading ends.
 struct IncludeLevel {
-  IncludeLevel() { ++includeDepth; }
-  ~IncludeLevel() { --includeDepth; }
+  explicit IncludeLevel(int& depth) : depth_(depth) { ++depth_; }
+  ~IncludeLevel() { --depth_; }
+  int& depth_;
 };
 
 }  // namespace
@@ -571,10 +585,23 @@ namespace {
         "Configuration file: " + platform::GetEnv()->HostPath(fileName));
 }
 
-}  // namespace
+void TConfigReader::Include(const std::string& name) {
+  if (!platform::FileExists(name)) Fatal("Config include file not found: \"" + name + "\"");
+  if (depth_ > kMaxIncludeDepth) Fatal("Config include nested too deep: \"" + name + "\"");
+  Read(name);
+}
 
-void ReadConfig(const std::string& fileName) {
-  IncludeLevel level;
+void TConfigReader::CheckAddress(const std::string& value) const {
+  if (value.empty()) Fatal("Address can't be empty! ('" + keyword_ + "')");
+  for (char c : value) {
+    bool ok = c == '!' || c == '*' || c == '.' || c == '/' || c == ':' || (c >= '0' && c <= '9');
+    if (!ok)
+      Fatal("Invalid characters in address definition: " + value + "! ('" + keyword_ + "')");
+  }
+}
+
+void TConfigReader::Read(const std::string& fileName) {
+  IncludeLevel level(depth_);
   platform::TextReader reader;
   if (reader.Open(fileName, 8192) != platform::kDosOk) ConfigFileError(fileName);
   WriteMsg("Config: " + platform::ShownPath(fileName) + "...\r\n");
@@ -585,7 +612,7 @@ void ReadConfig(const std::string& fileName) {
   for (int number = 1; reader.ReadLine(&raw, kMaxConfigLine); ++number) {
     std::string written = TrimBlanks(TabsToSpaces(raw, 8));
     if (written.empty() || written[0] == ';') continue;
-    ConfigLine line(written);
+    ConfigLine line(*this, written);
     if (line.Keyword() == "##") {
       line.Set(TrimBlanks(prefixOrig + written.substr(written.find("##") + 2)));
       if (line.Empty()) continue;
@@ -602,11 +629,18 @@ void ReadConfig(const std::string& fileName) {
     if (it == Handlers().end())
       Fatal("Unknown keyword in line (" + std::to_string(number) + "): \"" + line.Keyword() +
             "\" !");
-    currentKeyword = line.Keyword();
+    keyword_ = line.Keyword();
     it->second(line);
   }
   if (reader.Error() != platform::kDosOk) ConfigFileError(fileName);
   reader.Close();
+}
+
+}  // namespace
+
+void ReadConfig(const std::string& fileName) {
+  TConfigReader reader;
+  reader.Read(fileName);
 }
 
 void CheckPath(const std::string& dir) {
@@ -640,14 +674,4 @@ void CreateDirPath(const std::string& dir) {
 
 void ReadListFile(const std::string& fileName, TSortedStrings& list) {
   ReadListInto(fileName, list, true);
-}
-
-void CheckAddress(const std::string& value) {
-  if (value.empty()) Fatal("Address can't be empty! ('" + currentKeyword + "')");
-  for (char c : value) {
-    bool ok = c == '!' || c == '*' || c == '.' || c == '/' || c == ':' || (c >= '0' && c <= '9');
-    if (!ok)
-      Fatal("Invalid characters in address definition: " + value + "! ('" + currentKeyword +
-            "')");
-  }
 }

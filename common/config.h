@@ -19,5 +19,3 @@ void CreateDirPath(const std::string& dir);
 // Adds every line of a list file (trimmed, upper-cased, not empty, not a
 // ';' comment) to list.
 void ReadListFile(const std::string& fileName, TSortedStrings& list);
-// Checks an address value of the keyword being read.
-void CheckAddress(const std::string& value);

@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/config.h"
 #include "common/console.h"
 #include "common/log.h"
 #include "common/settings.h"
@@ -15,6 +16,8 @@
 #include "platform/env_wrapper.h"
 #include "platform/format.h"
 
+// Global: the run's one log title, which Fatal's and the exit's log lines
+// go under.
 std::string ProgramBanner;
 
 namespace {
@@ -24,6 +27,8 @@ std::string DefaultRuntimeErrorText(int errorNumber, uint32_t address) {
                           {errorNumber, static_cast<unsigned long long>(address)});
 }
 
+// Global: the exit handler and the prepared crash reports read them, and a
+// program sets them once before its run.
 RuntimeErrorTextFn RuntimeErrorText = DefaultRuntimeErrorText;
 RuntimeErrorPrologueFn RuntimeErrorPrologue = nullptr;
 
@@ -92,6 +97,8 @@ platform::CrashReport PrepareReport(int number) {
   return report;
 }
 
+// Global: a new error text prepares the crash reports again with the
+// colour choice the process started with.
 bool ColorAtStart = false;
 
 void InstallCrashReports(bool colorAtStart) {
@@ -195,4 +202,38 @@ int RunUtilityMain(int argc, char** argv, const std::function<int()>& body) {
   int code = 0;
   int rc = RunMain(argc, argv, [&] { code = body(); });
   return rc != 0 ? rc : code;
+}
+
+void ReadProgramConfig() {
+  CreateConfigLists();
+  SetColor(kColorNormal);
+  ReadConfig(platform::GetEnv()->ProgramDir() + "VELDRIM.CFG");
+}
+
+void ApplyColorChoice() {
+  platform::ConsoleEnableColor(!Settings.NoColor && platform::GetEnv()->StdoutIsTerminal());
+}
+
+void ShowProgramBanner(const std::string& line) {
+  ApplyColorChoice();
+  WriteColored(line + "\r\n", kColorBanner);
+}
+
+void StartProgramLog(const std::string& banner, const std::string& modeTitle) {
+  ProgramBanner = banner;
+  if (!modeTitle.empty()) {
+    OpenLog(modeTitle);
+    return;
+  }
+  CloseLog();
+  Log = new TLogFile(Settings.LogFile, ProgramBanner);
+}
+
+bool ApplyOptionWord(const std::string& upperArg, std::span<const TOptionWord> words) {
+  for (const TOptionWord& w : words) {
+    if (upperArg.compare(1, std::char_traits<char>::length(w.word), w.word) != 0) continue;
+    if (w.set) w.set();
+    return true;
+  }
+  return false;
 }

@@ -1,9 +1,12 @@
 // Program life: the fatal-error routine, the run-time error exit handler,
-// the start-up memory check and the body every main runs in.
+// the start-up memory check, the body every main runs in, and the steps of
+// the start-up sequence and of the option words that scan, decode and
+// Fettle share (each program keeps its own order of steps and its texts).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "common/console.h"
@@ -53,5 +56,34 @@ using RuntimeErrorTextFn = std::string (*)(int errorNumber, uint32_t address);
 using RuntimeErrorPrologueFn = void (*)();
 void SetRuntimeErrorText(RuntimeErrorTextFn text, RuntimeErrorPrologueFn prologue = nullptr);
 
-// The program's banner, the log's title (set by each main).
+// The program's banner, the log's title (set by StartProgramLog): one run
+// has one log, and Fatal and the exit handler write into it.
 extern std::string ProgramBanner;
+
+// --- Start-up sequence ----------------------------------------------------
+// The keyword lists made empty, the normal colour, then the program
+// directory's VELDRIM.CFG read (every error in it is fatal).
+void ReadProgramConfig();
+// Colour on a terminal only, and not under NOCOLOR.
+void ApplyColorChoice();
+// The colour choice, then line in the banner colour.
+void ShowProgramBanner(const std::string& line);
+// Opens the run's log titled banner. With a mode title: LOGFILE in the
+// program directory unless it names one, "Logging to:" on the console and
+// the mode as the first line. With none: LOGFILE as given, no mode line.
+void StartProgramLog(const std::string& banner, const std::string& modeTitle);
+
+// --- Option words ---------------------------------------------------------
+struct TOptionWord {
+  const char* word;           // upper case, without the '-'
+  std::function<void()> set;  // may be empty: a word taken and ignored
+};
+// The usual set: field takes value.
+template <typename T, typename V>
+std::function<void()> SetTo(T& field, V value) {
+  return [&field, value] { field = static_cast<T>(value); };
+}
+// True when upperArg ("-WORD...") starts with one of the words; the first
+// that matches runs its set. A longer word that begins with a word selects
+// it too.
+bool ApplyOptionWord(const std::string& upperArg, std::span<const TOptionWord> words);

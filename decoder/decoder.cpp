@@ -68,15 +68,24 @@ std::string OptionValue(const std::string& arg) {
   return arg.size() > 2 ? TrimBlanks(arg.substr(2)) : std::string();
 }
 
-bool At2(const std::string& upper, const char* word) {
-  return upper.compare(1, std::char_traits<char>::length(word), word) == 0;
-}
-
 }  // namespace
 
 void ParseDecoderOptions(const std::vector<std::string>& args) {
   TDecoderOptions& o = DecoderOptions;
   TDecoderCommandLine& c = DecoderCommandLine;
+  // Built per call: the words set fields of this run's options.
+  const TOptionWord words[] = {
+      {"DEBUG", SetTo(Settings.Debug, 1)},     {"DRVNFO", nullptr},
+      {"NOCOLOR", SetTo(Settings.NoColor, 1)}, {"QUIET", SetTo(Settings.Quiet, 1)},
+      {"NOCHECK", SetTo(Settings.NoCheck, 1)}, {"SORT", SetTo(o.Sorted, true)},
+      {"RUN", SetTo(c.Run, true)},
+  };
+  const TOptionWord switches[] = {
+      {"$E+", SetTo(o.SwitchE, 1)}, {"$E-", SetTo(o.SwitchE, 2)}, {"$F+", SetTo(o.SwitchF, 1)},
+      {"$F-", SetTo(o.SwitchF, 2)}, {"$U+", SetTo(o.SwitchU, 1)}, {"$U-", SetTo(o.SwitchU, 2)},
+      {"$D+", SetTo(c.SwitchD, 1)}, {"$D-", SetTo(c.SwitchD, 2)}, {"$I+", SetTo(o.SwitchI, 1)},
+      {"$I-", SetTo(o.SwitchI, 2)},
+  };
   for (const std::string& arg : args) {
     if (arg.empty()) continue;
     if (!platform::IsOptionArgument(arg)) {
@@ -86,25 +95,7 @@ void ParseDecoderOptions(const std::vector<std::string>& args) {
     }
     const std::string a = UpperStr(arg);
     // Words first: a longer word that begins with one counts as it.
-    static const struct {
-      const char* word;
-      uint8_t* setting;
-      bool* flag;
-    } kWords[] = {
-        {"DEBUG", &Settings.Debug, nullptr},     {"DRVNFO", nullptr, nullptr},
-        {"NOCOLOR", &Settings.NoColor, nullptr}, {"QUIET", &Settings.Quiet, nullptr},
-        {"NOCHECK", &Settings.NoCheck, nullptr}, {"SORT", nullptr, &o.Sorted},
-        {"RUN", nullptr, &c.Run},
-    };
-    bool known = false;
-    for (const auto& w : kWords) {
-      if (!At2(a, w.word)) continue;
-      if (w.setting) *w.setting = 1;
-      if (w.flag) *w.flag = true;
-      known = true;
-      break;
-    }
-    if (known) continue;
+    if (ApplyOptionWord(a, words)) continue;
     switch (a.size() > 1 ? a[1] : '\0') {
       case 'F': o.FileMask = OptionValue(a); continue;
       case 'A': o.AreaMask = OptionValue(a); continue;
@@ -120,31 +111,14 @@ void ParseDecoderOptions(const std::vector<std::string>& args) {
       }
       default: break;
     }
-    static const struct {
-      const char* text;
-      uint8_t* sw;
-      uint8_t value;
-    } kSwitches[] = {
-        {"$E+", &o.SwitchE, 1}, {"$E-", &o.SwitchE, 2}, {"$F+", &o.SwitchF, 1},
-        {"$F-", &o.SwitchF, 2}, {"$U+", &o.SwitchU, 1}, {"$U-", &o.SwitchU, 2},
-        {"$D+", &c.SwitchD, 1}, {"$D-", &c.SwitchD, 2}, {"$I+", &o.SwitchI, 1},
-        {"$I-", &o.SwitchI, 2},
-    };
-    for (const auto& s : kSwitches) {
-      if (!At2(a, s.text)) continue;
-      *s.sw = s.value;
-      known = true;
-      break;
-    }
-    if (known) continue;
+    if (ApplyOptionWord(a, switches)) continue;
     if (a.size() > 1 && (a[1] == '?' || a[1] == 'H')) {
       c.Run = false;
       continue;
     }
     Fatal("Unknown parameter: " + a);
   }
-  platform::ConsoleEnableColor(!Settings.NoColor && platform::GetEnv()->StdoutIsTerminal());
-  WriteColored(std::string("* ") + kDecoderBanner + "\r\n", kColorBanner);
+  ShowProgramBanner(std::string("* ") + kDecoderBanner);
   if (!c.Run) {
     ShowHelp();
     throw FatalExit{255};
@@ -351,11 +325,9 @@ void DecoderMain(const std::vector<std::string>& args) {
   DecoderCommandLine = TDecoderCommandLine{};
   ParseDecoderOptions(args);
 
-  CreateConfigLists();
   LastDecodedList.clear();
   AltDecoderPath.clear();
-  SetColor(kColorNormal);
-  ReadConfig(platform::GetEnv()->ProgramDir() + "VELDRIM.CFG");
+  ReadProgramConfig();
   SetQueueDir(Settings.CopyDescriptionPath);
 
   // Whatever ends the run, these go in the reverse order: the report gets
@@ -390,8 +362,7 @@ void DecoderMain(const std::vector<std::string>& args) {
   if (SameDir(Settings.CopyDescriptionPath, Settings.ResultPath))
     Fatal("Description and Result pathes can't be the same!");
 
-  ProgramBanner = kDecoderBanner;
-  OpenLog("* Decoder mode *");
+  StartProgramLog(kDecoderBanner, "* Decoder mode *");
 
   if (Settings.PostStat != 0) {
     if (Settings.PostStatPath.empty()) Fatal("You must define netmail area!");

@@ -9,6 +9,7 @@
 #include "common/program.h"
 #include "common/settings.h"
 #include "decoder/base_walk.h"
+#include "decoder/decoder_test_state.h"
 #include "tests/testkit/capture_env.h"
 #include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
@@ -39,11 +40,7 @@ class DecoderTest : public ::testing::Test {
     Reset();
     SetRuntimeErrorText(nullptr);
   }
-  static void Reset() {
-    testkit::ResetProgramState();
-    ResetDecoderRun();
-    DecoderCommandLine = TDecoderCommandLine{};
-  }
+  static void Reset() { testkit::ResetProgramState(); }
   // Runs ParseDecoderOptions; the exit code it ended with, or -1.
   int Parse(const std::vector<std::string>& args) {
     Reset();

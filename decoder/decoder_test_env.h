@@ -8,13 +8,15 @@
 
 #include "common/log.h"
 #include "common/settings.h"
+#include "decoder/decoder_test_state.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
 
 class DecoderTestBase : public ::testing::Test {
  protected:
   void SetUp() override {
-    Settings = TSettings{};
+    testkit::ResetProgramState();
     Settings.NoColor = 1;
     std::filesystem::create_directories(dir_ / "temp");
     Settings.TempPath = dir_ / "temp/";
@@ -27,13 +29,10 @@ class DecoderTestBase : public ::testing::Test {
   void TearDown() override {
     CloseLog();
     platform::SetEnv(previous_);
-    Settings = TSettings{};
+    testkit::ResetProgramState();
   }
   // The log so far (the log is closed).
-  std::string LogText() {
-    CloseLog();
-    return testkit::ReadFile(dir_ / "VELDRIM.LOG");
-  }
+  std::string LogText() { return testkit::ClosedLogText(dir_ / "VELDRIM.LOG"); }
   std::string Path(const std::string& name) const { return dir_ / name; }
   std::string Read(const std::string& name) const { return testkit::ReadFile(dir_ / name); }
   void Write(const std::string& name, const std::string& data) const {

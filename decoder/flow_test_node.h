@@ -21,6 +21,7 @@
 #include "common/log.h"
 #include "common/settings.h"
 #include "decoder/base_walk.h"
+#include "decoder/decoder_test_state.h"
 #include "decoder/external_decoder.h"
 #include "decoder/file_choices.h"
 #include "decoder/last_decoded.h"
@@ -77,24 +78,15 @@ class Node {
     testkit::WriteFile(dir_ / "VELDRIM.CFG", text);
     ReadConfig(dir_ / "VELDRIM.CFG");
     Log = new TLogFile(dir_ / "VELDRIM.LOG", "test");
-    ResetDecoderRun();
-    ResetTicState();
-    LastDecodedList.clear();
-    FileChoices = TFileChoices{};
     DecoderPath = platform::FindProgram("uudecode");
-    AltDecoderPath.clear();
     dupes_.Init();
     DupeBase = &dupes_;
-    Report = nullptr;
   }
   ~Node() {
     DupeBase = nullptr;
     dupes_.Done();
     platform::SetEnv(previous_);
     testkit::ResetProgramState();
-    ResetDecoderRun();
-    LastDecodedList.clear();
-    SetQueueDir("");
   }
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
@@ -196,9 +188,9 @@ class Node {
         files[n] = testkit::ReadFile(dir_ / (dir + "/" + n));
     return files;
   }
+  // The log so far; the log goes on in a new one after it.
   std::string LogText() {
-    CloseLog();
-    std::string text = testkit::ReadFile(dir_ / "VELDRIM.LOG");
+    std::string text = testkit::ClosedLogText(dir_ / "VELDRIM.LOG");
     Log = new TLogFile(dir_ / "VELDRIM.LOG", "test");
     return text;
   }

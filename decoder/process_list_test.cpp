@@ -10,8 +10,10 @@
 #include "common/log.h"
 #include "common/program.h"
 #include "common/settings.h"
+#include "decoder/decoder_test_state.h"
 #include "platform/console.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -24,7 +26,7 @@ using Args = std::vector<std::string>;
 class ProcessListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Settings = TSettings{};
+    testkit::ResetProgramState();
     Settings.NoColor = 1;
     for (const char* d : {"bin", "work", "files"}) fs::create_directories(dir_ / d);
     for (const char* name : {"tool", "Other"}) AddProgram(name);
@@ -45,7 +47,7 @@ class ProcessListTest : public ::testing::Test {
     setenv("PATH", oldPath_.c_str(), 1);
     unsetenv("RECORD_ARGS_FILE");
     unsetenv("RECORD_ARGS_EXIT");
-    Settings = TSettings{};
+    testkit::ResetProgramState();
   }
 
   void AddProgram(const std::string& name) {
@@ -63,10 +65,7 @@ class ProcessListTest : public ::testing::Test {
   // Each recorded run: the program it started as, then its arguments.
   std::vector<Args> Runs() { return testkit::RecordedRuns(dir_ / "args.txt"); }
   std::string Bin(const std::string& name) { return dir_ / ("bin/" + name); }
-  std::string LogText() {
-    CloseLog();
-    return testkit::ReadFile(dir_ / "VELDRIM.LOG");
-  }
+  std::string LogText() { return testkit::ClosedLogText(dir_ / "VELDRIM.LOG"); }
   // Reads a process file that must end in Fatal; what it printed.
   std::string ReadFatal(const std::string& text) {
     env_.err.clear();

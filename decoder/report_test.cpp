@@ -6,8 +6,10 @@
 
 #include "common/log.h"
 #include "common/settings.h"
+#include "decoder/decoder_test_state.h"
 #include "platform/find.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/program_state.h"
 #include "tests/testkit/recording_env.h"
 #include "tests/testkit/testkit.h"
 
@@ -59,7 +61,7 @@ class RaceEnv : public testkit::CaptureEnv {
 class ReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Settings = TSettings{};
+    testkit::ResetProgramState();
     Settings.NoColor = 1;
     env_.SetClock({2026, 12, 31, 10, 0, 0});
     previous_ = platform::SetEnv(&env_);
@@ -68,7 +70,7 @@ class ReportTest : public ::testing::Test {
   void TearDown() override {
     CloseLog();
     platform::SetEnv(previous_);
-    Settings = TSettings{};
+    testkit::ResetProgramState();
     NewRun();
   }
   void NewRun() {

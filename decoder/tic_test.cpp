@@ -8,7 +8,9 @@
 #include "common/log.h"
 #include "common/program.h"
 #include "common/settings.h"
+#include "decoder/decoder_test_state.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -23,7 +25,7 @@ constexpr char kDemoCrc[] = "CBF43926";
 class TicTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Settings = TSettings{};
+    testkit::ResetProgramState();
     Settings.NoColor = 1;
     Settings.TicMode = 1;
     Settings.TicAddress = "2:5020/1042";
@@ -34,14 +36,11 @@ class TicTest : public ::testing::Test {
     testkit::WriteFile(dir_ / "files/DEMO.ZIP", "123456789");
     previous_ = platform::SetEnv(&env_);
     Log = new TLogFile(dir_ / "VELDRIM.LOG", "test");
-    ResetTicState();
   }
   void TearDown() override {
     CloseLog();
     platform::SetEnv(previous_);
-    Settings = TSettings{};
-    TicAreaNameList.clear();
-    ResultRulesList.clear();
+    testkit::ResetProgramState();
   }
 
   bool Make(const std::vector<std::string>& desc = {}, const std::vector<std::string>& diz = {},
@@ -62,10 +61,7 @@ class TicTest : public ::testing::Test {
     }
     return lines;
   }
-  std::string LogText() {
-    CloseLog();
-    return testkit::ReadFile(dir_ / "VELDRIM.LOG");
-  }
+  std::string LogText() { return testkit::ClosedLogText(dir_ / "VELDRIM.LOG"); }
 
   testkit::TempDir dir_;
   testkit::CaptureEnv env_;

@@ -33,7 +33,6 @@ class DupeUpdateTest : public RepairTest {
     testkit::WriteFile(dir_ / "res2/C.ZIP", "other content");
   }
   void TearDown() override {
-    ResultDirList.clear();
     platform::SetEnv(&env_);
     RepairTest::TearDown();
   }

@@ -87,36 +87,20 @@ void ShowUsage() {
 }
 
 void ParseCommandLine(const std::vector<std::string>& args) {
-  static const struct {
-    const char* Word;
-    void (*Set)();
-  } kSwitches[] = {
-      {"CHECK", [] { RepairOptions.CheckOnly = true; }},
-      {"MOVE", [] { RepairOptions.CopyMove = 2; }},
-      {"COPY", [] { RepairOptions.CopyMove = 1; }},
-      {"NOCOLOR", [] { Settings.NoColor = 1; }},
-      {"QUIET", [] { Settings.Quiet = 1; }},
-      {"NOCHECK", [] { Settings.NoCheck = 1; }},
-      {"DEBUG", [] { Settings.Debug = 1; }},
+  const TOptionWord kSwitches[] = {
+      {"CHECK", SetTo(RepairOptions.CheckOnly, true)}, {"MOVE", SetTo(RepairOptions.CopyMove, 2)},
+      {"COPY", SetTo(RepairOptions.CopyMove, 1)},      {"NOCOLOR", SetTo(Settings.NoColor, 1)},
+      {"QUIET", SetTo(Settings.Quiet, 1)},             {"NOCHECK", SetTo(Settings.NoCheck, 1)},
+      {"DEBUG", SetTo(Settings.Debug, 1)},
   };
   for (size_t i = 1; i < args.size(); ++i) {
     if (!IsSwitch(args[i])) continue;
     const std::string a = UpperStr(args[i]);
-    bool known = false;
-    for (const auto& s : kSwitches) {
-      // A longer word that begins with the switch word selects it too.
-      if (a.compare(1, std::char_traits<char>::length(s.Word), s.Word) == 0) {
-        s.Set();
-        known = true;
-        break;
-      }
-    }
-    if (known || (a.size() > 1 && (a[1] == '?' || a[1] == 'H'))) continue;
-    platform::ConsoleEnableColor(!Settings.NoColor && platform::GetEnv()->StdoutIsTerminal());
+    if (ApplyOptionWord(a, kSwitches) || (a.size() > 1 && (a[1] == '?' || a[1] == 'H'))) continue;
+    ApplyColorChoice();
     Fatal("Unknown parameter: " + a);
   }
-  platform::ConsoleEnableColor(!Settings.NoColor && platform::GetEnv()->StdoutIsTerminal());
-  WriteColored(std::string(kFettleBanner) + " " + kMakerNotice + "\r\n", kColorBanner);
+  ShowProgramBanner(std::string(kFettleBanner) + " " + kMakerNotice);
 
   const std::string word = args.empty() ? "" : UpperStr(args[0]);
   RepairOptions.Command = kCmdNone;
@@ -147,14 +131,10 @@ void FettleMain(const std::vector<std::string>& args) {
   ImportFileParam = args.size() > 1 ? args[1] : "";
 
   ReceivedList.clear();
-  CreateConfigLists();
-  SetColor(kColorNormal);
-  ReadConfig(platform::GetEnv()->ProgramDir() + "VELDRIM.CFG");
+  ReadProgramConfig();
 
   // The repair tool opens its log on LOGFILE as it is given.
-  ProgramBanner = std::string(kFettleLogTitle) + " " + kMakerNotice;
-  CloseLog();
-  Log = new TLogFile(Settings.LogFile, ProgramBanner);
+  StartProgramLog(std::string(kFettleLogTitle) + " " + kMakerNotice, "");
   DeviceList.clear();
   LoadDeviceNames(DeviceList);
   ResetSectionWriter();

@@ -120,15 +120,11 @@ void ScanDeviceInfo() {
 }  // namespace
 
 void ParseScannerOptions(const std::vector<std::string>& args) {
-  static const struct {
-    const char* keyword;
-    uint8_t* flag;
-    bool* state;
-  } kOptions[] = {
-      {"NOCOLOR", &Settings.NoColor, nullptr}, {"QUIET", &Settings.Quiet, nullptr},
-      {"NOCHECK", &Settings.NoCheck, nullptr}, {"DEBUG", &Settings.Debug, nullptr},
-      {"NOKLUDGE", nullptr, &ScanState.NoKludge}, {"NODEV", nullptr, nullptr},
-      {"DRVNFO", nullptr, &ScanState.DrvNfo},
+  const TOptionWord kOptions[] = {
+      {"NOCOLOR", SetTo(Settings.NoColor, 1)}, {"QUIET", SetTo(Settings.Quiet, 1)},
+      {"NOCHECK", SetTo(Settings.NoCheck, 1)}, {"DEBUG", SetTo(Settings.Debug, 1)},
+      {"NOKLUDGE", SetTo(ScanState.NoKludge, true)}, {"NODEV", nullptr},
+      {"DRVNFO", SetTo(ScanState.DrvNfo, true)},
   };
   bool help = false;
   for (const std::string& arg : args) {
@@ -141,25 +137,14 @@ void ParseScannerOptions(const std::vector<std::string>& args) {
       continue;
     }
     std::string a = UpperStr(arg);
-    bool known = false;
-    for (const auto& opt : kOptions) {
-      // A longer word that begins with the keyword selects it too.
-      if (a.compare(1, std::char_traits<char>::length(opt.keyword), opt.keyword) == 0) {
-        if (opt.flag) *opt.flag = 1;
-        if (opt.state) *opt.state = true;
-        known = true;
-        break;
-      }
-    }
-    if (known) continue;
+    if (ApplyOptionWord(a, kOptions)) continue;
     if (a.size() > 1 && (a[1] == '?' || a[1] == 'H')) {
       help = true;
       continue;
     }
     Fatal("Unknown parameter: " + a);
   }
-  platform::ConsoleEnableColor(!Settings.NoColor && platform::GetEnv()->StdoutIsTerminal());
-  WriteColored(std::string("* ") + kScannerBanner + "\r\n", kColorBanner);
+  ShowProgramBanner(std::string("* ") + kScannerBanner);
   if (help) {
     ShowHelp();
     throw FatalExit{255};
@@ -269,14 +254,11 @@ void ScannerMain(const std::vector<std::string>& args) {
   ResetPacketRun();
   ReceivedList.clear();
 
-  CreateConfigLists();
-  SetColor(kColorNormal);
-  ReadConfig(platform::GetEnv()->ProgramDir() + "VELDRIM.CFG");
+  ReadProgramConfig();
   if (PktExtensionsList.empty()) PktExtensionsList.Insert("PKT");
   if (Settings.BadPath.empty()) Settings.BadPath = Settings.UuePath;
 
-  ProgramBanner = kScannerBanner;
-  OpenLog("* Scanner mode *");
+  StartProgramLog(kScannerBanner, "* Scanner mode *");
 
   if (FlagExists("_SPACE_.VLD") || FlagExists("_FAIL_.VLD")) {
     LogLine("Can't start program until error flag active!", kLogError);

@@ -11,6 +11,7 @@
 #include "viewer/commands.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
+#include "viewer/viewer_test_state.h"
 
 namespace {
 
@@ -43,14 +44,12 @@ class BaseListTest : public ::testing::Test {
     ViewerSetup.SortBy = kSortFileName;
     ViewerSetup.DisplayOptions = kDisplayIndexHighlight | kDisplayListDividers;
     ViewerSetup.CmtMode = 0;
-    SelectedCount = SelectedBytes = 0;
-    SubListDepth = 0;
+    testkit::ResetProgramState();
   }
   void TearDown() override {
-    MasterList.clear();
+    testkit::ResetProgramState();
     ViewerSetup = savedSetup_;
     ViewerConfig = savedConfig_;
-    SelectedCount = SelectedBytes = 0;
   }
   // The window over the master list, on the desktop (not modal).
   TBaseListDialog* Show() {

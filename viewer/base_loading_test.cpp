@@ -12,6 +12,7 @@
 #include "viewer/external_programs.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
+#include "viewer/viewer_test_state.h"
 
 namespace {
 
@@ -45,12 +46,10 @@ class BaseLoadingTest : public ::testing::Test {
     CheckLostLinks = false;
   }
   void TearDown() override {
-    MasterList.clear();
     platform::SetEnv(old_);
     ViewerConfig = savedConfig_;
     ViewerSetup = savedSetup_;
-    SetQueueDir("");
-    CheckLostLinks = false;
+    testkit::ResetProgramState();
   }
 
   // An index file with sections 1..present of total, a comment to tell its

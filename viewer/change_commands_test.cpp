@@ -63,7 +63,6 @@ class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv, PollBackend> {
     ViewerConfig.DescriptionDir = dir_ / "desc/";
     ViewerSetup = TViewerSetup();
     ViewerSetup.Filter = 0xFF;
-    SubListDepth = 0;
     StartApp();
   }
   // An index file with its section files on disk, and its record (read

@@ -73,7 +73,6 @@ class ExternalProgramsTest : public TViewerAppFixture<> {
     ViewerConfig.TempPath = dir_ / "temp/";
     ViewerConfig.MergeFirst = false;
     ViewerSetup = TViewerSetup();
-    ViewerExtTable.clear();
     StartApp();
   }
   // A one-section record of the base whose section file holds data uuencoded.

@@ -10,6 +10,7 @@
 #include "viewer/commands.h"
 #include "viewer/external_programs.h"
 #include "viewer/viewer_setup.h"
+#include "viewer/viewer_test_state.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ class FileViewerScreenTest : public ::testing::Test {
   FileViewerScreenTest() { saved_ = ViewerSetup; }
   ~FileViewerScreenTest() override {
     ViewerSetup = saved_;
-    SearchHighlight.clear();
+    testkit::ResetProgramState();
   }
   TViewerWindow* Open(const std::string& text) {
     testkit::WriteFile(dir_ / "s.uue", text);

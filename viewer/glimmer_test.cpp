@@ -30,7 +30,6 @@ class GlimmerTest : public TViewerAppFixture<> {
     BaseCachePath = dir_ / "uu_base.ndx";
     DecodedCachePath = dir_ / "decoded.ndx";
     ViewerSetup = TViewerSetup();
-    SetupMissing = false;
     for (int i = 0; i < 2; ++i) {
       TIndexRecord r("FILE" + std::to_string(i) + ".ZIP", "000" + std::to_string(i) + ".J00", i);
       r.Area = "R50.FILES";

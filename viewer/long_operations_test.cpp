@@ -51,7 +51,6 @@ class LongOperationsTest : public TViewerAppFixture<testkit::CaptureEnv, TBusyWa
     DecodedCachePath = dir_ / "prog/decoded.ndx";
     ViewerSetup = TViewerSetup();
     ViewerSetup.Filter = 0xFF;
-    ViewerExtTable.clear();
     StartApp();
   }
   // Two posts of A.ZIP, each an index file of two sections on disk.

@@ -13,6 +13,7 @@
 #include "viewer/glimmer.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
+#include "viewer/viewer_test_state.h"
 
 namespace {
 
@@ -28,18 +29,16 @@ class LookCommandsTest : public ::testing::Test {
     ViewerSetup.Filter = 0xFF;
     ViewerSetup.SortBy = kSortFileName;
     ViewerSetup.CmtMode = 0;
-    SelectedCount = SelectedBytes = 0;
-    SubListDepth = 0;
+    testkit::ResetProgramState();
   }
   void TearDown() override {
     if (window_) {
       DeskTop->Remove(window_);
       delete window_;
     }
-    MasterList.clear();
+    testkit::ResetProgramState();
     ViewerSetup = savedSetup_;
     ViewerConfig = savedConfig_;
-    SelectedCount = SelectedBytes = 0;
   }
   TIndexRecord* Add(const std::string& name, const std::string& area, std::vector<int> sections = {1}) {
     auto r = std::make_unique<TIndexRecord>(name, name + ".IDX", 1);

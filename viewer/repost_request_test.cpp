@@ -16,6 +16,7 @@
 #include "tests/testkit/testkit.h"
 #include "viewer/glimmer.h"
 #include "viewer/viewer_setup.h"
+#include "viewer/viewer_test_state.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class RepostTest : public ::testing::Test {
   }
   ~RepostTest() override {
     ViewerSetup = saved_;
-    AkaMatchPath.clear();
+    testkit::ResetProgramState();
     platform::SetEnv(previous_);
   }
   std::string Template(const std::string& text) {

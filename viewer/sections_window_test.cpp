@@ -13,6 +13,7 @@
 #include "viewer/repost_request.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
+#include "viewer/viewer_test_state.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ class SectionsWindowTest : public ::testing::Test {
   ~SectionsWindowTest() override {
     ViewerSetup = saved_;
     ViewerConfig = savedConfig_;
-    AkaMatchPath.clear();
+    testkit::ResetProgramState();
     platform::SetEnv(previous_);
   }
   void Run(const std::vector<std::string>& absent) {

@@ -12,6 +12,7 @@
 
 #include "platform/tui/backend.h"
 #include "tests/testkit/capture_env.h"
+#include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
 #include "viewer/base_list.h"
 #include "viewer/base_loading.h"
@@ -19,12 +20,15 @@
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_ext.h"
 #include "viewer/viewer_setup.h"
+#include "viewer/viewer_test_state.h"
 
 template <class EnvT = testkit::CaptureEnv, class BackendT = tui::TMemoryBackend>
 class TViewerAppFixture : public ::testing::Test {
  protected:
-  // First in SetUp: the Env is in place and the configuration saved.
+  // First in SetUp: the program state reset, the Env in place and the
+  // configuration saved.
   void BeginViewerTest() {
+    testkit::ResetProgramState();
     old_ = platform::SetEnv(&env_);
     savedConfig_ = ViewerConfig;
     savedSetup_ = ViewerSetup;
@@ -44,13 +48,9 @@ class TViewerAppFixture : public ::testing::Test {
   void TearDown() override {
     app_.reset();
     tui::TView::SetCommands(tui::TView::TCommandSet().set());
-    MasterList.clear();
-    ViewerExtTable.clear();
+    testkit::ResetProgramState();
     ViewerConfig = savedConfig_;
     ViewerSetup = savedSetup_;
-    SetupMissing = false;
-    SelectedCount = SelectedBytes = 0;
-    SubListDepth = 0;
     platform::SetEnv(old_);
   }
 

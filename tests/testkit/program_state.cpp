@@ -1,6 +1,10 @@
 #include "tests/testkit/program_state.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "base/file_names.h"
+#include "base/queue_file.h"
 #include "base/section_names.h"
 #include "base/section_writer.h"
 #include "common/config.h"
@@ -13,6 +17,23 @@
 
 namespace testkit {
 
+namespace {
+
+// Built on first use: registrations run during static initialisation, in
+// an order between files that no one chooses.
+std::vector<void (*)()>& StateResets() {
+  static std::vector<void (*)()> resets;
+  return resets;
+}
+
+}  // namespace
+
+void AddStateReset(void (*reset)()) {
+  std::vector<void (*)()>& resets = StateResets();
+  if (reset && std::find(resets.begin(), resets.end(), reset) == resets.end())
+    resets.push_back(reset);
+}
+
 void ResetProgramState() {
   CloseLog();
   Settings = TSettings{};
@@ -24,6 +45,8 @@ void ResetProgramState() {
   ResetSectionWriter();
   ScanState = TScanState{};
   ResetPacketRun();
+  SetQueueDir("");
+  for (void (*reset)() : StateResets()) reset();
 }
 
 std::string ClosedLogText(const std::string& logPath) {
