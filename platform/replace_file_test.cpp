@@ -133,7 +133,7 @@ class WriteBesideTest : public ::testing::Test {
 // Whatever step fails, the old file (or none) stays and no temporary is
 // left; with replace off an existing file is never replaced.
 TEST_F(WriteBesideTest, AFailedStepLeavesTheOldFileAndNoTemporary) {
-  enum Fault { kNone, kWrite, kSync, kClose, kPlace };
+  enum Fault { kNone, kCreate, kWrite, kSync, kClose, kPlace };
   struct Case {
     const char* title;
     bool replace, targetThere;
@@ -142,12 +142,14 @@ TEST_F(WriteBesideTest, AFailedStepLeavesTheOldFileAndNoTemporary) {
   } cases[] = {
       {"replace: written", true, true, kNone, kDosOk},
       {"replace: new file", true, false, kNone, kDosOk},
+      {"replace: no temporary made", true, true, kCreate, kDosAccessDenied},
       {"replace: write fails", true, true, kWrite, kDosWriteFault},
       {"replace: sync fails", true, true, kSync, kDosWriteFault},
       {"replace: close fails", true, true, kClose, kDosWriteFault},
       {"replace: the replace fails", true, true, kPlace, kDosAccessDenied},
       {"no replace: new file", false, false, kNone, kDosOk},
       {"no replace: the file is there", false, true, kNone, kDosAccessDenied},
+      {"no replace: no temporary made", false, false, kCreate, kDosAccessDenied},
       {"no replace: write fails", false, false, kWrite, kDosWriteFault},
       {"no replace: sync fails", false, false, kSync, kDosWriteFault},
       {"no replace: close fails", false, false, kClose, kDosWriteFault},
@@ -158,6 +160,7 @@ TEST_F(WriteBesideTest, AFailedStepLeavesTheOldFileAndNoTemporary) {
     std::filesystem::remove_all(dir_.path());
     std::filesystem::create_directories(dir_.path());
     if (c.targetThere) testkit::WriteFile(dir_ / "base.dat", "old");
+    faults_.FailNth(FaultOp::kCreate, c.fault == kCreate ? 1 : 0);
     faults_.FailNth(FaultOp::kWrite, c.fault == kWrite ? 1 : 0);
     faults_.FailNth(FaultOp::kSync, c.fault == kSync ? 1 : 0);
     env_.failClose = c.fault == kClose;
