@@ -8,7 +8,7 @@
 #include "common/version.h"
 #include "platform/env.h"
 #include "platform/format.h"
-#include "platform/publish.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -22,24 +22,31 @@ int NextTempName = 0;
 
 TSectionTemp::TSectionTemp(const std::string& dir, size_t bufSize, const char* namePattern) {
   error_ = platform::stInitError;
-  for (int tried = 0; tried < kMaxTempNames; ++tried) {
-    const int i = (NextTempName + tried) % kMaxTempNames;
-    std::string path = dir + platform::Format(namePattern, {i});
-    auto s = std::make_unique<TTextStream>(path, platform::OpenMode::kCreateNew, bufSize);
-    if (s->Ok()) {
-      // Held for its life: the next run removes only what nobody holds.
-      s->Lock();
-      NextTempName = (i + 1) % kMaxTempNames;
-      path_ = path;
-      stream_ = std::move(s);
-      error_ = 0;
-      return;
-    }
-    if (s->ErrorInfo() != platform::kDosFileExists) {
-      error_ = s->Status();
-      return;
-    }
+  int at = 0;
+  const int rc = platform::CreateFreshName(
+      [&](int tried) {
+        at = (NextTempName + tried) % kMaxTempNames;
+        return dir + platform::Format(namePattern, {at});
+      },
+      kMaxTempNames,
+      [&](const std::string& path) {
+        auto s = std::make_unique<TTextStream>(path, platform::OpenMode::kCreateNew, bufSize);
+        if (!s->Ok()) {
+          error_ = s->Status();
+          return s->ErrorInfo() ? s->ErrorInfo() : platform::kDosGeneralFailure;
+        }
+        stream_ = std::move(s);
+        return static_cast<int>(platform::kDosOk);
+      },
+      &path_);
+  if (rc != platform::kDosOk) {
+    if (rc == platform::kDosFileExists) error_ = platform::stInitError;
+    return;
   }
+  // Held for its life: the next run removes only what nobody holds.
+  stream_->Lock();
+  NextTempName = (at + 1) % kMaxTempNames;
+  error_ = 0;
 }
 
 TSectionTemp::TSectionTemp(const std::string& target, size_t bufSize, InPlace) : inPlace_(true) {
@@ -91,8 +98,7 @@ bool TSectionTemp::Commit(const std::string& target, bool replace) {
     committed_ = !path_.empty() && target == path_;
     return committed_;
   }
-  platform::Env* env = platform::GetEnv();
-  int rc = replace ? env->Replace(path_, target) : env->Rename(path_, target);
+  const int rc = platform::PlaceFinished(path_, target, replace);
   if (rc != platform::kDosOk) {
     error_ = rc;
     return false;

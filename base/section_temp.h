@@ -31,6 +31,8 @@ class TSectionTemp {
 
   bool Ok() const { return stream_ && stream_->Ok(); }
   TTextStream& Stream() { return *stream_; }
+  // The name it is written under: the temporary's, or the target's in place.
+  const std::string& Path() const { return path_; }
   // The failure to report: the stream's status, or the DOS error of a failed
   // replace.
   int ErrorCode() const { return error_; }

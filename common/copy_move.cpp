@@ -7,6 +7,7 @@
 #include "platform/env.h"
 #include "platform/format.h"
 #include "platform/path.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -15,19 +16,6 @@ using platform::File;
 using platform::OpenMode;
 
 constexpr size_t kCopyBufSize = 16384;
-
-// Creates a fresh file beside destination to copy into; empty when none
-// could be made.
-std::string CreateTempBeside(Env* env, const std::string& destination,
-                             std::unique_ptr<File>* out) {
-  for (int i = 0; i < 256; ++i) {
-    std::string name = destination + platform::Format(".~%02x", {i});
-    int err = env->Open(name, OpenMode::kCreateNew, out);
-    if (err == platform::kDosOk) return name;
-    if (err != platform::kDosFileExists && err != platform::kDosAccessDenied) break;
-  }
-  return "";
-}
 
 // Copies all bytes of in to out; false on any read or write error.
 bool CopyContent(File* in, File* out) {
@@ -58,25 +46,22 @@ bool CopyInto(const std::string& source, const std::string& destination, bool re
 
   std::unique_ptr<File> in;
   if (env->Open(source, OpenMode::kRead, &in) != platform::kDosOk) return false;
-  std::unique_ptr<File> out;
-  std::string temp = CreateTempBeside(env, destination, &out);
-  if (temp.empty()) return false;
-
-  bool ok = CopyContent(in.get(), out.get());
-  ok = ok && out->Size() == in->Size();
-  ok = ok && out->Sync() == platform::kDosOk;
-  ok = (out->Close() == platform::kDosOk) && ok;
-  in->Close();
-  if (ok) {
+  platform::TWriteBeside how;
+  how.name = [&destination](int i) { return destination + platform::Format(".~%02x", {i}); };
+  how.tries = 256;
+  how.takenOnDenied = true;
+  how.replace = replace;
+  how.write = [&in](File& out) {
+    return CopyContent(in.get(), &out) && out.Size() == in->Size() ? platform::kDosOk
+                                                                   : platform::kDosWriteFault;
+  };
+  how.beforePlace = [&](const std::string& temp) {
     env->SetFileTime(temp, time);
     env->SetAttr(temp, attr);
-    ok = (replace ? env->Replace(temp, destination) : env->Rename(temp, destination)) ==
-         platform::kDosOk;
-  }
-  if (!ok) {
-    env->SetAttr(temp, 0);
-    env->Erase(temp);
-  }
+  };
+  how.writableBeforeErase = true;
+  const bool ok = platform::WriteBeside(destination, how) == platform::kDosOk;
+  in->Close();
   return ok;
 }
 

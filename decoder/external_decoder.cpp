@@ -10,6 +10,7 @@
 #include "platform/env.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/replace_file.h"
 
 std::string DecoderPath;
 std::string AltDecoderPath;
@@ -157,19 +158,4 @@ void CorrectFileTime(const std::string& path, uint32_t dosTime) {
   WriteColored("Ok\r\n", kColorBanner);
 }
 
-bool RemoveNamesakes(const std::string& path) {
-  platform::Env* env = platform::GetEnv();
-  const std::string dir = EnsureBackslash(DirPart(path));
-  const std::string upper = UpperStr(FileNamePart(path));
-  std::vector<platform::FindEntry> entries;
-  env->FindFiles(dir + "*.*",
-                 platform::kAttrArchive | platform::kAttrReadOnly | platform::kAttrHidden |
-                     platform::kAttrSystem | platform::kAttrDirectory,
-                 &entries);
-  bool ok = true;
-  for (const platform::FindEntry& e : entries)
-    if (e.name == upper) ok = env->Erase(dir + e.realName) == platform::kDosOk && ok;
-  // A link that leads nowhere is in no listing; it goes as well.
-  env->Erase(path);
-  return ok;
-}
+bool RemoveNamesakes(const std::string& path) { return platform::RemoveLeftover(path); }

@@ -59,5 +59,5 @@ void CorrectFileTime(const std::string& path, uint32_t dosTime);
 
 // Removes every file in path's directory named like path, ignoring case, so
 // that a stale or partial output never passes as a decoder's work. False
-// when one of them stays.
+// when one of them stays. Forwards to platform::RemoveLeftover.
 bool RemoveNamesakes(const std::string& path);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/replace_file.h"
+
 namespace platform {
 
 BufStream::BufStream(const std::string& path, OpenMode mode, size_t bufSize)
@@ -366,27 +368,18 @@ int ReadWholeFile(const std::string& path, std::string* out) {
 }
 
 int WriteFileAtomic(const std::string& path, const std::string& data) {
-  Env* env = GetEnv();
   size_t cut = path.find_last_of("\\/");
   std::string dir = cut == std::string::npos ? "" : path.substr(0, cut + 1);
   if (cut == std::string::npos && path.size() >= 2 && path[1] == ':') dir = path.substr(0, 2);
   static unsigned serial = 0;
-  std::unique_ptr<File> f;
-  std::string temp;
-  int rc = kDosFileExists;
-  for (int attempt = 0; attempt < 100 && rc == kDosFileExists; ++attempt) {
-    // Hidden, so no directory search of the programs picks it up.
-    temp = dir + ".~vd" + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".tmp";
-    rc = env->Open(temp, OpenMode::kCreateNew, &f);
-  }
-  if (rc != kDosOk) return rc;
-  rc = f->Write(data.data(), data.size());
-  if (rc == kDosOk) rc = f->Sync();
-  int closeRc = f->Close();
-  if (rc == kDosOk) rc = closeRc;
-  if (rc == kDosOk) rc = env->Replace(temp, path);
-  if (rc != kDosOk) env->Erase(temp);
-  return rc;
+  TWriteBeside how;
+  // Hidden, so no directory search of the programs picks it up.
+  how.name = [&dir](int) {
+    return dir + ".~vd" + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".tmp";
+  };
+  how.tries = 100;
+  how.write = [&data](File& f) { return f.Write(data.data(), data.size()); };
+  return WriteBeside(path, how);
 }
 
 }  // namespace platform

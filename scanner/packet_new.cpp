@@ -4,6 +4,7 @@
 #include "common/copy_move.h"
 #include "common/strings.h"
 #include "platform/path.h"
+#include "platform/replace_file.h"
 #include "scanner/packet.h"
 
 TNewPacket::~TNewPacket() { Discard(); }
@@ -11,21 +12,21 @@ TNewPacket::~TNewPacket() { Discard(); }
 bool TNewPacket::Create(const std::string& dir, size_t bufSize) {
   // A few tries: another process may take a free name between the test and
   // the exclusive create.
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    std::string name = NextRepackName(dir);
-    if (name.empty()) return false;
-    auto stream =
-        std::make_unique<platform::BufStream>(name, platform::OpenMode::kCreateNew, bufSize);
-    if (stream->Ok()) {
-      // Held for its life: a run beside this one removes only what nobody holds.
-      stream->Lock();
-      stream_ = std::move(stream);
-      name_ = name;
-      return true;
-    }
-    if (stream->ErrorInfo() != platform::kDosFileExists) return false;
-  }
-  return false;
+  const int rc = platform::CreateFreshName(
+      [&dir](int) { return NextRepackName(dir); }, 8,
+      [&](const std::string& name) {
+        auto stream =
+            std::make_unique<platform::BufStream>(name, platform::OpenMode::kCreateNew, bufSize);
+        if (!stream->Ok())
+          return stream->ErrorInfo() ? stream->ErrorInfo() : platform::kDosGeneralFailure;
+        stream_ = std::move(stream);
+        return static_cast<int>(platform::kDosOk);
+      },
+      &name_);
+  if (rc != platform::kDosOk) return false;
+  // Held for its life: a run beside this one removes only what nobody holds.
+  stream_->Lock();
+  return true;
 }
 
 bool TNewPacket::Finish() {
@@ -77,7 +78,7 @@ TNewPacket::Outcome TNewPacket::ReplaceOriginal(const std::string& packetName, b
       return Outcome::kFailed;
     }
   }
-  if (env->Replace(name_, packetName) != 0) {
+  if (platform::PlaceFinished(name_, packetName, true) != platform::kDosOk) {
     if (!backupName.empty()) env->Erase(backupName);
     Discard();
     return Outcome::kFailed;

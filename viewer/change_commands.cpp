@@ -10,6 +10,7 @@
 
 #include "base/base_lock.h"
 #include "base/queue_file.h"
+#include "base/section_temp.h"
 #include "common/copy_move.h"
 #include "common/crc32.h"
 #include "common/dates.h"
@@ -34,27 +35,6 @@
 using namespace tui;
 
 namespace {
-
-constexpr int kMaxTempNames = 4096;
-
-// A fresh file of ours in dir, made exclusively; empty when none could be.
-// It takes the name and the hold of the base's own temporaries, so that a
-// save broken off leaves a file the next scan knows to remove, and a scan
-// running beside us leaves it alone while we write it.
-std::string CreateTempIn(const std::string& dir, std::unique_ptr<platform::BufStream>* out,
-                         size_t bufSize) {
-  for (int i = 0; i < kMaxTempNames; ++i) {
-    const std::string path = dir + platform::Format("VLDW%03x.$$$", {i});
-    auto s = std::make_unique<platform::BufStream>(path, platform::OpenMode::kCreateNew, bufSize);
-    if (s->Ok()) {
-      s->Lock();
-      *out = std::move(s);
-      return path;
-    }
-    if (s->ErrorInfo() != platform::kDosFileExists) return {};
-  }
-  return {};
-}
 
 // A CRC-32 over everything a record's stream form holds, taken in memory so
 // that comparing costs no file. Complete is left out: the lists work it out
@@ -199,19 +179,21 @@ bool SaveIndexItem(TIndexRecord* record) {
     std::unique_ptr<TIndexRecord> now = in.Ok() ? TIndexRecord::Load(in) : nullptr;
     if (!now || StoredFormCrc(*now) != wanted) return CantUpdate(record);
   }
-  std::unique_ptr<platform::BufStream> s;
-  const std::string temp = CreateTempIn(ViewerConfig.UuePath, &s, 2048);
-  if (temp.empty()) return CantUpdate(record);
-  record->Store(*s);
-  bool ok = s->Ok() && s->Sync();
-  ok = s->Close() && ok;
-  s.reset();
-  ok = ok && env->SetFileTime(temp, time) == platform::kDosOk;
-  ok = ok && env->Replace(temp, path) == platform::kDosOk;
-  if (!ok) {
-    env->Erase(temp);
-    return CantUpdate(record);
-  }
+  bool ok = false;
+  {
+    // The base's own temporary, name and hold: a save broken off leaves a
+    // file the next scan knows to remove, and a scan running beside us
+    // leaves it alone while we write it.
+    TSectionTemp temp(ViewerConfig.UuePath, 2048);
+    if (temp.Ok()) {
+      record->Store(temp.Stream());
+      ok = temp.Stream().Ok() && temp.Stream().Sync();
+      ok = temp.Finish() && ok;
+      ok = ok && env->SetFileTime(temp.Path(), time) == platform::kDosOk;
+      ok = ok && temp.Commit(path);
+    }
+  }  // one not put in place is erased here, before the sysop is told
+  if (!ok) return CantUpdate(record);
   BusyCursorOff();
   return true;
 }

@@ -11,6 +11,7 @@
 #include "platform/format.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/replace_file.h"
 #include "platform/stream.h"
 #include "platform/tui/lists.h"
 #include "platform/tui/msgbox.h"
@@ -257,11 +258,10 @@ std::vector<std::string> ViewerCommandArgs(const std::string& tmpl, const std::s
 // ---------------------------------------------------------------- temporary files
 
 bool CreateTempFileExclusive(const std::string& path) {
-  platform::Env* env = platform::GetEnv();
-  // A leftover is erased: erasing a link removes the link, never its target.
-  env->Erase(path);
+  platform::RemoveLeftover(path);
   std::unique_ptr<platform::File> f;
-  if (env->Open(path, platform::OpenMode::kCreateNew, &f) != platform::kDosOk) return false;
+  if (platform::GetEnv()->Open(path, platform::OpenMode::kCreateNew, &f) != platform::kDosOk)
+    return false;
   return f->Close() == platform::kDosOk;
 }
 
@@ -271,8 +271,7 @@ namespace {
 
 // A stream over a fresh temporary file of ours, made exclusively.
 std::unique_ptr<platform::BufStream> OpenTempStream(const std::string& path, size_t bufSize) {
-  // A leftover is erased: erasing a link removes the link, never its target.
-  platform::GetEnv()->Erase(path);
+  platform::RemoveLeftover(path);
   auto s = std::make_unique<platform::BufStream>(path, platform::OpenMode::kCreateNew, bufSize);
   if (!s->Ok()) return nullptr;
   return s;
