@@ -1,7 +1,6 @@
 #include "base/section_writer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "base/base_lock.h"
@@ -611,9 +610,8 @@ void RecoverSectionJournal(const std::string& path, platform::File& journal) {
     const std::string what = line.substr(0, space);
     const std::string indexPart = FileNamePart(line.substr(space + 1));
     if (indexPart.empty() || !IsIndexFileName(UpperStr(indexPart))) continue;
-    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
     if (what.size() == 6 && what.compare(4, 2, kGroupMask) == 0 &&
-        std::all_of(what.begin(), what.begin() + 4, hex)) {
+        std::all_of(what.begin(), what.begin() + 4, IsHexDigit)) {
       newIndexes[UpperStr(indexPart)] = static_cast<int>(std::stoul(what.substr(0, 4), nullptr, 16));
       byIndex[indexPart];
     } else if (SectionFileGroup(FileNamePart(what)) >= 0) {  // only our own names
