@@ -10,7 +10,6 @@
 
 #include "base/file_names.h"
 #include "base/index_record.h"
-#include "base/section_writer.h"
 #include "common/console.h"
 #include "common/log.h"
 #include "common/settings.h"
@@ -160,12 +159,11 @@ std::string NoteBadFile(const std::string& path) {
 
 }  // namespace
 
-void ResetSectionWriter() {
+void ResetSectionNames() {
   BadNameCounter = 0;
   GroupCounter = 0;
   Base = BaseDirCache();
   TrustBaseListing(false);
-  DropHeldIndexes();
 }
 
 std::vector<std::string> IndexFilesOf(const std::string& fileName) {

@@ -586,6 +586,11 @@ void DropHeldIndexes() {
   JournalUsed = false;
 }
 
+void ResetSectionWriter() {
+  ResetSectionNames();
+  DropHeldIndexes();
+}
+
 void RecoverSectionJournal(const std::string& path, platform::File& journal) {
   std::string text;
   {

@@ -8,6 +8,7 @@
 #include "base/file_names.h"
 #include "base/index_record.h"
 #include "base/section_names.h"
+#include "base/section_writer.h"
 #include "common/console.h"
 #include "common/log.h"
 #include "common/program.h"
