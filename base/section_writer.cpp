@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/base_lock.h"
+#include "base/index_file.h"
 #include "base/section_names.h"
 #include "base/section_temp.h"
 #include "base/section_text.h"
@@ -198,7 +199,7 @@ std::string IndexPath(const TIndexRecord& index) {
 }
 
 // The index record stored in a finished file, not yet committed.
-std::unique_ptr<TSectionTemp> StoreIndexFile(const TIndexRecord& index, bool exists) {
+std::unique_ptr<TSectionTemp> StoreIndexTemp(const TIndexRecord& index, bool exists) {
   std::unique_ptr<TSectionTemp> file =
       OpenBaseFile(IndexPath(index), exists, Settings.IndexBufSize);
   StoreIndex(index, *file);
@@ -426,9 +427,12 @@ std::unique_ptr<TIndexRecord> FindIndexNamed(const TCurSection& section,
 }
 
 void WriteIndexFile(const TIndexRecord& index) {
-  std::unique_ptr<TSectionTemp> file =
-      StoreIndexFile(index, platform::NameTaken(IndexPath(index)));
-  if (!file->Commit(IndexPath(index))) WriteFailed(file->ErrorCode());
+  TStoreIndex how;
+  how.sync = false;  // the run syncs the base before the mail goes
+  how.bufSize = Settings.IndexBufSize;
+  how.inPlaceWhenNew = true;
+  int error = 0;
+  if (!StoreIndexFile(index, IndexPath(index), how, &error)) WriteFailed(error);
   NoteIndexFile(FileNamePart(index.IndexName));
 }
 
@@ -532,7 +536,7 @@ void WriteSection(TCurSection& c, std::string_view text) {
   // Both files are finished before either is put in place, so a failed
   // write leaves the base as it was: a new section file is kept only once
   // the index names it, and goes when that fails.
-  std::unique_ptr<TSectionTemp> indexFile = StoreIndexFile(*index, !newIndex);
+  std::unique_ptr<TSectionTemp> indexFile = StoreIndexTemp(*index, !newIndex);
   if (existed && !sectionFile.Commit(name)) WriteFailed(sectionFile.ErrorCode());
   if (!indexFile->Commit(IndexPath(*index))) WriteFailed(indexFile->ErrorCode());
   if (!existed) sectionFile.Commit(name);
@@ -557,7 +561,7 @@ void FlushIndexFiles() {
       h.journaled = true;
     }
     const bool inPlace = !h.onDisk && h.journaled;
-    std::unique_ptr<TSectionTemp> file = StoreIndexFile(*h.record, !inPlace);
+    std::unique_ptr<TSectionTemp> file = StoreIndexTemp(*h.record, !inPlace);
     if (!file->Commit(IndexPath(*h.record), h.onDisk)) WriteFailed(file->ErrorCode());
     h.changed = false;
     h.onDisk = true;
