@@ -9,7 +9,7 @@
 
 namespace {
 
-// Copies the file at path to out; false when it could not be read whole.
+// Appends in to out; false when in could not be read whole.
 bool AppendFile(platform::BufStream& in, platform::BufStream& out, size_t bufSize) {
   std::vector<char> buf(bufSize ? bufSize : 4096);
   for (int64_t left = in.GetSize(); left > 0;) {

@@ -118,7 +118,8 @@ const Calls kAllThree = {{1, 3}, {2, 3}, {3, 3}};
 INSTANTIATE_TEST_SUITE_P(
     Cases, SectionJoinTest,
     ::testing::Values(
-        JoinCase{"all_there", {1, 2, 3}, false, false, false, "123", kAllThree, true, false, kAllThree},
+        JoinCase{"all_there", {1, 2, 3}, false, false, false, "123", kAllThree, true, false,
+                 kAllThree},
         // Sections 1 and 3 of 2: the third is never taken up.
         JoinCase{"record_missing", {1, 3}, false, false, false, "1", {{1, 2}, {2, 2}}, false, false,
                  {{1, 2}}},

@@ -59,7 +59,8 @@ void SearchBase(const std::string& mask) {
 void DecodeUnsorted(const std::string& mask) {
   for (const std::string& name : IndexFilesMatching(mask)) {
     bool readable = false;
-    std::unique_ptr<TIndexRecord> record = LoadIndexFile(Settings.UuePath + name, Settings.IndexBufSize, &readable);
+    std::unique_ptr<TIndexRecord> record =
+        LoadIndexFile(Settings.UuePath + name, Settings.IndexBufSize, &readable);
     if (CheckUserAbort()) return;
     if (readable) DecodeIndex(Settings.UuePath + name, record.get());
   }
@@ -75,7 +76,8 @@ void DecodeSorted(const std::string& mask) {
   WriteColored("\xFE Sorting indexes...\r\n", kColorInfo);
   for (const std::string& name : IndexFilesMatching(mask)) {
     bool readable = false;
-    std::unique_ptr<TIndexRecord> record = LoadIndexFile(Settings.UuePath + name, Settings.IndexBufSize, &readable);
+    std::unique_ptr<TIndexRecord> record =
+        LoadIndexFile(Settings.UuePath + name, Settings.IndexBufSize, &readable);
     if (record) base.Insert(record.release());
   }
   for (TIndexRecord* record : base) {

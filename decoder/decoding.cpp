@@ -264,7 +264,8 @@ bool MergeSections(const TIndexRecord& index) {
   const std::string path = MergedSectionsPath();
   if (!EraseIfExists(path)) return false;
   TSectionTemp merged(path, kMergeBufSize, TSectionTemp::InPlace{});
-  bool ok = merged.Ok() && JoinSections(index, Settings.UuePath, merged.Stream(), {}, kMergeBufSize);
+  bool ok =
+      merged.Ok() && JoinSections(index, Settings.UuePath, merged.Stream(), {}, kMergeBufSize);
   ok = merged.Finish() && ok;
   if (!ok) return false;  // the merged file goes with merged
   merged.Commit(path);

@@ -179,8 +179,10 @@ void LinkPass(int pass) {
   // Index files only: a PHOTO.JPG in the base is no index. All are read
   // first: which index a part belongs to depends on the others.
   std::vector<WaitingIndex> waiting;
-  for (const platform::FindEntry& e : ListBaseFiles(Settings.UuePath, "*.J??", IsIndexFileName, kRepairListAttr)) {
-    std::unique_ptr<TIndexRecord> index = LoadIndexFile(Settings.UuePath + e.realName, kIndexLoadBuf);
+  for (const platform::FindEntry& e :
+       ListBaseFiles(Settings.UuePath, "*.J??", IsIndexFileName, kRepairListAttr)) {
+    std::unique_ptr<TIndexRecord> index =
+        LoadIndexFile(Settings.UuePath + e.realName, kIndexLoadBuf);
     if (!index || index->IsComplete() || index->Sections.size() != 1 ||
         index->Sections.front()->SectionNo != 1)
       continue;

@@ -67,7 +67,8 @@ TIndexScan LoadCheckIndexes(const std::string& dir) {
   LogLine("Checking indexes.", kLogPlus);
   TIndexScan scan;
   std::vector<std::string> bad;
-  for (const platform::FindEntry& e : ListBaseFiles(dir, "*.J??", IsIndexFileName, kRepairListAttr)) {
+  for (const platform::FindEntry& e :
+       ListBaseFiles(dir, "*.J??", IsIndexFileName, kRepairListAttr)) {
     platform::BufStream in(dir + e.realName, platform::OpenMode::kRead, kIndexLoadBuf);
     std::unique_ptr<TIndexRecord> r;
     if (in.Ok()) r = TIndexRecord::Load(in);
@@ -121,12 +122,24 @@ struct TFileKind {
   int* BadCount;
 };
 
-const TFileKind kUueFiles = {"*.UUE", nullptr, "\xFE Loading & checking uue...", "Checking uue...",
-                             "Bad uue detected: ", "Moved bad uue: ", " uue checked.",
-                             &RepairStats.UueGood, &RepairStats.UueBad};
-const TFileKind kDupeFiles = {"*.D??", IsDupeFileName, "\xFE Loading & checking dupes...", "Checking dupes...",
-                              "Bad dupe detected: ", "Moved bad dupe: ", " dupe(s) checked.",
-                              &RepairStats.DupeGood, &RepairStats.DupeBad};
+const TFileKind kUueFiles = {"*.UUE",
+                             nullptr,
+                             "\xFE Loading & checking uue...",
+                             "Checking uue...",
+                             "Bad uue detected: ",
+                             "Moved bad uue: ",
+                             " uue checked.",
+                             &RepairStats.UueGood,
+                             &RepairStats.UueBad};
+const TFileKind kDupeFiles = {"*.D??",
+                              IsDupeFileName,
+                              "\xFE Loading & checking dupes...",
+                              "Checking dupes...",
+                              "Bad dupe detected: ",
+                              "Moved bad dupe: ",
+                              " dupe(s) checked.",
+                              &RepairStats.DupeGood,
+                              &RepairStats.DupeBad};
 
 TCheckList LoadCheckFiles(const std::string& dir, const TFileKind& kind,
                           const std::unordered_set<std::string>& named) {

@@ -56,7 +56,8 @@ void PurgeMode() {
   WriteColored("\xFE Purging UUE base...\r\n", kColorInfo);
   SetColor(kColorBanner);
   int count = 0, purged = 0;
-  for (const platform::FindEntry& e : ListBaseFiles(Settings.UuePath, "*.J??", IsIndexFileName, kRepairListAttr)) {
+  for (const platform::FindEntry& e :
+       ListBaseFiles(Settings.UuePath, "*.J??", IsIndexFileName, kRepairListAttr)) {
     if (PurgeIndexFile(Settings.UuePath + e.realName)) ++purged;
     ++count;
   }
