@@ -9,6 +9,7 @@
 #include "common/console.h"
 #include "common/log.h"
 #include "common/program.h"
+#include "common/strings.h"
 #include "base/index_record.h"
 #include "base/section_names.h"
 #include "platform/cp866.h"
@@ -20,10 +21,6 @@ namespace {
 constexpr size_t kMaxJournalLine = 512;
 // Between two tries at a lock another run holds.
 constexpr int kLockPollMs = 50;
-
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
 
 // A new index's line names its group so: four hexadecimal digits and "_*".
 bool IsGroupMask(const std::string& word) {

@@ -39,6 +39,14 @@ std::string DotsToUnderscores(std::string_view path) {
   return name;
 }
 
+bool IsDupeFileName(const std::string& name) {
+  const std::string part = FileNamePart(name);
+  const size_t dot = part.rfind('.');
+  if (dot == std::string::npos || part.size() != dot + 4) return false;
+  return (part[dot + 1] == 'D' || part[dot + 1] == 'd') && IsHexDigit(part[dot + 2]) &&
+         IsHexDigit(part[dot + 3]);
+}
+
 bool IsSkipFile(const std::string& name) {
   std::string base = name, ext;
   size_t dot;

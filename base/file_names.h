@@ -19,6 +19,9 @@ bool ValidFileNameChars(std::string_view name);
 std::string CopyWord(std::string_view text, size_t src, size_t max);
 // The name part of the path with every '.' but the last made '_'.
 std::string DotsToUnderscores(std::string_view name);
+// A dupe base file's name: its extension "D" and two hexadecimal digits,
+// in either case (a path's last part is taken).
+bool IsDupeFileName(const std::string& name);
 bool IsSkipFile(const std::string& name);    // SKIPFILE masks
 bool IsDeviceName(const std::string& name);  // CON, LPT, ... before the first '.'
 

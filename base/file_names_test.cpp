@@ -28,6 +28,17 @@ TEST(FileNames, NamesAndWords) {
   EXPECT_EQ(CopyWord("\xA0\xB3 x", 0, 80), "\xA0\xB3");  // CP866 bytes are above blank
 }
 
+TEST(FileNames, DupeFileNames) {
+  struct {
+    const char* name;
+    bool dupe;
+  } cases[] = {{"0001_FOO.D00", true},  {"0001_foo.dff", true},   {"X.D9a", true},
+               {"UUE\\0001_FOO.D1F", true}, {"0001_FOO.UUE", false}, {"NOTES.DOC", false},
+               {"X.DG0", false},        {"X.D0", false},          {"X.D000", false},
+               {"D00", false},          {"X.J00", false},         {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsDupeFileName(c.name), c.dupe) << c.name;
+}
+
 TEST(FileNames, DeviceAndSkipNames) {
   DeviceList.clear();
   for (const char* d : {"CON", "LPT", "NUL", "CLOCK$", "PRN", "AUX", "COM"}) DeviceList.Insert(d);

@@ -1,9 +1,9 @@
 #include "base/index_record.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "common/dates.h"
+#include "common/strings.h"
 
 namespace {
 
@@ -71,8 +71,6 @@ void PutWord(uint8_t* p, uint16_t v) {
 }
 
 uint16_t GetWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 // Section records in a stream: the record's own part, then its dupes.
 bool LoadSection(TSectionRecord* r, BoundedReader& in, bool isDupe) {
@@ -266,6 +264,16 @@ bool IsIndexFileName(const std::string& path) {
   if (dot == std::string::npos || name.size() != dot + 4) return false;
   return (name[dot + 1] == 'J' || name[dot + 1] == 'j') && IsHexDigit(name[dot + 2]) &&
          IsHexDigit(name[dot + 3]);
+}
+
+std::unique_ptr<TIndexRecord> LoadIndexFile(const std::string& path, size_t bufSize,
+                                            bool* readable) {
+  platform::BufStream in(path, platform::OpenMode::kRead, bufSize);
+  std::unique_ptr<TIndexRecord> record;
+  if (in.Ok()) record = TIndexRecord::Load(in);
+  if (readable) *readable = in.Ok();
+  in.Close();
+  return record;
 }
 
 uint32_t PackedCacheTime(const TIndexRecord& r) {

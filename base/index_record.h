@@ -115,6 +115,12 @@ class TIndexRecord {
 // The record's CacheTime as a packed DOS date and time (0 for none).
 uint32_t PackedCacheTime(const TIndexRecord& r);
 
+// The record of the index file at path, read through a buffer of bufSize;
+// nullptr when it holds no index. *readable, when asked, is false when the
+// file could not be opened or read.
+std::unique_ptr<TIndexRecord> LoadIndexFile(const std::string& path, size_t bufSize,
+                                            bool* readable = nullptr);
+
 // True for an index file name (the name part of a path): extension J and
 // two hexadecimal digits, any case.
 bool IsIndexFileName(const std::string& name);

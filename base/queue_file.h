@@ -45,6 +45,13 @@ class TDecodedRecord : public TIndexRecord {
   int32_t TextPos = 0;      // stream position of the first description line
 };
 
+// Whether a record in a list is a decoded file's, or a plain index's (not
+// null and no decoded file's).
+inline bool IsDecodedRecord(const TIndexRecord& r) {
+  return dynamic_cast<const TDecodedRecord*>(&r) != nullptr;
+}
+inline bool IsPlainIndexRecord(const TIndexRecord* r) { return r && !IsDecodedRecord(*r); }
+
 // Appends the lines of a text file to the stream as length-prefixed strings
 // (a leading '@' stored as 01h) and erases the text file. A file that can't
 // be opened appends nothing and stays.

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_names.h"
 #include "base/index_record.h"
-#include "base/section_writer.h"
 #include "common/console.h"
 #include "common/log.h"
 #include "common/settings.h"
@@ -63,19 +63,12 @@ void AddIndex(const std::string& realName, const std::string& upper) {
 
 void AddIndex(const std::string& realName) { AddIndex(realName, UpperStr(realName)); }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // The group of a "%04x_*" name, or -1.
 int GroupOfName(const std::string& name) {
   if (name.size() < 5 || name[4] != '_') return -1;
   int g = 0;
   for (int i = 0; i < 4; ++i) {
-    int v = HexValue(name[i]);
+    int v = HexDigitValue(name[i]);
     if (v < 0) return -1;
     g = g * 16 + v;
   }
@@ -166,12 +159,11 @@ std::string NoteBadFile(const std::string& path) {
 
 }  // namespace
 
-void ResetSectionWriter() {
+void ResetSectionNames() {
   BadNameCounter = 0;
   GroupCounter = 0;
   Base = BaseDirCache();
   TrustBaseListing(false);
-  DropHeldIndexes();
 }
 
 std::vector<std::string> IndexFilesOf(const std::string& fileName) {
@@ -220,10 +212,8 @@ void RevalidateBaseListing() {
 int SectionFileGroup(const std::string& part) {
   const std::string upper = UpperStr(part);
   if (IsSectionFileForm(upper)) return GroupOfName(upper);
-  const size_t dot = upper.rfind('.');
-  if (dot == std::string::npos || upper.size() - dot != 4 || upper[dot + 1] != 'D' ||
-      HexValue(upper[dot + 2]) < 0 || HexValue(upper[dot + 3]) < 0 ||
-      !IsSectionFileForm(upper.substr(0, dot) + ".UUE"))
+  // A dupe's name is its section file's with the extension D and two digits.
+  if (!IsDupeFileName(upper) || !IsSectionFileForm(upper.substr(0, upper.rfind('.')) + ".UUE"))
     return -1;
   return GroupOfName(upper);
 }

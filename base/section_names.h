@@ -41,8 +41,9 @@ int SectionFileGroup(const std::string& part);
 // BAD_n.UUE names) and the group counter.
 extern uint32_t BadNameCounter;
 extern uint32_t GroupCounter;
-// Clears the run's counters and caches (a new run; tests).
-void ResetSectionWriter();
+// Clears the run's counters and caches (a new run; tests). ResetSectionWriter
+// does it together with the writer's own state.
+void ResetSectionNames();
 
 // Base file names. Each returns an empty string (-1 for the group) after
 // reporting it when its counter has run out.

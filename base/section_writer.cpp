@@ -1,10 +1,10 @@
 #include "base/section_writer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "base/base_lock.h"
+#include "base/index_file.h"
 #include "base/section_names.h"
 #include "base/section_temp.h"
 #include "base/section_text.h"
@@ -199,7 +199,7 @@ std::string IndexPath(const TIndexRecord& index) {
 }
 
 // The index record stored in a finished file, not yet committed.
-std::unique_ptr<TSectionTemp> StoreIndexFile(const TIndexRecord& index, bool exists) {
+std::unique_ptr<TSectionTemp> StoreIndexTemp(const TIndexRecord& index, bool exists) {
   std::unique_ptr<TSectionTemp> file =
       OpenBaseFile(IndexPath(index), exists, Settings.IndexBufSize);
   StoreIndex(index, *file);
@@ -427,9 +427,12 @@ std::unique_ptr<TIndexRecord> FindIndexNamed(const TCurSection& section,
 }
 
 void WriteIndexFile(const TIndexRecord& index) {
-  std::unique_ptr<TSectionTemp> file =
-      StoreIndexFile(index, platform::NameTaken(IndexPath(index)));
-  if (!file->Commit(IndexPath(index))) WriteFailed(file->ErrorCode());
+  TStoreIndex how;
+  how.sync = false;  // the run syncs the base before the mail goes
+  how.bufSize = Settings.IndexBufSize;
+  how.inPlaceWhenNew = true;
+  int error = 0;
+  if (!StoreIndexFile(index, IndexPath(index), how, &error)) WriteFailed(error);
   NoteIndexFile(FileNamePart(index.IndexName));
 }
 
@@ -533,7 +536,7 @@ void WriteSection(TCurSection& c, std::string_view text) {
   // Both files are finished before either is put in place, so a failed
   // write leaves the base as it was: a new section file is kept only once
   // the index names it, and goes when that fails.
-  std::unique_ptr<TSectionTemp> indexFile = StoreIndexFile(*index, !newIndex);
+  std::unique_ptr<TSectionTemp> indexFile = StoreIndexTemp(*index, !newIndex);
   if (existed && !sectionFile.Commit(name)) WriteFailed(sectionFile.ErrorCode());
   if (!indexFile->Commit(IndexPath(*index))) WriteFailed(indexFile->ErrorCode());
   if (!existed) sectionFile.Commit(name);
@@ -558,7 +561,7 @@ void FlushIndexFiles() {
       h.journaled = true;
     }
     const bool inPlace = !h.onDisk && h.journaled;
-    std::unique_ptr<TSectionTemp> file = StoreIndexFile(*h.record, !inPlace);
+    std::unique_ptr<TSectionTemp> file = StoreIndexTemp(*h.record, !inPlace);
     if (!file->Commit(IndexPath(*h.record), h.onDisk)) WriteFailed(file->ErrorCode());
     h.changed = false;
     h.onDisk = true;
@@ -587,6 +590,11 @@ void DropHeldIndexes() {
   JournalUsed = false;
 }
 
+void ResetSectionWriter() {
+  ResetSectionNames();
+  DropHeldIndexes();
+}
+
 void RecoverSectionJournal(const std::string& path, platform::File& journal) {
   std::string text;
   {
@@ -611,9 +619,8 @@ void RecoverSectionJournal(const std::string& path, platform::File& journal) {
     const std::string what = line.substr(0, space);
     const std::string indexPart = FileNamePart(line.substr(space + 1));
     if (indexPart.empty() || !IsIndexFileName(UpperStr(indexPart))) continue;
-    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
     if (what.size() == 6 && what.compare(4, 2, kGroupMask) == 0 &&
-        std::all_of(what.begin(), what.begin() + 4, hex)) {
+        std::all_of(what.begin(), what.begin() + 4, IsHexDigit)) {
       newIndexes[UpperStr(indexPart)] = static_cast<int>(std::stoul(what.substr(0, 4), nullptr, 16));
       byIndex[indexPart];
     } else if (SectionFileGroup(FileNamePart(what)) >= 0) {  // only our own names

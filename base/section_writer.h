@@ -101,6 +101,9 @@ void RecoverSectionJournal(const std::string& path, platform::File& journal);
 void FlushIndexFiles();
 // Forgets the indexes held back (a new run; tests).
 void DropHeldIndexes();
+// A new run of the writer (and tests): the name counters and caches cleared
+// and the indexes held back forgotten.
+void ResetSectionWriter();
 
 // Rewrites UUE_PATH + IndexName through a temporary file; a failure is
 // reported as a failed write and stops the program (the old index stays).

@@ -61,8 +61,8 @@ bool ParseHexSeconds(std::string_view text, uint32_t* value) {
   if (t.size() > 8) return false;
   uint32_t v = 0;
   for (char c : t) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::toupper(c) - 'A' + 10);
+    const int d = HexDigitValue(c);
+    if (d < 0) return false;
     v = (v << 4) | uint32_t(d);
   }
   *value = v;

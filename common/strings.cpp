@@ -198,6 +198,15 @@ std::string UniqueFileName(const std::string& path) {
   return {};
 }
 
+bool IsHexDigit(char c) { return HexDigitValue(c) >= 0; }
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 std::string WordToHex(uint16_t v) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string s(4, '0');

@@ -46,6 +46,8 @@ std::string TabsToSpaces(std::string_view s, int tabSize);
 // when all of them are taken.
 std::string UniqueFileName(const std::string& path);
 
+bool IsHexDigit(char c);     // 0-9, A-F, a-f
+int HexDigitValue(char c);   // its value; -1 for anything else
 std::string WordToHex(uint16_t v);  // 4 upper-case hexadecimal digits
 std::string LongToHex(uint32_t v);  // 8 upper-case hexadecimal digits
 // Value rounded to decimals places (halves away from zero), padded on the

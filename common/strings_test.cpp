@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/env_wrapper.h"
 #include "tests/testkit/testkit.h"
 
@@ -211,6 +213,17 @@ TEST(RealToText, RoundsHalvesAwayFromZeroAndPads) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(RealToText(c.value, c.width, c.decimals), c.expected) << c.value;
+}
+
+TEST(Numbers, HexDigits) {
+  // The neighbours of each range, and a CP866 letter.
+  const std::pair<char, int> cases[] = {{'0', 0},   {'9', 9},   {'A', 10}, {'F', 15}, {'a', 10},
+                                        {'f', 15},  {'/', -1},  {':', -1}, {'@', -1}, {'G', -1},
+                                        {'`', -1},  {'g', -1},  {'\xA0', -1}, {'\0', -1}};
+  for (const auto& [c, value] : cases) {
+    EXPECT_EQ(HexDigitValue(c), value) << c;
+    EXPECT_EQ(IsHexDigit(c), value >= 0) << c;
+  }
 }
 
 }  // namespace

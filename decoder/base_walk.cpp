@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/base_files.h"
 #include "base/index_record.h"
 #include "common/console.h"
 #include "common/log.h"
@@ -10,8 +11,6 @@
 #include "base/base_collection.h"
 #include "decoder/decode_index.h"
 #include "platform/env.h"
-#include "platform/find.h"
-#include "platform/stream.h"
 
 TDecoderCounters DecoderCounters;
 TDecoderOptions DecoderOptions;
@@ -29,25 +28,9 @@ constexpr int kEsc = 27;
 // erasures change the directory.
 std::vector<std::string> IndexFilesMatching(const std::string& mask) {
   std::vector<std::string> names;
-  platform::DirSearch search;
-  for (int rc = search.First(Settings.UuePath + mask, platform::kAttrArchive);
-       rc == platform::kDosOk; rc = search.Next()) {
-    const platform::FindEntry& entry = search.Entry();
-    if (IsIndexFileName(entry.name) && !ErasureWaits(Settings.UuePath + entry.name))
-      names.push_back(entry.realName.empty() ? entry.name : entry.realName);
-  }
+  for (const platform::FindEntry& entry : ListBaseFiles(Settings.UuePath, mask, IsIndexFileName))
+    if (!ErasureWaits(Settings.UuePath + entry.name)) names.push_back(entry.realName);
   return names;
-}
-
-// The record of an index file; nullptr when it holds no index. *readable is
-// false when the file could not be read at all.
-std::unique_ptr<TIndexRecord> LoadIndexFile(const std::string& path, bool* readable) {
-  platform::BufStream in(path, platform::OpenMode::kRead, Settings.IndexBufSize);
-  std::unique_ptr<TIndexRecord> record;
-  if (in.Ok()) record = TIndexRecord::Load(in);
-  *readable = in.Ok();
-  in.Close();
-  return record;
 }
 
 // The walk SearchBase makes, by its options.
@@ -76,7 +59,8 @@ void SearchBase(const std::string& mask) {
 void DecodeUnsorted(const std::string& mask) {
   for (const std::string& name : IndexFilesMatching(mask)) {
     bool readable = false;
-    std::unique_ptr<TIndexRecord> record = LoadIndexFile(Settings.UuePath + name, &readable);
+    std::unique_ptr<TIndexRecord> record =
+        LoadIndexFile(Settings.UuePath + name, Settings.IndexBufSize, &readable);
     if (CheckUserAbort()) return;
     if (readable) DecodeIndex(Settings.UuePath + name, record.get());
   }
@@ -92,7 +76,8 @@ void DecodeSorted(const std::string& mask) {
   WriteColored("\xFE Sorting indexes...\r\n", kColorInfo);
   for (const std::string& name : IndexFilesMatching(mask)) {
     bool readable = false;
-    std::unique_ptr<TIndexRecord> record = LoadIndexFile(Settings.UuePath + name, &readable);
+    std::unique_ptr<TIndexRecord> record =
+        LoadIndexFile(Settings.UuePath + name, Settings.IndexBufSize, &readable);
     if (record) base.Insert(record.release());
   }
   for (TIndexRecord* record : base) {

@@ -1,8 +1,8 @@
 #include "decoder/decoding.h"
 
 #include "base/file_names.h"
+#include "base/section_join.h"
 #include "base/section_temp.h"
-#include "base/uudecoder.h"
 #include "common/console.h"
 #include "common/log.h"
 #include "common/program.h"
@@ -211,40 +211,32 @@ bool DecodeWithInternal(const TIndexRecord& index, const std::string& tempOut,
   const size_t count = index.Sections.size();
   bool ok = RemoveNamesakes(tempOut);  // a leftover or a link is removed, never followed
   std::unique_ptr<platform::BufStream> out;
-  std::unique_ptr<UuFileDecoder> decoder;
+  TSectionDecode decoded;
   if (ok) {
     out = std::make_unique<platform::BufStream>(tempOut, platform::OpenMode::kCreateNew,
                                                 kDecodeBufSize);
-    ok = out->Ok();
-    decoder = std::make_unique<UuFileDecoder>(*out);
-  }
-  for (size_t i = 1; ok && i <= count; ++i) {
-    const TSectionRecord* section = index.FindSection(static_cast<uint16_t>(i));
-    if (!section) break;
-    const std::string path = uuePath + section->FileName;
-    // The open tells whether the file is there; only a failed one asks more.
-    if (known && path == known->Path)
-      decoder->SectionText(known->Text);
-    else if (decoder->Section(path) != platform::kDosOk && !platform::FileExists(path)) {
-      WriteColored("File not found: " + path + "\r\n", kColorError);
-      LogLine("File not found: " + path, kLogPlus);
+    TKnownSectionText knownText;
+    if (known) knownText = {known->Path, known->Text};
+    decoded = DecodeSections(
+        index, uuePath, *out,
+        [](size_t i, size_t n) {
+          WriteMsg("\rSection [" + std::to_string(i) + "/" + std::to_string(n) + "]");
+        },
+        known ? &knownText : nullptr);
+    if (!decoded.Missing.empty()) {
+      WriteColored("File not found: " + decoded.Missing + "\r\n", kColorError);
+      LogLine("File not found: " + decoded.Missing, kLogPlus);
       out->Close();
       EraseIfExists(tempOut);
       return false;
     }
-    ok = out->Ok();
-    WriteMsg("\rSection [" + std::to_string(i) + "/" + std::to_string(count) + "]");
-  }
-  UuDecodeCheck check{};
-  if (decoder) check = decoder->Check();  // every byte summed and written
-  if (out) {
-    if (ok) DecodedBytes = out->GetSize();
-    ok = out->Close() && ok;
+    DecodedBytes = decoded.Bytes;
+    ok = out->Close() && decoded.Ok;
   }
 
   WriteColored("\rInternal decoder reports: ", kColorNormal);
-  if (ok && check.FileOk) {
-    DecodedCrc = check.FileCrc;
+  if (ok) {
+    DecodedCrc = decoded.Crc;
     WriteColored(std::to_string(count) + " section(s) decoded Ok\r\n", kColorBanner);
     return true;
   }
@@ -272,13 +264,8 @@ bool MergeSections(const TIndexRecord& index) {
   const std::string path = MergedSectionsPath();
   if (!EraseIfExists(path)) return false;
   TSectionTemp merged(path, kMergeBufSize, TSectionTemp::InPlace{});
-  bool ok = merged.Ok();
-  for (size_t i = 1; ok && i <= index.Sections.size(); ++i) {
-    const TSectionRecord* section = index.FindSection(static_cast<uint16_t>(i));
-    if (!section) continue;
-    const std::string sectionPath = Settings.UuePath + section->FileName;
-    if (platform::FileExists(sectionPath)) ok = merged.CopyFrom(sectionPath, kMergeBufSize);
-  }
+  bool ok =
+      merged.Ok() && JoinSections(index, Settings.UuePath, merged.Stream(), {}, kMergeBufSize);
   ok = merged.Finish() && ok;
   if (!ok) return false;  // the merged file goes with merged
   merged.Commit(path);

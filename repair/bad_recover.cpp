@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/base_files.h"
 #include "base/index_record.h"
 #include "base/section_writer.h"
 #include "base/uudecoder.h"
@@ -61,16 +62,7 @@ void RequireOwnBadFolder() {
 }
 
 std::vector<platform::FindEntry> BadFiles() {
-  std::vector<platform::FindEntry> found;
-  platform::GetEnv()->FindFiles(Settings.BadPath + "*.u??",
-                                platform::kAttrArchive | platform::kAttrReadOnly, &found);
-  return found;
-}
-
-std::unique_ptr<TIndexRecord> LoadIndexFile(const std::string& path) {
-  platform::BufStream in(path, platform::OpenMode::kRead, kIndexLoadBuf);
-  if (!in.Ok()) return nullptr;
-  return TIndexRecord::Load(in);
+  return ListBaseFiles(Settings.BadPath, "*.u??", nullptr, kRepairListAttr);
 }
 
 void PassOne() {
@@ -187,8 +179,10 @@ void LinkPass(int pass) {
   // Index files only: a PHOTO.JPG in the base is no index. All are read
   // first: which index a part belongs to depends on the others.
   std::vector<WaitingIndex> waiting;
-  for (const platform::FindEntry& e : FindBaseFiles(Settings.UuePath, "*.J??")) {
-    std::unique_ptr<TIndexRecord> index = LoadIndexFile(Settings.UuePath + e.realName);
+  for (const platform::FindEntry& e :
+       ListBaseFiles(Settings.UuePath, "*.J??", IsIndexFileName, kRepairListAttr)) {
+    std::unique_ptr<TIndexRecord> index =
+        LoadIndexFile(Settings.UuePath + e.realName, kIndexLoadBuf);
     if (!index || index->IsComplete() || index->Sections.size() != 1 ||
         index->Sections.front()->SectionNo != 1)
       continue;

@@ -4,8 +4,11 @@
 #include <memory>
 #include <unordered_set>
 
+#include "base/base_files.h"
+#include "base/file_names.h"
 #include "base/index_record.h"
 #include "base/section_names.h"
+#include "base/section_writer.h"
 #include "common/console.h"
 #include "common/log.h"
 #include "common/program.h"
@@ -64,7 +67,8 @@ TIndexScan LoadCheckIndexes(const std::string& dir) {
   LogLine("Checking indexes.", kLogPlus);
   TIndexScan scan;
   std::vector<std::string> bad;
-  for (const platform::FindEntry& e : FindBaseFiles(dir, "*.J??")) {
+  for (const platform::FindEntry& e :
+       ListBaseFiles(dir, "*.J??", IsIndexFileName, kRepairListAttr)) {
     platform::BufStream in(dir + e.realName, platform::OpenMode::kRead, kIndexLoadBuf);
     std::unique_ptr<TIndexRecord> r;
     if (in.Ok()) r = TIndexRecord::Load(in);
@@ -108,6 +112,7 @@ TIndexScan LoadCheckIndexes(const std::string& dir) {
 // The two file loaders differ only in these texts and counters.
 struct TFileKind {
   const char* Mask;
+  bool (*Wanted)(const std::string& name);  // DOS masks let NOTES.DOC through "*.D??"
   const char* Banner;
   const char* LogBanner;
   const char* Bad;
@@ -117,19 +122,31 @@ struct TFileKind {
   int* BadCount;
 };
 
-const TFileKind kUueFiles = {"*.UUE", "\xFE Loading & checking uue...", "Checking uue...",
-                             "Bad uue detected: ", "Moved bad uue: ", " uue checked.",
-                             &RepairStats.UueGood, &RepairStats.UueBad};
-const TFileKind kDupeFiles = {"*.D??", "\xFE Loading & checking dupes...", "Checking dupes...",
-                              "Bad dupe detected: ", "Moved bad dupe: ", " dupe(s) checked.",
-                              &RepairStats.DupeGood, &RepairStats.DupeBad};
+const TFileKind kUueFiles = {"*.UUE",
+                             nullptr,
+                             "\xFE Loading & checking uue...",
+                             "Checking uue...",
+                             "Bad uue detected: ",
+                             "Moved bad uue: ",
+                             " uue checked.",
+                             &RepairStats.UueGood,
+                             &RepairStats.UueBad};
+const TFileKind kDupeFiles = {"*.D??",
+                              IsDupeFileName,
+                              "\xFE Loading & checking dupes...",
+                              "Checking dupes...",
+                              "Bad dupe detected: ",
+                              "Moved bad dupe: ",
+                              " dupe(s) checked.",
+                              &RepairStats.DupeGood,
+                              &RepairStats.DupeBad};
 
 TCheckList LoadCheckFiles(const std::string& dir, const TFileKind& kind,
                           const std::unordered_set<std::string>& named) {
   WriteColored(std::string(kind.Banner) + "\r\n", kColorInfo);
   LogLine(kind.LogBanner, kLogPlus);
   TCheckList list;
-  for (const platform::FindEntry& e : FindBaseFiles(dir, kind.Mask)) {
+  for (const platform::FindEntry& e : ListBaseFiles(dir, kind.Mask, kind.Wanted, kRepairListAttr)) {
     // Size alone never moves a file an index names. A large one that none
     // names is re-indexed like any other: a section of a 64000-byte
     // message is legal and larger than 65000 bytes with its header.
@@ -249,7 +266,7 @@ bool MarkLinked(TCheckList& list, const std::string& name) {
 void RemoveIndexes(const std::string& dir) {
   WriteColored("\xFE Removing existing indexes...", kColorInfo);
   LogLine("Removing indexes...", kLogPlus);
-  for (const platform::FindEntry& e : FindBaseFiles(dir, "*.J??"))
+  for (const platform::FindEntry& e : ListBaseFiles(dir, "*.J??", IsIndexFileName, kRepairListAttr))
     platform::GetEnv()->Erase(dir + e.realName);
   WriteColored("Ok\r\n", kColorBanner);
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/base_files.h"
 #include "base/index_record.h"
 #include "base/section_writer.h"
 #include "common/console.h"
@@ -55,7 +56,8 @@ void PurgeMode() {
   WriteColored("\xFE Purging UUE base...\r\n", kColorInfo);
   SetColor(kColorBanner);
   int count = 0, purged = 0;
-  for (const platform::FindEntry& e : FindBaseFiles(Settings.UuePath, "*.J??")) {
+  for (const platform::FindEntry& e :
+       ListBaseFiles(Settings.UuePath, "*.J??", IsIndexFileName, kRepairListAttr)) {
     if (PurgeIndexFile(Settings.UuePath + e.realName)) ++purged;
     ++count;
   }

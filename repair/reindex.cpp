@@ -36,7 +36,7 @@ TCurSection CurrentSection(const TParsedSection& p, const std::string& fileName)
 // A file left under the temporary name by an earlier run that stopped is
 // somebody's section: it goes to the bad folder.
 bool ClearTemp(const std::string& temp) {
-  if (!PathExists(temp)) return true;
+  if (!platform::PathExists(temp)) return true;
   if (!MoveToBadFolder(temp)) return false;
   static const std::string kLine = "Lost " + std::string(kReindexTempName) + " -> bad";
   LogLine(kLine, kLogPlus);

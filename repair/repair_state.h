@@ -40,16 +40,10 @@ void ShowModeBanner(const std::string& word, const std::string& logLine);
 // i of count as a whole percentage, rounded.
 int Percent(size_t i, size_t count);
 
-// True for a dupe section file name: extension D and two hexadecimal
-// digits, any case.
-bool IsDupeFileName(const std::string& name);
-// The regular files in dir matching mask ("*.J??", "*.UUE", ...), sorted
-// by name; for "*.J??" and "*.D??" only index and dupe section file names.
-std::vector<platform::FindEntry> FindBaseFiles(const std::string& dir, const std::string& mask);
+// What Fettle's listings of the base and bad folders ask the directory
+// search for (see ListBaseFiles).
+constexpr uint8_t kRepairListAttr = platform::kAttrArchive | platform::kAttrReadOnly;
 
 // Moves the file to BAD_PATH under the next free BAD_n.UUE name. A failure
 // is logged ("Can't move " + name, kind 4) and answered false.
 bool MoveToBadFolder(const std::string& path);
-
-// Whether the file exists (any kind of entry).
-bool PathExists(const std::string& path);

@@ -28,8 +28,6 @@ constexpr uint8_t kStateColors[9] = {0x1F, 0x1C, 0x1D, 0x1B, 0x1A, 0x18, 0x1E, 0
 constexpr uint8_t kPlainColor = 0x1B;
 constexpr size_t kRowWidth = 78;
 
-bool IsDecoded(const TIndexRecord& r) { return dynamic_cast<const TDecodedRecord*>(&r) != nullptr; }
-
 }  // namespace
 
 TBaseRow BaseRowText(const TIndexRecord& r, uint8_t cmtMode, int32_t days2Keep) {
@@ -54,7 +52,7 @@ TBaseRow BaseRowText(const TIndexRecord& r, uint8_t cmtMode, int32_t days2Keep) 
   } else {
     status = r.CacheAge != 0 ? "Ready (" + std::to_string(r.CacheAge) + ")" : "Ready, today";
   }
-  if (IsDecoded(r)) state = kRowDecoded;
+  if (IsDecodedRecord(r)) state = kRowDecoded;
   const std::string total =
       r.TotalSections != 0 ? std::to_string(r.TotalSections).substr(0, 3) : "???";
   const char mark = r.CommentFlag ? '!' : ' ';
@@ -110,7 +108,7 @@ std::string StatusPaneText(const TIndexRecord* f, int width, uint8_t cmtMode) {
                   {SelectedCount, SelectedBytes});
   if (cmtMode == 3)
     return Format("[%-57s](%c)", {f->Comment, platform::FmtArg::Char(f->CommentFlag ? '!' : ' ')});
-  if (f->Complete && IsDecoded(*f))
+  if (f->Complete && IsDecodedRecord(*f))
     return Format("[ %-51s (%4d) ]",
                   {static_cast<const TDecodedRecord*>(f)->DecodedPath, int{f->CacheAge}});
   if (f->Complete)

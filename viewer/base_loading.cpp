@@ -1,8 +1,8 @@
 #include "viewer/base_loading.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "base/base_files.h"
 #include "base/section_temp.h"
 #include "common/strings.h"
 #include "platform/env.h"
@@ -51,16 +51,6 @@ bool ChangedJustNow(uint32_t fileTime) {
   return SecondsOf(DateTimeNow()) < SecondsOf(UnpackDosDateTime(fileTime)) + 2;
 }
 
-bool IsDecoded(const TIndexRecord& r) { return dynamic_cast<const TDecodedRecord*>(&r) != nullptr; }
-
-std::vector<platform::FindEntry> ListFiles(const std::string& mask, bool (*wanted)(const std::string&)) {
-  std::vector<platform::FindEntry> found, kept;
-  platform::GetEnv()->FindFiles(mask, platform::kAttrArchive, &found);
-  for (auto& e : found)
-    if (wanted(e.name)) kept.push_back(std::move(e));
-  return kept;
-}
-
 // How the reading of one queue file ended.
 enum class QueueRead { kRecord, kKeep, kErase };
 
@@ -86,7 +76,7 @@ bool WriteCache(const std::string& path, const TRecordList& list, bool decoded, 
   TSectionTemp temp(DirPart(path), bufSize);
   if (!temp.Ok()) return false;
   for (const auto& item : list) {
-    if (!item || IsDecoded(*item) != decoded) continue;
+    if (!item || IsDecodedRecord(*item) != decoded) continue;
     TIndexRecord& r = *item;
     uint16_t kept[6];
     std::copy(r.CacheTime, r.CacheTime + 6, kept);
@@ -119,8 +109,7 @@ TIndexFileEntry* TIndexFileList::Find(uint8_t kind, const std::string& name) {
 bool IsQueueFileName(const std::string& name) {
   std::string ext = GetExtension(FileNamePart(name));
   return ext.size() == 3 && (ext[0] == 'Q' || ext[0] == 'q') &&
-         std::isxdigit(static_cast<unsigned char>(ext[1])) &&
-         std::isxdigit(static_cast<unsigned char>(ext[2]));
+         IsHexDigit(ext[1]) && IsHexDigit(ext[2]);
 }
 
 DosDateTime TodayDate() {
@@ -135,12 +124,10 @@ uint16_t DaysSince(const uint16_t cacheTime[6], const DosDateTime& today) {
   return static_cast<uint16_t>(std::clamp<int32_t>(days, 0, 0xFFFF));
 }
 
-void LoadIndexFile(const std::string& path, TRecordList& list, uint32_t fileTime,
+void LoadIndexInto(const std::string& path, TRecordList& list, uint32_t fileTime,
                    const DosDateTime& today) {
   const bool unsettled = ChangedJustNow(fileTime);
-  platform::BufStream s(path, platform::OpenMode::kRead, kIndexFileBuf);
-  if (!s.Ok()) return;
-  auto r = TIndexRecord::Load(s);
+  auto r = LoadIndexFile(path, kIndexFileBuf);
   if (!r) return;
   SetCacheTime(*r, fileTime);
   r->CacheAge = DaysSince(r->CacheTime, today);
@@ -167,7 +154,7 @@ void LoadQueueFile(const std::string& path, TRecordList& list) {
 }
 
 void LoadQueueFiles(TRecordList& list) {
-  for (const auto& e : ListFiles(QueueDir + "*.Q??", IsQueueFileName)) {
+  for (const auto& e : ListBaseFiles(QueueDir, "*.Q??", IsQueueFileName)) {
     const std::string path = QueueDir + e.realName;
     std::unique_ptr<TDecodedRecord> r;
     switch (ReadQueueRecord(path, &r)) {
@@ -195,7 +182,7 @@ void LoadIndexFiles(TLoadingUi* ui) {
   // the last name at the end.
   int64_t shownAt = ClockMs();
   std::string unshown;
-  for (const auto& e : ListFiles(ViewerConfig.UuePath + "*.j??", IsIndexFileName)) {
+  for (const auto& e : ListBaseFiles(ViewerConfig.UuePath, "*.j??", IsIndexFileName)) {
     const int64_t now = ClockMs();
     // A clock set back, or midnight, counts as time gone by.
     if (now - shownAt >= kNameEveryMs || now < shownAt) {
@@ -205,7 +192,7 @@ void LoadIndexFiles(TLoadingUi* ui) {
     } else {
       unshown = e.name;
     }
-    LoadIndexFile(ViewerConfig.UuePath + e.realName, MasterList, e.time, today);
+    LoadIndexInto(ViewerConfig.UuePath + e.realName, MasterList, e.time, today);
     if (ui->EscPending()) {
       aborted = true;
       break;
@@ -227,9 +214,9 @@ void LoadWithCaches(TLoadingUi* ui) {
   const std::string& descDir = ViewerConfig.DescriptionDir;
 
   TIndexFileList entries;
-  for (auto& e : ListFiles(uuePath + "*.j??", IsIndexFileName))
+  for (auto& e : ListBaseFiles(uuePath, "*.j??", IsIndexFileName))
     entries.Add({0, e.name, e.realName, false, e.time});
-  for (auto& e : ListFiles(descDir + "*.Q??", IsQueueFileName))
+  for (auto& e : ListBaseFiles(descDir, "*.Q??", IsQueueFileName))
     entries.Add({1, e.name, e.realName, false, e.time});
   entries.Sort();
 
@@ -246,7 +233,7 @@ void LoadWithCaches(TLoadingUi* ui) {
       if (e->Time == PackedCacheTime(*r))
         MasterList.push_back(std::move(r));
       else
-        LoadIndexFile(uuePath + e->RealName, MasterList, e->Time, today);
+        LoadIndexInto(uuePath + e->RealName, MasterList, e->Time, today);
     }
   }
   {
@@ -271,7 +258,7 @@ void LoadWithCaches(TLoadingUi* ui) {
   for (const TIndexFileEntry& e : entries.Items()) {
     if (e.Found) continue;
     if (e.Kind == 0)
-      LoadIndexFile(uuePath + e.RealName, MasterList, e.Time, today);
+      LoadIndexInto(uuePath + e.RealName, MasterList, e.Time, today);
     else
       LoadQueueFile(descDir + e.RealName, MasterList);
   }

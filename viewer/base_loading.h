@@ -90,7 +90,7 @@ bool WriteDecodedCache(const TRecordList& list);
 
 // Reads one index file into list with the file's time; an empty or damaged
 // file gives nothing.
-void LoadIndexFile(const std::string& path, TRecordList& list, uint32_t fileTime,
+void LoadIndexInto(const std::string& path, TRecordList& list, uint32_t fileTime,
                    const DosDateTime& today);
 // Reads one queue file into list. A file that holds no record is erased; one
 // that can't be opened or read stays.

@@ -252,7 +252,7 @@ std::unique_ptr<TIndexRecord> ReadIndexNow(const TIndexRecord& r) {
       platform::GetEnv()->GetFileTime(path, &time) != platform::kDosOk)
     return nullptr;
   TRecordList one;
-  LoadIndexFile(path, one, time, TodayDate());
+  LoadIndexInto(path, one, time, TodayDate());
   return one.empty() ? nullptr : std::move(one.front());
 }
 

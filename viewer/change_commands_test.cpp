@@ -81,7 +81,7 @@ class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv, PollBackend> {
     r.IsComplete();
     WriteIndex(r);
     TRecordList one;
-    LoadIndexFile(IndexPath(r), one, kOldTime, TodayDate());
+    LoadIndexInto(IndexPath(r), one, kOldTime, TodayDate());
     MasterList.push_back(std::move(one.front()));
     return MasterList.back().get();
   }

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "base/queue_file.h"
-#include "base/uudecoder.h"
+#include "base/section_join.h"
 #include "common/strings.h"
 #include "common/console.h"
 #include "platform/console.h"
@@ -284,48 +284,31 @@ bool MergeSectionsForPeek(const TIndexRecord& record) {
   auto* progress = new TProgressWindow("Merging sections...", count, kProgressBar);
   bool ok = false;
   if (auto out = OpenTempStream(MergedTempFile(), 32768)) {
-    ok = true;
-    for (int32_t n = 1; n <= count; ++n) {
-      progress->SetProgress(n);
-      const TSectionRecord* s = record.FindSection(static_cast<uint16_t>(n));
-      if (!s) continue;
-      platform::BufStream in(ViewerConfig.UuePath + s->FileName, platform::OpenMode::kRead, 16384);
-      if (!in.Ok()) continue;
-      std::string buf(16384, '\0');
-      for (int64_t left = in.GetSize(); left > 0 && in.Ok();) {
-        const size_t n2 = static_cast<size_t>(std::min<int64_t>(left, 16384));
-        in.Read(buf.data(), n2);
-        if (!in.Ok()) break;
-        out->Write(buf.data(), n2);
-        left -= static_cast<int64_t>(n2);
-      }
-    }
-    ok = out->Close() && ok;
+    // A section that can't be read is left out; the peek shows what there is.
+    JoinSections(
+        record, ViewerConfig.UuePath, *out,
+        [progress](size_t n, size_t) { progress->SetProgress(static_cast<int32_t>(n)); }, 16384,
+        TJoinReadError::kSkipSection);
+    ok = out->Close();
   }
   CloseWindow(progress);
   return ok;
 }
 
 bool DecodeToTempFile(const TIndexRecord& record, const std::string& outName, const std::string& dir) {
-  UuDecodeCheck check{};
   const int32_t count = static_cast<int32_t>(record.Sections.size());
   auto* progress = new TProgressWindow("Decoding...", count, kProgressBar);
   auto out = OpenTempStream(outName, 49152);
+  bool ok = false;
   if (out) {
-    for (int32_t n = 1; n <= count; ++n) {
-      const TSectionRecord* s = record.FindSection(static_cast<uint16_t>(n));
-      if (!s) break;
-      if (!platform::FileExists(dir + s->FileName)) {
-        check.FileOk = false;
-        break;
-      }
-      DecodeSectionFile(dir + s->FileName, *out, check);
-      progress->SetProgress(n);
-    }
-    if (!out->Close()) check.FileOk = false;
+    // The partial file stays: the caller may offer to view it anyway.
+    ok = DecodeSections(record, dir, *out, [progress](size_t n, size_t) {
+           progress->SetProgress(static_cast<int32_t>(n));
+         }).Ok;
+    ok = out->Close() && ok;
   }
   CloseWindow(progress);
-  return out && check.FileOk;
+  return ok;
 }
 
 void PeekItem(TIndexRecord* record) {

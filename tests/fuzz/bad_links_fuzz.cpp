@@ -2,6 +2,7 @@
 // and its second half as another, through all three recovery passes, so the
 // candidate reader, its order and the check decode all see the input.
 #include "base/section_names.h"
+#include "base/section_writer.h"
 #include "repair/bad_recover.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -2,6 +2,7 @@
 // the file as re-indexing reads it, and, when it names a file, registered
 // in the scratch base.
 #include "base/section_names.h"
+#include "base/section_writer.h"
 #include "repair/reindex.h"
 #include "repair/section_header.h"
 #include "tests/fuzz/fuzz_support.h"
