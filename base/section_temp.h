@@ -36,8 +36,6 @@ class TSectionTemp {
   // The failure to report: the stream's status, or the DOS error of a failed
   // replace.
   int ErrorCode() const { return error_; }
-  // The file being written: the temporary, or target for one made in place.
-  const std::string& Path() const { return path_; }
   // Copies the whole file at path into the stream (appending to a file).
   bool CopyFrom(const std::string& path, size_t bufSize);
   // Flushes and closes; false when any write failed. Not synced: what the
