@@ -409,6 +409,7 @@ int UuFileDecoder::Section(const std::string& fileName) {
   if (openError != platform::kDosOk) {
     // Reported through the record, so the caller sees a failed decode.
     check_.FileOk = false;
+    check_.ReadFailed = true;
     return openError;
   }
   BlockLines reader(file.get());
@@ -482,7 +483,8 @@ void DecodeText(BlockLines& reader, DecodedOutput& decoded, UuDecodeCheck& check
       if (line.find(" entire ") != std::string_view::npos) {
         decoded.Settle();
         ReadSumFigures(line, &check.ExpFileSum, &check.ExpFileSize);
-        check.FileOk = check.ExpFileSum == check.FileSum && check.ExpFileSize == check.FileSize;
+        check.FileOk = !check.ReadFailed && check.ExpFileSum == check.FileSum &&
+                       check.ExpFileSize == check.FileSize;
       }
       inData = false;
     } else if (inData && IsBackquoteLine(line)) {
@@ -497,8 +499,9 @@ void DecodeText(BlockLines& reader, DecodedOutput& decoded, UuDecodeCheck& check
   if (reader.Error() != platform::kDosOk) {
     // Part of the text was never read: nothing vouches for the result.
     check.FileOk = false;
+    check.ReadFailed = true;
   } else if (gotBackquote && !gotSum) {
-    check.FileOk = true;
+    check.FileOk = !check.ReadFailed;
   }
 }
 

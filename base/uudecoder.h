@@ -27,6 +27,8 @@ struct UuDecodeCheck {
   bool PartOk = false;       // the last section sum line's size matched PartSize
   bool FileOk = false;       // the entire-file sum line matched, or a backquote
                              // line was seen and no sum line
+  bool ReadFailed = false;   // a section file could not be read whole: whatever
+                             // a later one says, the file lacks bytes
 };
 
 // How the decoder finds the data parts of a section file.

@@ -202,6 +202,32 @@ TEST_F(UuDecoderTest, MissingFileFailsTheCheckWithoutStopping) {
   EXPECT_EQ(out, "");
 }
 
+// A section that could not be read leaves the file short: neither a later
+// backquote end nor an entire-file sum over what did arrive makes it Ok.
+TEST_F(UuDecoderTest, AnUnreadSectionKeepsTheFileFailedWhateverComesAfter) {
+  const std::string bytes = Pattern(90, 7, 3);
+  const std::string line = EncodeLine(bytes.substr(0, 45));
+  const std::string line2 = EncodeLine(bytes.substr(45));
+  const uint16_t sum = SumR(0, bytes.data(), bytes.size());
+  const std::vector<std::pair<const char*, std::string>> lasts = {
+      {"backquote end, no sum line", JoinLines({line, line2, "`", "end"})},
+      {"entire sum over what arrived",
+       JoinLines({line, line2, "`", "end",
+                  "sum -r/size " + std::to_string(sum) + "/90 entire input file"})},
+  };
+  for (const auto& [what, text] : lasts) {
+    SCOPED_TRACE(what);
+    testkit::WriteFile(dir_ / "last.uue", text);
+    UuDecodeCheck whole;  // the same section alone is Ok: the text itself is sound
+    DecodeFiles(dir_, {"last.uue"}, whole);
+    ASSERT_TRUE(whole.FileOk);
+    UuDecodeCheck check;
+    DecodeFiles(dir_, {"nothere.uue", "last.uue"}, check);
+    EXPECT_FALSE(check.FileOk);
+    EXPECT_TRUE(check.ReadFailed);
+  }
+}
+
 TEST_F(UuDecoderTest, HostileBytesNeverBreakTheDecoder) {
   // Random lines built from the characters the decoder cares about.
   std::mt19937 rng(1234);
