@@ -1,8 +1,8 @@
 #include "base/base_lock.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -36,12 +36,34 @@ bool IsJournalLine(const std::string& line) {
   return (IsGroupMask(what) || SectionFileGroup(what) >= 0) && IsIndexFileName(line.substr(space + 1));
 }
 
-// The start of one, as a kill may leave the last line.
-bool IsJournalLineStart(const std::string& line) {
-  static const std::regex start(
-      "[0-9A-Fa-f]{0,4}(_(\\*|[0-9]*(\\.[A-Za-z0-9]{0,3})?)?)?"
-      "( [0-9A-Za-z_]*(\\.([Jj][0-9A-Fa-f]{0,2})?)?)?\r?");
-  return std::regex_match(line, start);
+// The start of one, as a kill may leave the last line: a beginning of a
+// section file's name or group mask ("GGGG_N.EXT", "GGGG_*"), then perhaps
+// a space and the start of an index name (any byte above blank but a
+// second space: posted names carry "!", "$", "-", "@" and the like).
+bool IsJournalLineStart(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  const size_t space = line.find(' ');
+  const std::string what = line.substr(0, space);
+  size_t i = 0;
+  while (i < what.size() && i < 4 && IsHexDigit(what[i])) ++i;
+  if (i < what.size()) {
+    if (i != 4 || what[i] != '_') return false;
+    ++i;
+    if (i < what.size() && what[i] == '*') {
+      ++i;
+    } else {
+      while (i < what.size() && what[i] >= '0' && what[i] <= '9') ++i;
+      if (i < what.size() && what[i] == '.') {
+        ++i;
+        for (int n = 0; i < what.size() && n < 3 && std::isalnum(static_cast<unsigned char>(what[i])); ++n)
+          ++i;
+      }
+    }
+    if (i != what.size()) return false;
+  }
+  if (space == std::string::npos) return true;
+  return std::all_of(line.begin() + space + 1, line.end(),
+                     [](char c) { return static_cast<unsigned char>(c) > ' '; });
 }
 
 // The content of a lock file, fed in pieces: a journal may be long, another

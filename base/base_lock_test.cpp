@@ -149,7 +149,9 @@ TEST(BaseLockTest, ALockFileNotOfOursIsRefusedAndLeftAlone) {
   testkit::ResetProgramState();
   Settings.NoColor = 1;
   for (const char* content : {"", "0001_1.UUE 0001.J00\r\n", "0001_* 0001.J00\r\n0002_3.D01 0002.j0a\r\n",
-                              "0001_1.UUE 0001.J00\r\n0002_3.U", "0001_1.UUE 0001.J00\r"})
+                              "0001_1.UUE 0001.J00\r\n0002_3.U", "0001_1.UUE 0001.J00\r",
+                              // posted names carry more than letters and digits
+                              "0001_1.UUE MY-PROG!.J00\r\n0002_3.UUE (C)$@_#.j01\r\n0003_1.UUE MY-PR"})
     EXPECT_TRUE(IsOurLockContent(content)) << content;
 
   enum Kind { kFile, kDir, kDangling, kLinkToFile };
