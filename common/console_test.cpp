@@ -13,6 +13,7 @@
 #include "common/settings.h"
 #include "platform/console.h"
 #include "platform/fault_env.h"
+#include "platform/process.h"
 #include "tests/testkit/capture_env.h"
 #include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
@@ -329,3 +330,143 @@ TEST_F(ConsoleTest, FatalSignalsEndWithTheirRunTimeError) {
 }
 
 }  // namespace
+
+// Held output comes out as if every place had been filled when it was
+// marked: the same bytes, colours and all, and the log lines in that order.
+TEST_F(ConsoleTest, HeldOutputComesOutAsIfWrittenInPlace) {
+  Settings.LogFile = dir_ / "VELDRIM.LOG";
+  auto fillA = [] {
+    WriteMsg("A...");
+    WriteColored("Ok\r\n", kColorBanner);
+    LogLine("A done", kLogPlain);
+  };
+  auto fillB = [] {
+    WriteColored("I/O error!\r\n", kColorError);
+    LogLine("B failed", kLogError);
+  };
+  auto run = [&](bool held) {
+    OpenLog("mode");
+    env_.out.clear();
+    WriteColored("one\r\n", kColorInfo);
+    int a = 0, b = 0;
+    if (held)
+      a = MarkHeldPlace();
+    else
+      fillA();
+    WriteColored("two\r\n", kColorBanner);
+    LogLine("after A", kLogPlus);
+    SetColor(kColorWarning);
+    if (held)
+      b = MarkHeldPlace();
+    else
+      fillB();
+    WriteMsg("three\r\n");
+    LogLine("after B", kLogPlus);
+    RestoreNormalAttr();
+    if (held) {
+      const std::string before = env_.out;
+      EXPECT_EQ(before, kLightCyan + "one\r\n" + kCyan);
+      FillHeldPlace(b, fillB);  // the later place first: nothing may pass A
+      EXPECT_EQ(env_.out, before);
+      EXPECT_TRUE(OutputHeld());
+      FillHeldPlace(a, fillA);
+      EXPECT_FALSE(OutputHeld());
+    }
+    CloseLog();
+    std::string log = testkit::ReadFile(dir_ / "VELDRIM.LOG");
+    std::filesystem::remove(dir_ / "VELDRIM.LOG");
+    return std::make_pair(env_.out, log);
+  };
+  const auto [plainOut, plainLog] = run(false);
+  const auto [heldOut, heldLog] = run(true);
+  EXPECT_EQ(heldOut, plainOut);
+  size_t pos = 0;
+  for (const char* line : {"A done", "after A", "! ", "B failed", "after B", "Done."}) {
+    EXPECT_EQ(plainLog.find(line, pos), heldLog.find(line, pos)) << line;
+    pos = heldLog.find(line, pos);
+    ASSERT_NE(pos, std::string::npos) << line;
+  }
+  EXPECT_EQ(platform::ConsoleGetAttr(), kColorNormal);
+}
+
+int SettlePlace = 0;
+void SettleInTest() { FillHeldPlace(SettlePlace, [] { WriteMsg("filled "); }); }
+
+// Standard output as standard error starts: the held text must be out by then.
+class SplitEnv : public ConsoleEnv {
+ public:
+  using ConsoleEnv::ConsoleEnv;
+  void WriteStderr(const std::string& bytes) override {
+    if (err.empty()) outBeforeError = out;
+    ConsoleEnv::WriteStderr(bytes);
+  }
+  std::string outBeforeError;
+};
+
+// What must follow all held output lets it out first, the settler filling
+// its places: a fatal error (text and log line), the end of the log, a
+// child program on the console, a run-time error and a fatal signal.
+TEST_F(ConsoleTest, HeldOutputComesOutBeforeWhatMustFollowIt) {
+  Settings.NoColor = 1;
+  Settings.LogFile = dir_ / "VELDRIM.LOG";
+  SplitEnv split(dir_.path());
+  platform::SetEnv(&split);
+  OpenLog("mode");
+  SetHeldSettler(&SettleInTest);
+  WriteMsg("before ");
+  SettlePlace = MarkHeldPlace();
+  WriteMsg("held\r\n");
+  LogLine("held line", kLogPlus);
+  EXPECT_THROW(Fatal("Boom"), FatalExit);
+  EXPECT_EQ(split.outBeforeError, "Logging to: " + Settings.LogFile + "\r\nbefore filled held\r\n");
+  const std::string log = testkit::ReadFile(dir_ / "VELDRIM.LOG");
+  EXPECT_LT(log.find("held line"), log.find("Fatal: Boom"));
+
+  OpenLog("mode");
+  SettlePlace = MarkHeldPlace();
+  LogLine("last", kLogPlus);
+  CloseLog();
+  EXPECT_FALSE(OutputHeld());
+  EXPECT_NE(testkit::ReadFile(dir_ / "VELDRIM.LOG").find("last\r\n"), std::string::npos);
+  platform::SetEnv(&env_);
+  SetHeldSettler(nullptr);
+
+  struct Case {
+    const char* name;
+    void (*body)();
+    std::string out;
+  };
+  const Case cases[] = {
+      {"child program",
+       [] {
+         SetHeldSettler(&SettleInTest);
+         WriteMsg("before ");
+         SettlePlace = MarkHeldPlace();
+         WriteMsg("held ");
+         platform::RunProgram("echo", {"child"});
+         WriteMsg("after");
+       },
+       "before filled held child\nafter"},
+      {"run-time error",
+       [] {
+         WriteMsg("before ");
+         MarkHeldPlace();
+         WriteMsg("held");
+         throw RuntimeError{100};
+       },
+       "before held"},
+      {"fatal signal",
+       [] {
+         WriteMsg("before ");
+         MarkHeldPlace();
+         WriteMsg("held");
+         *NullTarget = 1;
+       },
+       "before held"},
+  };
+  for (const Case& c : cases) {
+    ChildResult r = RunMainInChild(dir_.path(), c.body);
+    EXPECT_EQ(r.out, c.out) << c.name;
+  }
+  SetHeldSettler(nullptr);
+}

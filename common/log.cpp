@@ -47,6 +47,7 @@ TLogFile::TLogFile(const std::string& fileName, const std::string& title) {
 }
 
 TLogFile::~TLogFile() {
+  ReleaseHeld();  // held lines may be this log's
   if (!stream_) return;
   if (stream_->Ok()) stream_->WriteLine(DateLine("Done."));
   stream_->Close();
@@ -60,8 +61,14 @@ void TLogFile::WriteLine(const std::string& text, int kind) {
                               now.second});
   // The text is cut, not the line end: every entry stays on its own line.
   line = Cut(line + text, kMaxStr - kLineEnd.size()) + kLineEnd;
+  const bool flush = kind == 4;
+  if (!HoldLogWrite([this, line, flush] { WriteStamped(line, flush); })) WriteStamped(line, flush);
+}
+
+void TLogFile::WriteStamped(const std::string& line, bool flush) {
+  if (!stream_ || !stream_->Ok()) return;
   stream_->WriteText(line);
-  if (kind == 4) stream_->Flush();
+  if (flush) stream_->Flush();
 }
 
 void LogLine(const std::string& text, int kind) {
@@ -82,6 +89,7 @@ void OpenLog(const std::string& modeTitle) {
 }
 
 void CloseLog() {
+  ReleaseHeld();
   delete Log;
   Log = nullptr;
 }

@@ -10,9 +10,12 @@ class TLogFile {
  public:
   TLogFile(const std::string& fileName, const std::string& title);
   virtual ~TLogFile();  // writes the end line
+  // The line gets its time stamp now; it waits while output is held.
   void WriteLine(const std::string& text, int kind);
 
  private:
+  void WriteStamped(const std::string& line, bool flush);
+
   std::unique_ptr<TTextStream> stream_;
 };
 
@@ -36,4 +39,4 @@ extern TLogFile* Log;
 // Writes to Log when one is open.
 void LogLine(const std::string& text, int kind);
 void OpenLog(const std::string& modeTitle);
-void CloseLog();  // disposes Log (end line) when open
+void CloseLog();  // lets out held output, disposes Log (end line) when open

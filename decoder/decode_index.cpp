@@ -114,6 +114,7 @@ constexpr int64_t kBatchBytes = int64_t{64} << 20;
 struct TWaitingErasure {
   std::vector<std::string> files;  // the index file first, then its sections
   bool announced;                  // the followers' "Erasing index and uue files..."
+  int place;                       // where its texts go in the held output
 };
 
 struct TErasureQueue {
@@ -135,22 +136,35 @@ TErasureQueue& Erasures() {
   return queue;
 }
 
-// Each index's own console text and log line, in the order they were asked for.
+// Each index's own console text and log line, at the place its file's
+// output kept for them: what followed waited, so they read as if the
+// erasure had come at once.
 void ReportErasures(const std::vector<TWaitingErasure>& erased, bool onDisk) {
   for (const TWaitingErasure& w : erased) {
-    if (w.announced) WriteMsg("Erasing index and uue files...");
-    if (!onDisk) {
-      WriteColored("I/O error!\r\n", kColorError);
-      LogLine("I/O Error!", kLogError);
-      continue;
-    }
-    if (!w.announced) continue;
-    if (IsLogFull()) LogLine("Erased uue & index.", kLogPlain);
-    WriteColored("Ok\r\n", kColorBanner);
+    FillHeldPlace(w.place, [&] {
+      if (w.announced) WriteMsg("Erasing index and uue files...");
+      if (!onDisk) {
+        WriteColored("I/O error!\r\n", kColorError);
+        LogLine("I/O Error!", kLogError);
+        return;
+      }
+      if (!w.announced) return;
+      if (IsLogFull()) LogLine("Erased uue & index.", kLogPlain);
+      WriteColored("Ok\r\n", kColorBanner);
+    });
   }
 }
 
 // Waits for the batch being erased and reports it.
+void FinishErasing();
+
+// A batch whose erasures are done is reported at once: the output held
+// behind its places waits no longer than that.
+void ReportFinishedBatch() {
+  TErasureQueue& queue = Erasures();
+  if (!queue.erasing.empty() && queue.eraser.Done()) FinishErasing();
+}
+
 void FinishErasing() {
   TErasureQueue& queue = Erasures();
   if (queue.erasing.empty()) return;
@@ -182,6 +196,10 @@ void DoWaitingErasures(bool finish) {
   if (finish) FinishErasing();
 }
 
+// Output that must follow all held output (an error, a child program, the
+// end) waits for every erasure's outcome.
+void SettleErasures() { DoWaitingErasures(true); }
+
 // What was put in place reaches the disk before the base lets go of it:
 // the erasure of index waits for the next sync of the areas it touched.
 void EraseOnceOnDisk(const TIndexRecord& index, const std::vector<std::string>& areas,
@@ -189,7 +207,8 @@ void EraseOnceOnDisk(const TIndexRecord& index, const std::vector<std::string>& 
   TErasureQueue& queue = Erasures();
   if (queue.Pending() && queue.uuePath != Settings.UuePath) DoWaitingErasures(true);
   queue.uuePath = Settings.UuePath;
-  queue.waiting.push_back({BaseFilesOf(index), announced});
+  SetHeldSettler(&SettleErasures);
+  queue.waiting.push_back({BaseFilesOf(index), announced, MarkHeldPlace()});
   for (const std::string& area : areas)
     if (std::find(queue.areas.begin(), queue.areas.end(), area) == queue.areas.end())
       queue.areas.push_back(area);
@@ -581,6 +600,7 @@ void IndexDecode::CleanUp() {
 }  // namespace
 
 void DecodeIndex(const std::string& rawPath, TIndexRecord* index) {
+  ReportFinishedBatch();
   SetColor(kColorNormal);
   const std::string indexPath = TrimBlanks(UpperStr(rawPath));
   ++DecoderCounters.Scanned;

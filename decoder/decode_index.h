@@ -29,10 +29,13 @@ bool EraseIndexAndSections(const TIndexRecord& index);
 // the areas touched. Waiting erasures are done every few dozen files or
 // megabytes, and when the outermost batch ends (SearchBase holds one over
 // its walk, the decoder program one over all its walks). The sync and the
-// erasures of a full batch go on while the next files are decoded; its
-// texts follow when the next batch is handed over, or when the outermost
-// batch ends, which waits for everything. A batch begun over another base
-// directory first does what waits.
+// erasures of a full batch go on while the next files are decoded. Each
+// index's texts keep their place after its file's own lines: the output
+// that follows is held (common/console.h) until its batch is reported, when
+// the next batch is handed over, when the outermost batch ends (which waits
+// for everything), or when anything must follow all output (an error, a
+// child program, the end). A batch begun over another base directory first
+// does what waits.
 class TErasureBatch {
  public:
   TErasureBatch();

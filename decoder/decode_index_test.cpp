@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "common/program.h"
 #include "common/strings.h"
 #include "decoder/archivers.h"
 #include "decoder/flow_test_node.h"
@@ -474,8 +475,9 @@ TEST(DecodeIndexTest, AnUpdateUnderTheSameNameReplacesTheOldFile) {
 }
 
 // The erasures of a walk wait for one sync after the last placement; each
-// keeps its own text. A failed sync erases none of them, and a second walk
-// under the same batch passes the waiting indexes by.
+// keeps its own text, right after its file's own lines, on the console and
+// in the log. A failed sync erases none of them and says so with each file,
+// and a second walk under the same batch passes the waiting indexes by.
 TEST(DecodeIndexTest, ErasuresWaitForOneSyncOfTheBatch) {
   const std::string config = "ERASEAFTERDECODING YES\nLOGGING FULL\n";
   int syncs = 0;
@@ -486,11 +488,13 @@ TEST(DecodeIndexTest, ErasuresWaitForOneSyncOfTheBatch) {
     const int before = node.env().Count(platform::FaultOp::kSync);
     const std::string out = node.Decode();
     syncs = node.env().Count(platform::FaultOp::kSync) - before;
-    ExpectInOrder(out, {"Move to destination: ", "Ok\r\n", "Move to destination: ", "Ok\r\n",
-                        "Erasing index and uue files...Ok\r\n",
+    ExpectInOrder(out, {"Move to destination: ", "Ok\r\n", "Erasing index and uue files...Ok\r\n",
+                        "Uuencode: ", "Move to destination: ", "Ok\r\n",
                         "Erasing index and uue files...Ok\r\n"});
     EXPECT_EQ(Count(out, "Erasing index"), 2);
-    EXPECT_EQ(Count(node.LogText(), "Erased uue & index."), 2);
+    const std::string log = node.LogText();
+    ExpectInOrder(log, {"Move: ", "Erased uue & index.", "Decode ", "Move: ", "Erased uue & index."});
+    EXPECT_EQ(Count(log, "Erased uue & index."), 2);
     EXPECT_TRUE(node.Files("uue").empty());
   }
   {
@@ -501,8 +505,13 @@ TEST(DecodeIndexTest, ErasuresWaitForOneSyncOfTheBatch) {
     node.env().FailNth(platform::FaultOp::kSync, syncs);  // the last: the batch's
     const std::string out = node.Decode();
     node.env().FailNth(platform::FaultOp::kSync, 0);
+    ExpectInOrder(out, {"Move to destination: ", "Ok\r\n",
+                        "Erasing index and uue files...I/O error!\r\n", "Uuencode: ",
+                        "Move to destination: ", "Ok\r\n",
+                        "Erasing index and uue files...I/O error!\r\n"});
     EXPECT_EQ(Count(out, "Erasing index and uue files...I/O error!\r\n"), 2);
     const std::string log = node.LogText();
+    ExpectInOrder(log, {"Move: ", "I/O Error!", "Decode ", "Move: ", "I/O Error!"});
     EXPECT_EQ(Count(log, "I/O Error!"), 2);
     EXPECT_EQ(Count(log, "Erased uue & index."), 0);
     EXPECT_EQ(node.Files("uue"), base);
@@ -512,13 +521,17 @@ TEST(DecodeIndexTest, ErasuresWaitForOneSyncOfTheBatch) {
     Node node(config);
     node.Post("FOO.BIN", kContent);
     TErasureBatch batch;
-    EXPECT_EQ(Count(node.Decode(), "Uuencode:"), 1);
+    const std::string first = node.Decode();
+    EXPECT_EQ(Count(first, "Uuencode:"), 1);
+    EXPECT_EQ(Count(first, "Erasing index"), 0);
     EXPECT_EQ(node.Indexes().size(), 1u);  // still waiting
-    const std::string again = node.Decode();
-    EXPECT_EQ(Count(again, "Uuencode:"), 0);
-    node.env().out.clear();
+    // What follows the waiting erasure waits with it.
+    EXPECT_EQ(node.Decode(), "");
     batch.End();
-    EXPECT_EQ(node.env().out, "Erasing index and uue files...Ok\r\n");
+    const std::string rest = node.env().out;
+    EXPECT_EQ(rest.rfind("Erasing index and uue files...Ok\r\n", 0), 0u) << rest;
+    EXPECT_EQ(Count(rest, "Searching base"), 1);  // the second walk's, after it
+    EXPECT_EQ(Count(rest, "Uuencode:"), 0);
     EXPECT_TRUE(node.Files("uue").empty());
     EXPECT_EQ(node.Files("result").size(), 1u);
   }
@@ -557,27 +570,53 @@ TEST(DecodeIndexTest, IgnoredDupesAndKeptBadOutputsWaitForTheBatch) {
   }
 }
 
-// A full batch is handed over to be erased while the walk goes on; its
-// indexes count as waiting, and its texts follow, once the next batch is
-// handed over or the outermost scope ends.
-TEST(DecodeIndexTest, AHandedOverBatchWaitsUntilTheScopeEnds) {
+// A full batch is handed over to be erased while the walk goes on; once it
+// is done it is reported with the next file, each file's erasure text in
+// its place. The next batch waits until the outermost scope ends.
+TEST(DecodeIndexTest, AHandedOverBatchIsReportedInPlace) {
   Node node("ERASEAFTERDECODING YES\n");
   for (int i = 0; i < 33; ++i) node.Post("F" + std::to_string(i) + ".BIN", kContent + std::to_string(i));
   const std::vector<std::string> indexes = node.Indexes();
   ASSERT_EQ(indexes.size(), 33u);
   TErasureBatch batch;
-  const std::string out = node.Decode();
+  std::string out = node.Decode();
   EXPECT_EQ(Count(out, "Uuencode:"), 33);
-  EXPECT_EQ(Count(out, "Erasing index"), 0);
-  EXPECT_EQ(node.Indexes().size(), 1u);  // the one of the next batch
-  for (const std::string& name : indexes) EXPECT_TRUE(ErasureWaits(Settings.UuePath + name)) << name;
-  EXPECT_EQ(Count(node.Decode(), "Uuencode:"), 0);
-  node.env().out.clear();
+  EXPECT_EQ(Count(out, "Erasing index"), 32);
+  ASSERT_EQ(node.Indexes().size(), 1u);  // the one of the next batch
+  EXPECT_TRUE(ErasureWaits(Settings.UuePath + node.Indexes()[0]));
+  EXPECT_EQ(node.Decode(), "");  // passes it by, its lines held
   batch.End();
-  EXPECT_EQ(Count(node.env().out, "Erasing index and uue files...Ok\r\n"), 33);
+  out += node.env().out;
   for (const std::string& name : indexes) EXPECT_FALSE(ErasureWaits(Settings.UuePath + name)) << name;
+  // Between one file's first line and the next, that file's erasure.
+  size_t pos = out.find("Uuencode:");
+  for (int i = 0; i < 33; ++i) {
+    SCOPED_TRACE(i);
+    const size_t next = out.find("Uuencode:", pos + 1);
+    EXPECT_EQ(Count(out.substr(pos, next - pos), "Erasing index and uue files...Ok\r\n"), 1);
+    pos = next;
+  }
   EXPECT_TRUE(node.Files("uue").empty());
   EXPECT_EQ(node.Files("result").size(), 33u);
+}
+
+// A fatal error while erasures wait: the held lines, each file's erasure in
+// its place, come out before the error's text and its log line.
+TEST(DecodeIndexTest, AFatalErrorLetsTheHeldLinesOutFirst) {
+  Node node("ERASEAFTERDECODING YES\nLOGGING FULL\n");
+  node.Post("FOO.BIN", kContent);
+  TErasureBatch batch;
+  EXPECT_EQ(Count(node.Decode(), "Erasing index"), 0);
+  node.Post("BAR.BIN", kContent + "bar");
+  node.env().SetFreeMemory(1024);  // the next decode can't have its buffers
+  EXPECT_THROW(node.Decode(), FatalExit);
+  node.env().SetFreeMemory(uint64_t{1} << 30);
+  batch.End();
+  const std::string out = node.env().out;
+  EXPECT_EQ(out.rfind("Erasing index and uue files...Ok\r\n", 0), 0u) << out;
+  EXPECT_NE(node.env().err.find("Memory allocation error!"), std::string::npos);
+  ExpectInOrder(node.LogText(), {"Move: ", "Erased uue & index.", "Fatal: Memory allocation error!"});
+  EXPECT_EQ(node.Indexes().size(), 1u);  // BAR's, never decoded
 }
 
 TEST(DecodeIndexTest, CompareFilesAtBlockEdges) {

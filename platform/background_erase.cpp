@@ -37,8 +37,10 @@ void BackgroundErasure::Start(Env* env, const std::vector<std::string>& syncPath
     results_ = SyncThenErase(env, syncPaths, paths);
     return;
   }
+  done_.store(false, std::memory_order_release);
   worker_ = std::thread([this, env, syncs = Resolved(env, syncPaths), files = Resolved(env, paths)] {
     results_ = SyncThenErase(env, syncs, files);
+    done_.store(true, std::memory_order_release);
   });
 }
 

@@ -4,6 +4,7 @@
 // next few files.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,10 +35,13 @@ class BackgroundErasure {
              const std::vector<std::string>& paths);
   // Waits for what was started; Results{} when nothing was.
   Results Wait();
+  // True when Wait would not wait.
+  bool Done() const { return done_.load(std::memory_order_acquire); }
 
  private:
   std::thread worker_;
   Results results_;
+  std::atomic<bool> done_{true};
 };
 
 }  // namespace platform

@@ -8,6 +8,14 @@ namespace {
 
 bool colorOn = true;
 int currentAttr = 0x07;
+std::string* capture = nullptr;
+
+void Out(const std::string& bytes) {
+  if (capture)
+    *capture += bytes;
+  else
+    GetEnv()->WriteStdout(bytes);
+}
 
 // PC colour numbers (blue is 1, red 4) in ANSI order (red is 1, blue 4).
 const int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -36,19 +44,21 @@ void ConsoleSetAttr(int attr) {
   attr &= 0xFF;
   if (attr == currentAttr) return;
   currentAttr = attr;
-  if (ConsoleColorEnabled()) GetEnv()->WriteStdout(Escape(attr));
+  if (ConsoleColorEnabled()) Out(Escape(attr));
 }
 
-void ConsoleWrite(const std::string& cp866) { GetEnv()->WriteStdout(Cp866ToUtf8(cp866)); }
+void ConsoleCapture(std::string* into) { capture = into; }
+
+void ConsoleWrite(const std::string& cp866) { Out(Cp866ToUtf8(cp866)); }
 
 void ConsoleWriteError(const std::string& cp866) { GetEnv()->WriteStderr(Cp866ToUtf8(cp866)); }
 
 void ConsoleClearScreen() {
-  if (ConsoleColorEnabled()) GetEnv()->WriteStdout("\x1b[2J\x1b[H");
+  if (ConsoleColorEnabled()) Out("\x1b[2J\x1b[H");
 }
 
 void ConsoleClearEol() {
-  if (ConsoleColorEnabled()) GetEnv()->WriteStdout("\x1b[K");
+  if (ConsoleColorEnabled()) Out("\x1b[K");
 }
 
 }  // namespace platform

@@ -15,6 +15,10 @@ int ConsoleGetAttr();
 void ConsoleSetAttr(int attr);
 // Writes code page 866 text.
 void ConsoleWrite(const std::string& cp866);
+// While into is set, what the routines here would send to standard output
+// (text and escapes alike) is appended to it instead; the attribute is kept
+// as if it had been sent. nullptr sends again.
+void ConsoleCapture(std::string* into);
 // Writes code page 866 text to standard error, never with escape codes.
 void ConsoleWriteError(const std::string& cp866);
 // Clears the screen, or the rest of the line, in the current attribute (on a

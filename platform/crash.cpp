@@ -8,6 +8,7 @@ namespace platform {
 namespace {
 
 CrashSetup Setup;
+void (*FlushFirst)() = nullptr;
 
 void WriteAll(int fd, const std::string& bytes) {
   const char* p = bytes.data();
@@ -24,6 +25,11 @@ bool Flag(const uint8_t* flag) { return flag && *flag; }
 
 extern "C" void OnFatalSignal(int sig) {
   const CrashReport& report = sig == SIGFPE ? Setup.divide : Setup.fault;
+  if (FlushFirst && !Flag(Setup.quiet)) {
+    void (*flush)() = FlushFirst;
+    FlushFirst = nullptr;  // a crash inside it reports without it
+    flush();
+  }
   if (Flag(Setup.writeFile) && !Setup.errorFileHostPath.empty()) {
     int fd = ::open(Setup.errorFileHostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
                     0644);
@@ -41,6 +47,8 @@ extern "C" void OnFatalSignal(int sig) {
 }
 
 }  // namespace
+
+void SetCrashFlush(void (*flush)()) { FlushFirst = flush; }
 
 void InstallCrashHandler(const CrashSetup& setup) {
   Setup = setup;

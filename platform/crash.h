@@ -32,5 +32,8 @@ struct CrashSetup {
 // Installs the handlers (on a stack of their own, so a stack overflow is
 // reported too); a later call replaces the setup.
 void InstallCrashHandler(const CrashSetup& setup);
+// Runs first in the handler: the console text the program held back comes
+// out before the report (best effort, like all of a crash).
+void SetCrashFlush(void (*flush)());
 
 }  // namespace platform

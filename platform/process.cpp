@@ -114,8 +114,15 @@ std::string FindFileAlongPath(const std::string& name) {
   return FindAlongPath(name, false);
 }
 
+namespace {
+void (*BeforeChildRuns)() = nullptr;
+}  // namespace
+
+void SetBeforeChildRuns(void (*hook)()) { BeforeChildRuns = hook; }
+
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      bool discardStdout) {
+  if (BeforeChildRuns) BeforeChildRuns();
   // The DOS programs run tools through COMSPEC with "/C"; here that is a direct run.
   if (!args.empty() && Cp866UpperString(args[0]) == "/C") {
     std::string base = program.substr(program.find_last_of("\\/") + 1);

@@ -29,6 +29,9 @@ std::string FindFileAlongPath(const std::string& name);
 // found or started gives dosError kDosFileNotFound. The command interpreter
 // (COMSPEC, COMMAND.COM, CMD, or no name at all when COMSPEC is unset) given
 // "/C ..." is not run: the tail is, as by RunCommandInterpreter.
+// Called before RunProgram starts a program: the child shares the console,
+// so what this program holds back must come out first.
+void SetBeforeChildRuns(void (*hook)());
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      bool discardStdout = false);
 
