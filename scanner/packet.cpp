@@ -124,7 +124,8 @@ enum class LoopEnd { kEnd, kBadHeader, kBadSize };
 
 class TPacketScan {
  public:
-  TPacketScan(const std::string& name, TScanRun& run) : name_(name), run_(run), packet_(run.Packet) {}
+  TPacketScan(const std::string& name, TScanRun& run)
+      : name_(name), run_(run), packet_(run.Packet) {}
   void Run();
 
  private:
