@@ -20,6 +20,8 @@
 #include "platform/format.h"
 #include "platform/path.h"
 
+// The name counters and the base listing below are the section writer's run
+// state, global with it (see section_writer.cpp): one writer per process.
 uint32_t BadNameCounter = 0;
 uint32_t GroupCounter = 0;
 

@@ -22,6 +22,9 @@
 #include "platform/format.h"
 #include "platform/path.h"
 
+// The writer's state in this file is global for now: a process runs one
+// writer at a time, and scan, Fettle, their tests and the fuzzers all reach
+// it through these free functions (a writer object they pass is still to come).
 TCurSection CurSection;
 TSortedStrings ReceivedList;
 
@@ -29,6 +32,7 @@ namespace {
 
 const std::string kRule(79, '\xC4');
 
+// The one shared message text buffer of the live TMsgText.
 std::unique_ptr<char[]> TextBuffer;
 uint16_t TextCapacity = 0;
 

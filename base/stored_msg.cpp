@@ -10,6 +10,8 @@
 
 namespace {
 
+// The last MSGID serial handed out: kept for the process, since no two
+// messages it makes, whoever makes them, may share a serial.
 uint32_t lastSerial = 0;
 bool anySerial = false;
 
@@ -115,14 +117,18 @@ bool BeginsAsMsgHeader(std::string_view head) {
   return true;
 }
 
-std::string MsgIdSerial() {
-  uint32_t now = static_cast<uint32_t>(DateTimeToUnix(DateTimeNow()));
+uint32_t NextMsgSerial(uint32_t now) {
   // Two messages in one second would share a MSGID, and a dupe checker
   // would kill the second.
   uint32_t serial = anySerial && now <= lastSerial ? lastSerial + 1 : now;
   lastSerial = serial;
   anySerial = true;
-  return platform::Format(" %08x", {serial});
+  return serial;
+}
+
+std::string MsgIdSerial() {
+  const uint32_t now = static_cast<uint32_t>(DateTimeToUnix(DateTimeNow()));
+  return platform::Format(" %08x", {NextMsgSerial(now)});
 }
 
 void ResetMsgIdSerial() {

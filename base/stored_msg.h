@@ -79,9 +79,11 @@ bool PublishNextMsg(TSectionTemp& temp, const std::string& dir, std::string* pat
 // text, its zero and zeros to its end. A killed writer may leave nothing.
 bool BeginsAsMsgHeader(std::string_view head);
 
-// " %08x" of the current time in seconds since 1970. Serials rise strictly
-// within a run: when the clock gives no more than the last serial handed
-// out, the last one + 1.
+// The MSGID serial of the next message we make: now (seconds since 1970),
+// or one more than the last one when now is not above it, so serials rise
+// strictly within a run.
+uint32_t NextMsgSerial(uint32_t now);
+// " %08x" of NextMsgSerial at the current time.
 std::string MsgIdSerial();
 // Forgets the last serial (a new run).
 void ResetMsgIdSerial();

@@ -145,6 +145,13 @@ TEST_F(StoredMsgTest, SerialsRiseWithinOneSecond) {
   EXPECT_EQ(MsgIdSerial(), " 3666382F");
 }
 
+TEST_F(StoredMsgTest, SerialsRiseStrictly) {
+  EXPECT_EQ(NextMsgSerial(1000), 1000u);
+  EXPECT_EQ(NextMsgSerial(1000), 1001u);  // same second
+  EXPECT_EQ(NextMsgSerial(999), 1002u);   // clock set back
+  EXPECT_EQ(NextMsgSerial(5000), 5000u);
+}
+
 TEST_F(StoredMsgTest, HeaderTextsKeepTheirZeroAndWordsAreLittleEndian) {
   TMsgHeader h;
   SetMsgText(h.toUserName, std::string(40, 'n'));

@@ -20,7 +20,8 @@
 #include "platform/stream.h"
 #include "repair/posted_name.h"
 #include "repair/reindex.h"
-#include "repair/repair_state.h"
+#include "repair/repair_output.h"
+#include "repair/repair_run.h"
 #include "repair/section_header.h"
 #include "repair/text_fields.h"
 
@@ -323,7 +324,7 @@ bool ReindexBadFile(const std::string& path, const std::string& fileName, uint16
   return RegisterParsedSection(path, parsed, intoIndex);
 }
 
-void BadRecoverMode() {
+void BadRecoverMode(TRepairRun&) {
   ShowModeBanner("BAD RECOVER", "* RECOVER mode *");
   RequireOwnBadFolder();
   RecoverBadFolder();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "repair/repair_run.h"
+
 // One candidate bad file for the missing parts of an index.
 struct TBadFileEntry {
   std::string Name;         // name part of the file in BAD_PATH
@@ -30,7 +32,7 @@ struct TBadSender {
 };
 
 // The CHECKBAD command: refuses to run without a bad folder of its own.
-void BadRecoverMode();
+void BadRecoverMode(TRepairRun& run);
 // The three passes over BAD_PATH and UUE_PATH.
 void RecoverBadFolder();
 

@@ -281,7 +281,7 @@ TEST_F(BadRecoverTest, WithoutABadFolderOfItsOwnNothingChanges) {
   for (const std::string& bad : {std::string(), Settings.UuePath}) {
     const std::string kept = Settings.BadPath;
     Settings.BadPath = bad;
-    EXPECT_TRUE(Stopped([] { BadRecoverMode(); }));
+    EXPECT_TRUE(Stopped([&] { BadRecoverMode(run_); }));
     Settings.BadPath = kept;
     EXPECT_EQ(Snapshot(), before);
   }

@@ -17,7 +17,9 @@
 #include "platform/path.h"
 #include "platform/stream.h"
 #include "repair/reindex.h"
-#include "repair/repair_state.h"
+#include "repair/bad_folder.h"
+#include "repair/repair_output.h"
+#include "repair/repair_run.h"
 
 namespace {
 
@@ -38,8 +40,8 @@ struct TIndexScan {
 // CHECK and REINDEX move files out of UUE_PATH; with BAD_PATH empty they
 // would land in the current directory, with BAD_PATH = UUE_PATH they would
 // be found again as lost.
-void RequireBadPath() {
-  if (RepairOptions.CheckOnly) return;
+void RequireBadPath(const TRepairOptions& options) {
+  if (options.CheckOnly) return;
   const std::string uue = Settings.UuePath.empty() ? "." : Settings.UuePath;
   if (Settings.BadPath.empty() || platform::SamePath(Settings.BadPath, uue))
     Fatal("BAD_PATH not set or same as UUE_PATH!");
@@ -62,7 +64,7 @@ TCheckIndex ItemOf(const std::string& name, const TIndexRecord& r, TIndexScan& s
   return item;
 }
 
-TIndexScan LoadCheckIndexes(const std::string& dir) {
+TIndexScan LoadCheckIndexes(const std::string& dir, TRepairRun& run) {
   WriteColored("\xFE Loading & checking indexes...\r\n", kColorInfo);
   LogLine("Checking indexes.", kLogPlus);
   TIndexScan scan;
@@ -79,7 +81,7 @@ TIndexScan LoadCheckIndexes(const std::string& dir) {
     if (!r) {
       WriteColored("Bad index detected: " + e.realName + "\r\n", kColorError);
       LogLine("Bad index: " + e.realName, kLogError);
-      ++RepairStats.IndexBad;
+      ++run.stats.IndexBad;
       bad.push_back(e.realName);
       continue;
     }
@@ -90,19 +92,19 @@ TIndexScan LoadCheckIndexes(const std::string& dir) {
       LogLine("Name mismatch: " + e.realName + " (must be: " + r->IndexName + ")!", kLogError);
     }
     scan.Indexes.push_back(ItemOf(e.name, *r, scan));
-    ++RepairStats.IndexGood;
+    ++run.stats.IndexGood;
   }
   const std::string count = Num(static_cast<int64_t>(scan.Indexes.size()));
   LogLine(count + " indexes checked.", kLogEquals);
   WriteColored("Ok, " + count + " indexes checked.\r\n", kColorBanner);
 
-  if (!RepairOptions.CheckOnly && !bad.empty()) {
+  if (!run.options.CheckOnly && !bad.empty()) {
     WriteColored("\xFE Erasing bad indexes... ", kColorInfo);
     LogLine("Erasing bad indexes.", kLogPlus);
     int erased = 0;
     for (const std::string& name : bad)
       if (platform::GetEnv()->Erase(dir + name) == platform::kDosOk) ++erased;
-    RepairStats.IndexErased += erased;
+    run.stats.IndexErased += erased;
     WriteColored(Num(erased) + " bad indexes erased.\r\n", kColorBanner);
     LogLine(Num(erased) + " bad indexes erased.", kLogEquals);
   }
@@ -118,8 +120,8 @@ struct TFileKind {
   const char* Bad;
   const char* MovedBad;
   const char* Checked;
-  int* Good;
-  int* BadCount;
+  int TRepairStats::*Good;
+  int TRepairStats::*BadCount;
 };
 
 const TFileKind kUueFiles = {"*.UUE",
@@ -129,8 +131,8 @@ const TFileKind kUueFiles = {"*.UUE",
                              "Bad uue detected: ",
                              "Moved bad uue: ",
                              " uue checked.",
-                             &RepairStats.UueGood,
-                             &RepairStats.UueBad};
+                             &TRepairStats::UueGood,
+                             &TRepairStats::UueBad};
 const TFileKind kDupeFiles = {"*.D??",
                               IsDupeFileName,
                               "\xFE Loading & checking dupes...",
@@ -138,11 +140,11 @@ const TFileKind kDupeFiles = {"*.D??",
                               "Bad dupe detected: ",
                               "Moved bad dupe: ",
                               " dupe(s) checked.",
-                              &RepairStats.DupeGood,
-                              &RepairStats.DupeBad};
+                              &TRepairStats::DupeGood,
+                              &TRepairStats::DupeBad};
 
 TCheckList LoadCheckFiles(const std::string& dir, const TFileKind& kind,
-                          const std::unordered_set<std::string>& named) {
+                          const std::unordered_set<std::string>& named, TRepairRun& run) {
   WriteColored(std::string(kind.Banner) + "\r\n", kColorInfo);
   LogLine(kind.LogBanner, kLogPlus);
   TCheckList list;
@@ -152,15 +154,15 @@ TCheckList LoadCheckFiles(const std::string& dir, const TFileKind& kind,
     // message is legal and larger than 65000 bytes with its header.
     if (e.size < kMinSectionFile && !named.count(e.name)) {
       WriteColored(kind.Bad + e.realName + "\r\n", kColorError);
-      ++*kind.BadCount;
-      if (RepairOptions.CheckOnly)
+      ++(run.stats.*kind.BadCount);
+      if (run.options.CheckOnly)
         LogLine(kind.Bad + e.realName, kLogDollar);
       else if (MoveToBadFolder(dir + e.realName))
         LogLine(kind.MovedBad + e.realName, kLogDollar);
       continue;
     }
     list.Add({e.name, e.realName, e.size, false});
-    ++*kind.Good;
+    ++(run.stats.*kind.Good);
   }
   const std::string count = Num(static_cast<int64_t>(list.size()));
   WriteColored("Ok, " + count + kind.Checked + "\r\n", kColorBanner);
@@ -168,7 +170,8 @@ TCheckList LoadCheckFiles(const std::string& dir, const TFileKind& kind,
   return list;
 }
 
-void SearchLostIndexes(const TIndexScan& scan, TCheckList& uue, TCheckList& dupes) {
+void SearchLostIndexes(const TIndexScan& scan, TCheckList& uue, TCheckList& dupes,
+                       TRepairStats& stats) {
   WriteColored("\xFE Searching for lost indexes...\r\n", kColorInfo);
   LogLine("Searching for lost indexes...", kLogPlus);
   SetColor(kColorBanner);
@@ -178,9 +181,9 @@ void SearchLostIndexes(const TIndexScan& scan, TCheckList& uue, TCheckList& dupe
     if (p % 5 == 0) WriteMsg("\r" + Num(p) + "%");
     const TCheckIndex& item = scan.Indexes[i];
     for (size_t s = 0; s < item.Sections.size(); ++s) {
-      if (!MarkLinked(uue, item.Sections[s])) ++RepairStats.UueLost;
+      if (!MarkLinked(uue, item.Sections[s])) ++stats.UueLost;
       for (const std::string& dupe : item.Dupes[s])
-        if (!MarkLinked(dupes, dupe)) ++RepairStats.DupeLost;
+        if (!MarkLinked(dupes, dupe)) ++stats.DupeLost;
     }
   }
   WriteMsg("\r100% Ok.\r\n");
@@ -210,11 +213,10 @@ void MoveLostFiles(const std::string& dir, TCheckList& list) {
   WriteMsg("Ok.\r\n");
 }
 
-void ShowStatistics() {
+void ShowStatistics(const TRepairStats& s) {
   const std::string rule(46, '\xC4');
   // Right-aligned in 5 columns; a larger count is shown whole, not cut.
   auto n = [](int v) { return PadLeft(std::to_string(v), ' ', 5); };
-  const TRepairStats& s = RepairStats;
   SetColor(kColorNormal);
   WriteMsg("\xC4 Statistics " + std::string(33, '\xC4') + "\r\n");
   SetColor(kColorNotice);
@@ -228,8 +230,7 @@ void ShowStatistics() {
   WriteMsg(rule + "\r\n");
 }
 
-void LogStatistics() {
-  const TRepairStats& s = RepairStats;
+void LogStatistics(const TRepairStats& s) {
   LogLine("Indexes: good: " + Num(s.IndexGood) + ", bad: " + Num(s.IndexBad) + ", erased: " +
               Num(s.IndexErased),
           kLogEquals);
@@ -271,36 +272,36 @@ void RemoveIndexes(const std::string& dir) {
   WriteColored("Ok\r\n", kColorBanner);
 }
 
-void CheckMode() {
+void CheckMode(TRepairRun& run) {
   ShowModeBanner("CHECK", "* CHECK mode *");
-  RequireBadPath();
-  CheckBase();
+  RequireBadPath(run.options);
+  CheckBase(run);
 }
 
-void ReindexMode() {
+void ReindexMode(TRepairRun& run) {
   ShowModeBanner("REINDEX", "* REINDEX mode *");
-  RequireBadPath();
+  RequireBadPath(run.options);
   // -Check changes nothing: the indexes stay, and the run reports what
   // CHECK -Check would.
-  if (!RepairOptions.CheckOnly) RemoveIndexes(Settings.UuePath);
-  CheckBase();
+  if (!run.options.CheckOnly) RemoveIndexes(Settings.UuePath);
+  CheckBase(run);
 }
 
-void CheckBase() {
+void CheckBase(TRepairRun& run) {
   const std::string dir = Settings.UuePath;
   // The section writer learns the base directory afresh: indexes and files
   // went since it last looked.
   ResetSectionWriter();
-  TIndexScan scan = LoadCheckIndexes(dir);
-  TCheckList uue = LoadCheckFiles(dir, kUueFiles, scan.Named);
-  TCheckList dupes = LoadCheckFiles(dir, kDupeFiles, scan.Named);
-  SearchLostIndexes(scan, uue, dupes);
-  if (!RepairOptions.CheckOnly) {
+  TIndexScan scan = LoadCheckIndexes(dir, run);
+  TCheckList uue = LoadCheckFiles(dir, kUueFiles, scan.Named, run);
+  TCheckList dupes = LoadCheckFiles(dir, kDupeFiles, scan.Named, run);
+  SearchLostIndexes(scan, uue, dupes, run.stats);
+  if (!run.options.CheckOnly) {
     RebuildIndexes(dir, uue);
     RebuildIndexes(dir, dupes);
     if (!uue.empty()) MoveLostFiles(dir, uue);
     if (!dupes.empty()) MoveLostFiles(dir, dupes);
   }
-  if (!Settings.Quiet) ShowStatistics();
-  LogStatistics();
+  if (!Settings.Quiet) ShowStatistics(run.stats);
+  LogStatistics(run.stats);
 }

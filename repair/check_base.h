@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "repair/repair_run.h"
+
 // One readable index file and the files it names.
 struct TCheckIndex {
   std::string Name;  // as listed
@@ -40,9 +42,9 @@ class TCheckList {
 // Marks the entry named name, unless it is marked already; whether one was.
 bool MarkLinked(TCheckList& list, const std::string& name);
 
-void CheckMode();
-void ReindexMode();
+void CheckMode(TRepairRun& run);
+void ReindexMode(TRepairRun& run);
 // Erases every index file of dir.
 void RemoveIndexes(const std::string& dir);
 // The check proper, on UUE_PATH.
-void CheckBase();
+void CheckBase(TRepairRun& run);

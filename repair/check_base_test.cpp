@@ -41,11 +41,11 @@ TEST_F(RepairTest, SizeMovesOnlyFilesNoIndexNames) {
   testkit::WriteFile(UuePath("S200.UUE"), std::string(200, 's'));
   testkit::WriteFile(UuePath("BIG.UUE"), std::string(65001, 'b'));
   testkit::WriteFile(UuePath("0000_1.D07"), "dupe");
-  CheckMode();
+  CheckMode(run_);
   EXPECT_EQ(UueFiles(), (std::vector<std::string>{"0000_1.UUE", "FOO.j00"}));
-  EXPECT_EQ(RepairStats.UueGood, 3);  // 0000_1, S200 and BIG; S200 and BIG leave as lost
-  EXPECT_EQ(RepairStats.UueBad, 1);
-  EXPECT_EQ(RepairStats.DupeBad, 1);
+  EXPECT_EQ(run_.stats.UueGood, 3);  // 0000_1, S200 and BIG; S200 and BIG leave as lost
+  EXPECT_EQ(run_.stats.UueBad, 1);
+  EXPECT_EQ(run_.stats.DupeBad, 1);
   std::multiset<std::string> bad;
   for (const std::string& n : testkit::ListDir(Settings.BadPath))
     bad.insert(testkit::ReadFile(Settings.BadPath + n));
@@ -61,9 +61,9 @@ TEST_F(RepairTest, AFailedMoveIsLoggedAndNothingClaimsItMoved) {
   testkit::WriteFile(UuePath("TINY.UUE"), "tiny");
   testkit::WriteFile(UuePath("JUNK.UUE"), std::string(300, 'j'));
   env_.FailNth(FaultOp::kRename, 1);
-  CheckMode();
+  CheckMode(run_);
   env_.FailNth(FaultOp::kRename, 0);
-  EXPECT_EQ(RepairStats.UueBad, 1);
+  EXPECT_EQ(run_.stats.UueBad, 1);
   EXPECT_TRUE(testkit::Exists(UuePath("TINY.UUE")));
   const std::string log = LogText();
   EXPECT_NE(log.find("! 13:04:05  Can't move TINY.UUE\r\n"), std::string::npos) << log;
@@ -81,9 +81,9 @@ TEST_F(RepairTest, AnIndexThatCantBeReadStopsTheCheckBeforeAnyChange) {
   testkit::WriteFile(UuePath("TINY.UUE"), "tiny");
   env.unreadable = "FOO.j00";
   const auto before = Snapshot();
-  for (void (*mode)() : {CheckMode, ReindexMode}) {
-    RepairOptions.CheckOnly = mode == ReindexMode;  // REINDEX -Check removes nothing either
-    EXPECT_TRUE(Stopped(mode));
+  for (void (*mode)(TRepairRun&) : {CheckMode, ReindexMode}) {
+    run_.options.CheckOnly = mode == ReindexMode;  // REINDEX -Check removes nothing either
+    EXPECT_TRUE(Stopped([&] { mode(run_); }));
     EXPECT_EQ(Snapshot(), before);
   }
   platform::SetEnv(&env_);
@@ -107,11 +107,11 @@ TEST_F(RepairTest, IndexesAreCheckedAndWhatTheyNameIsCounted) {
   testkit::WriteFile(UuePath("BAD.J01"), "no index");
   testkit::WriteFile(UuePath("PHOTO.JPG"), "jpeg");
   testkit::WriteFile(UuePath("NOTES.DOC"), "doc");
-  RepairOptions.CheckOnly = true;
+  run_.options.CheckOnly = true;
   const auto before = Snapshot();
-  CheckMode();
+  CheckMode(run_);
   EXPECT_EQ(Snapshot(), before);
-  const TRepairStats& s = RepairStats;
+  const TRepairStats& s = run_.stats;
   EXPECT_EQ(s.IndexGood, 2);
   EXPECT_EQ(s.IndexBad, 1);
   EXPECT_EQ(s.IndexErased, 0);
@@ -125,10 +125,10 @@ TEST_F(RepairTest, IndexesAreCheckedAndWhatTheyNameIsCounted) {
   EXPECT_NE(LogText().find("! 13:04:05  Name mismatch: FOO.J05 (must be: FOO.j00)!"),
             std::string::npos);
 
-  RepairOptions.CheckOnly = false;
-  RepairStats = TRepairStats{};
-  CheckMode();
-  EXPECT_EQ(RepairStats.IndexErased, 1);
+  run_.options.CheckOnly = false;
+  run_.stats = TRepairStats{};
+  CheckMode(run_);
+  EXPECT_EQ(run_.stats.IndexErased, 1);
   EXPECT_FALSE(testkit::Exists(UuePath("BAD.J01")));
   EXPECT_TRUE(testkit::Exists(UuePath("PHOTO.JPG")));
   EXPECT_TRUE(testkit::Exists(UuePath("NOTES.DOC")));
@@ -140,7 +140,7 @@ TEST_F(RepairTest, ReindexKeepsEveryFileAndRemovesOnlyIndexes) {
   testkit::WriteFile(UuePath("PHOTO.JPG"), "jpeg");
   testkit::WriteFile(UuePath("FOO.JAR"), "jar");
   const auto contents = Contents();
-  ReindexMode();
+  ReindexMode(run_);
   EXPECT_EQ(Contents(), contents);
   EXPECT_EQ(IndexFiles(), std::vector<std::string>{"FOO.j00"});
   EXPECT_TRUE(LoadIndex("FOO.j00")->IsComplete());

@@ -12,7 +12,7 @@
 #include "common/settings.h"
 #include "common/strings.h"
 #include "platform/env.h"
-#include "repair/repair_state.h"
+#include "repair/repair_output.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ void PutAside(const std::string& path, const std::string& name, bool move) {
 
 }  // namespace
 
-void DupeBaseUpdateMode() {
-  const bool aside = RepairOptions.CopyMove != 0;
+void DupeBaseUpdateMode(TRepairRun& run) {
+  const bool aside = run.options.CopyMove != 0;
   if (aside && Settings.DupePath.empty()) Fatal("DUPE_PATH not set!");
   const char* mode = aside ? "* Copy/Move dupes mode *" : "* DupeBase update mode *";
   LogLine(mode, kLogPlus);
@@ -72,7 +72,7 @@ void DupeBaseUpdateMode() {
       if (!base.IsDupe(path, e.name))
         ++fresh;
       else if (aside)
-        PutAside(path, e.realName, RepairOptions.CopyMove == 2);
+        PutAside(path, e.realName, run.options.CopyMove == 2);
       if (!Settings.Quiet)
         WriteMsg("\r" + std::to_string(100 - Percent(left - 1, names.size())) + "%\r");
     }

@@ -3,4 +3,6 @@
 // to DUPE_PATH.
 #pragma once
 
-void DupeBaseUpdateMode();
+#include "repair/repair_run.h"
+
+void DupeBaseUpdateMode(TRepairRun& run);

@@ -45,20 +45,20 @@ class DupeUpdateTest : public RepairTest {
 };
 
 TEST_F(DupeUpdateTest, EveryFileCountsTheNewOnesEnterTheBase) {
-  DupeBaseUpdateMode();
+  DupeBaseUpdateMode(run_);
   EXPECT_NE(programEnv_.out.find("Total: 5, New: 2 files processed.\r\n"), std::string::npos);
   EXPECT_EQ(BaseSize(), 24);
   EXPECT_EQ(Count(LogText(), "Result dir(s): 2, Total files: 5, New files: 2\r\n"), 1);
   EXPECT_EQ(Count(LogText(), "Scanning: "), 2);
-  DupeBaseUpdateMode();
+  DupeBaseUpdateMode(run_);
   EXPECT_NE(programEnv_.out.find("Total: 5, New: 0 files processed.\r\n"), std::string::npos);
   EXPECT_EQ(BaseSize(), 24);
 }
 
 TEST_F(DupeUpdateTest, MoveAndCopyPutTheLaterCopiesAsideUnderFreeNames) {
   testkit::WriteFile(dir_ / "dupes/A.ZIP", "taken");
-  RepairOptions.CopyMove = 2;
-  DupeBaseUpdateMode();
+  run_.options.CopyMove = 2;
+  DupeBaseUpdateMode(run_);
   // Last to first: B.ZIP is checked first and stays.
   EXPECT_EQ(testkit::ListDir(dir_ / "res1"),
             (std::vector<std::string>{"B.ZIP", "EMPTY.TXT", "NOTES.UD"}));
@@ -68,8 +68,8 @@ TEST_F(DupeUpdateTest, MoveAndCopyPutTheLaterCopiesAsideUnderFreeNames) {
   EXPECT_EQ(Count(LogText(), "DUP: " + dir_ / "res1/A.ZIP"), 1);
 
   testkit::WriteFile(dir_ / "res1/A.ZIP", "same content");
-  RepairOptions.CopyMove = 1;
-  DupeBaseUpdateMode();
+  run_.options.CopyMove = 1;
+  DupeBaseUpdateMode(run_);
   EXPECT_EQ(testkit::ReadFile(dir_ / "dupes/A.001"), "same content");
   EXPECT_TRUE(testkit::Exists(dir_ / "res1/A.ZIP"));
 }
@@ -81,16 +81,16 @@ TEST_F(DupeUpdateTest, AFailedMoveLeavesTheFileAndIsLogged) {
     testkit::WriteFile(dir_ / ("dupes/A." + std::string(ext)), "");
   }
   testkit::WriteFile(dir_ / "dupes/A.ZIP", "");
-  RepairOptions.CopyMove = 2;
-  DupeBaseUpdateMode();
+  run_.options.CopyMove = 2;
+  DupeBaseUpdateMode(run_);
   EXPECT_TRUE(testkit::Exists(dir_ / "res1/A.ZIP"));
   EXPECT_EQ(Count(LogText(), "! 13:04:05  Can't move: " + dir_ / "res1/A.ZIP"), 1);
 }
 
 TEST_F(DupeUpdateTest, CopyOrMoveWithoutDupePathStopsBeforeAnything) {
   Settings.DupePath.clear();
-  RepairOptions.CopyMove = 1;
-  EXPECT_TRUE(Stopped([] { DupeBaseUpdateMode(); }));
+  run_.options.CopyMove = 1;
+  EXPECT_TRUE(Stopped([&] { DupeBaseUpdateMode(run_); }));
   EXPECT_NE(programEnv_.err.find("DUPE_PATH not set!"), std::string::npos);
   EXPECT_TRUE(testkit::ListDir(dir_ / "prog").empty());
 }

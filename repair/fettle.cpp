@@ -19,14 +19,14 @@
 #include "repair/dupe_update.h"
 #include "repair/import.h"
 #include "repair/purge.h"
-#include "repair/repair_state.h"
+#include "repair/repair_run.h"
 
 namespace {
 
 struct TCommand {
   const char* Word;
   int Code;
-  void (*Run)();
+  void (*Run)(TRepairRun& run);
 };
 
 // The commands this build knows, by the exact word of the first parameter.
@@ -86,11 +86,11 @@ void ShowUsage() {
   Settings.Quiet = quiet;
 }
 
-void ParseCommandLine(const std::vector<std::string>& args) {
+void ParseCommandLine(const std::vector<std::string>& args, TRepairOptions& options) {
   const TOptionWord kSwitches[] = {
-      {"CHECK", SetTo(RepairOptions.CheckOnly, true)}, {"MOVE", SetTo(RepairOptions.CopyMove, 2)},
-      {"COPY", SetTo(RepairOptions.CopyMove, 1)},      {"NOCOLOR", SetTo(Settings.NoColor, 1)},
-      {"QUIET", SetTo(Settings.Quiet, 1)},             {"NOCHECK", SetTo(Settings.NoCheck, 1)},
+      {"CHECK", SetTo(options.CheckOnly, true)}, {"MOVE", SetTo(options.CopyMove, 2)},
+      {"COPY", SetTo(options.CopyMove, 1)},      {"NOCOLOR", SetTo(Settings.NoColor, 1)},
+      {"QUIET", SetTo(Settings.Quiet, 1)},       {"NOCHECK", SetTo(Settings.NoCheck, 1)},
       {"DEBUG", SetTo(Settings.Debug, 1)},
   };
   for (size_t i = 1; i < args.size(); ++i) {
@@ -103,9 +103,9 @@ void ParseCommandLine(const std::vector<std::string>& args) {
   ShowProgramBanner(std::string(kFettleBanner) + " " + kMakerNotice);
 
   const std::string word = args.empty() ? "" : UpperStr(args[0]);
-  RepairOptions.Command = kCmdNone;
+  options.Command = kCmdNone;
   for (const TCommand& c : kCommands)
-    if (word == c.Word) RepairOptions.Command = c.Code;
+    if (word == c.Word) options.Command = c.Code;
 
   // Only "?" or a capital H asks for help here; "-h" passed the switch
   // check above upper-cased.
@@ -115,7 +115,7 @@ void ParseCommandLine(const std::vector<std::string>& args) {
       throw FatalExit{255};
     }
   }
-  if (RepairOptions.Command == kCmdNone) {
+  if (options.Command == kCmdNone) {
     const std::string last = args.empty() ? "" : args.back();
     if (!last.empty()) WriteColored("\r\nUnknown command: " + last + "\r\n", kColorError);
     ShowUsage();
@@ -125,10 +125,9 @@ void ParseCommandLine(const std::vector<std::string>& args) {
 
 void FettleMain(const std::vector<std::string>& args) {
   const int savedAttr = platform::ConsoleGetAttr();
-  RepairOptions = TRepairOptions{};
-  RepairStats = TRepairStats{};
-  ParseCommandLine(args);
-  ImportFileParam = args.size() > 1 ? args[1] : "";
+  TRepairRun run;
+  ParseCommandLine(args, run.options);
+  run.importFile = args.size() > 1 ? args[1] : "";
 
   ReceivedList.clear();
   ReadProgramConfig();
@@ -141,7 +140,7 @@ void FettleMain(const std::vector<std::string>& args) {
 
   // One run at a time on the base: scan and decode hold the same lock.
   std::unique_ptr<platform::File> baseLock = LockBase(Settings.UuePath);
-  FindCommand(RepairOptions.Command)->Run();
+  FindCommand(run.options.Command)->Run(run);
   baseLock.reset();
 
   ReceivedList.clear();

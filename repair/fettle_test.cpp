@@ -24,17 +24,17 @@ TEST_F(RepairTest, CommandLineSwitchesAndCommands) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.args.back());
-    RepairOptions = TRepairOptions{};
+    TRepairOptions options;
     Settings.Quiet = 0;
-    const bool stopped = Stopped([&] { ParseCommandLine(c.args); });
+    const bool stopped = Stopped([&] { ParseCommandLine(c.args, options); });
     if (c.command == kCmdNone) {
       EXPECT_TRUE(stopped);
       continue;
     }
     EXPECT_FALSE(stopped);
-    EXPECT_EQ(RepairOptions.Command, c.command);
-    EXPECT_EQ(RepairOptions.CheckOnly, c.checkOnly);
-    EXPECT_EQ(RepairOptions.CopyMove, c.copyMove);
+    EXPECT_EQ(options.Command, c.command);
+    EXPECT_EQ(options.CheckOnly, c.checkOnly);
+    EXPECT_EQ(options.CopyMove, c.copyMove);
     EXPECT_EQ(Settings.Quiet != 0, c.quiet);
   }
 }
@@ -55,8 +55,9 @@ TEST_F(RepairTest, HelpAndUnknownWordsStopWith255) {
     env_.out.clear();
     env_.err.clear();
     int code = 0;
+    TRepairOptions options;
     try {
-      ParseCommandLine(c.args);
+      ParseCommandLine(c.args, options);
     } catch (const FatalExit& e) {
       code = e.code;
     }

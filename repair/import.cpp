@@ -10,10 +10,8 @@
 #include "platform/path.h"
 #include "platform/stream.h"
 #include "repair/posted_name.h"
-#include "repair/repair_state.h"
+#include "repair/repair_output.h"
 #include "repair/text_fields.h"
-
-std::string ImportFileParam;
 
 namespace {
 
@@ -164,15 +162,15 @@ void ImportGoldEdFile(const std::string& path) {
   importer.Finish();
 }
 
-void ImportMode() {
+void ImportMode(TRepairRun& run) {
   ShowModeBanner("IMPORT", "* IMPORT mode *");
-  const std::string name = UpperStr(ImportFileParam);
+  const std::string name = UpperStr(run.importFile);
   std::string path;
   if (!name.empty() && platform::FileExists(name))
     path = name;
   else if (!FileNamePart(name).empty() && platform::FileExists(FileNamePart(name)))
     path = FileNamePart(name);
-  if (path.empty()) Fatal("File: '" + platform::ShownPath(ImportFileParam) + "' not found!");
+  if (path.empty()) Fatal("File: '" + platform::ShownPath(run.importFile) + "' not found!");
 
   WriteColored("\xFE Importing from " + platform::ShownPath(path) + "...\r\n", kColorInfo);
   LogLine("Importing from GoldEd file " + platform::ShownPath(path) + "...", kLogPlus);

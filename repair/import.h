@@ -4,12 +4,11 @@
 
 #include <string>
 
-// The file named on the command line behind IMPORT (set by the main program).
-extern std::string ImportFileParam;
+#include "repair/repair_run.h"
 
-// The IMPORT command: looks the export up (Fatal when it isn't there) and
-// imports it.
-void ImportMode();
+// The IMPORT command: looks the export run.importFile up (Fatal when it
+// isn't there) and imports it.
+void ImportMode(TRepairRun& run);
 
 // Reads the export at path and stores every section it finds. Needs the
 // 64512-byte message text buffer (TMsgText) to live around the call.

@@ -123,9 +123,9 @@ TEST_F(ImportTest, JunkLinesAndLinesOutsideMessagesStoreNothing) {
 }
 
 TEST_F(ImportTest, AMissingExportStopsTheImport) {
-  ImportFileParam = dir_ / "nothing.txt";
+  run_.importFile = dir_ / "nothing.txt";
   try {
-    ImportMode();
+    ImportMode(run_);
     ADD_FAILURE() << "no Fatal";
   } catch (const FatalExit& e) {
     EXPECT_EQ(e.code, 255);

@@ -12,7 +12,8 @@
 #include "common/strings.h"
 #include "platform/env.h"
 #include "platform/stream.h"
-#include "repair/repair_state.h"
+#include "repair/repair_output.h"
+#include "repair/repair_run.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ bool PurgeIndexFile(const std::string& path) {
   return purged;
 }
 
-void PurgeMode() {
+void PurgeMode(TRepairRun&) {
   ShowModeBanner("PURGE", "* PURGE mode *");
   WriteColored("\xFE Purging UUE base...\r\n", kColorInfo);
   SetColor(kColorBanner);

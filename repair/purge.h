@@ -4,7 +4,9 @@
 
 #include <string>
 
-void PurgeMode();
+#include "repair/repair_run.h"
+
+void PurgeMode(TRepairRun& run);
 // Purges one index file when it is old enough and incomplete; true when
 // it and every file it names were erased.
 bool PurgeIndexFile(const std::string& path);

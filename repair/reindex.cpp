@@ -10,7 +10,7 @@
 #include "common/strings.h"
 #include "platform/env.h"
 #include "platform/path.h"
-#include "repair/repair_state.h"
+#include "repair/bad_folder.h"
 
 namespace {
 

@@ -12,20 +12,13 @@
 #include "base/section_test_fixture.h"
 #include "common/program.h"
 #include "common/strings.h"
-#include "repair/import.h"
-#include "repair/repair_state.h"
+#include "repair/repair_run.h"
 #include "tests/testkit/program_state.h"
-
-// The repair tool's globals, reset by testkit::ResetProgramState.
-inline void ResetRepairGlobals() {
-  RepairOptions = TRepairOptions{};
-  RepairStats = TRepairStats{};
-  ImportFileParam.clear();
-}
-inline const testkit::StateReset kRepairGlobalsReset(&ResetRepairGlobals);
 
 class RepairTest : public SectionWriterTest {
  public:
+  // The run a command gets, fresh for each test.
+  TRepairRun run_;
 
   // Stores a section of FOO.ZIP (or name) through the section writer,
   // with a poster's section line.

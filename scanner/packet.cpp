@@ -7,6 +7,7 @@
 #include "base/file_names.h"
 #include "base/section_names.h"
 #include "base/section_writer.h"
+#include "base/stored_msg.h"
 #include "common/address.h"
 #include "common/console.h"
 #include "common/log.h"
@@ -17,7 +18,7 @@
 #include "platform/format.h"
 #include "scanner/message.h"
 #include "scanner/packet_new.h"
-#include "scanner/scan_state.h"
+#include "scanner/scan_run.h"
 #include "scanner/section_detect.h"
 
 namespace {
@@ -64,7 +65,8 @@ void WriteText(platform::BufStream& out, const char* text, size_t from, size_t t
 
 // The message as read, with the RepackedBy kludge behind its AREA line (or
 // at the start of a netmail text) unless -NoKludge.
-void WriteKeptMessage(platform::BufStream& out, const TPktBuffer& packet, const TMessage& m) {
+void WriteKeptMessage(platform::BufStream& out, const TPktBuffer& packet, const TMessage& m,
+                      bool noKludge) {
   const char* text = packet.Text();
   out.Write(&packet.MsgHeader, sizeof(packet.MsgHeader));
   WritePktMsgStrings(m.from, m.to, m.subject, "", m.dateTime, out);
@@ -73,9 +75,9 @@ void WriteKeptMessage(platform::BufStream& out, const TPktBuffer& packet, const 
     // The AREA line exactly as it came, whatever its tag looks like.
     WriteText(out, text, 0, m.areaLineEnd);
     bodyStart = m.areaLineEnd;
-    if (!m.areaLineHasCr && !ScanState.NoKludge) out.WriteText("\r");
+    if (!m.areaLineHasCr && !noKludge) out.WriteText("\r");
   }
-  if (!ScanState.NoKludge) WriteKludgeLine(out, kRepackedByKludge + LongToHex(UnixNow()));
+  if (!noKludge) WriteKludgeLine(out, kRepackedByKludge + LongToHex(UnixNow()));
   WriteText(out, text, bodyStart, m.textLen);
   out.WriteByte(0);
 }
@@ -101,7 +103,7 @@ void WriteFakeCopy(platform::BufStream& out, const TPktBuffer& packet, const TMe
   size_t msgIdAt = std::string_view::npos;
   if (changeAddress) {
     WriteKludgeLine(
-        out, "MSGID: " + Settings.ChangeAddress + " " + LongToHex(NextFakeMsgIdSerial(UnixNow())));
+        out, "MSGID: " + Settings.ChangeAddress + " " + LongToHex(NextMsgSerial(UnixNow())));
     std::string_view body(text + m.areaLineEnd, m.textLen - m.areaLineEnd);
     size_t at = body.find(marker::kMsgId);
     if (at != std::string_view::npos) msgIdAt = m.areaLineEnd + at;
@@ -122,7 +124,8 @@ enum class LoopEnd { kEnd, kBadHeader, kBadSize };
 
 class TPacketScan {
  public:
-  TPacketScan(const std::string& name, TPktBuffer& packet) : name_(name), packet_(packet) {}
+  TPacketScan(const std::string& name, TScanRun& run)
+      : name_(name), run_(run), packet_(run.Packet) {}
   void Run();
 
  private:
@@ -137,6 +140,7 @@ class TPacketScan {
   }
 
   const std::string& name_;
+  TScanRun& run_;
   TPktBuffer& packet_;
   TPktStream in_;
   TNewPacket newPacket_;  // erased on every way out unless it replaced the packet
@@ -174,7 +178,7 @@ void TPacketScan::EraseOrKeepLate() {
     return;
   }
   TNewPacket rest;
-  if (rest.Create(DirPart(name_), Settings.PktOutBufSize)) {
+  if (rest.Create(DirPart(name_), run_.RepackCounter, Settings.PktOutBufSize)) {
     rest.Stream().Write(&packet_.Header, sizeof(packet_.Header));
     rest.Stream().Write(late.data(), late.size());
     if (rest.Finish() && rest.ReplaceOriginal(name_, false) == TNewPacket::Outcome::kReplaced)
@@ -201,7 +205,7 @@ void TPacketScan::Run() {
     LogLine("Not found or i/o error: " + name_, kLogPlus);
     return;
   }
-  ScanState.TotalBytes += static_cast<uint32_t>(in_.Size());
+  run_.TotalBytes += static_cast<uint32_t>(in_.Size());
   std::memset(&packet_.Header, 0, sizeof(packet_.Header));
   size_t got = in_.Read(&packet_.Header, sizeof(packet_.Header));
   if (got < sizeof(packet_.Header) || packet_.Header.packetType != 2) {
@@ -228,7 +232,7 @@ void TPacketScan::Run() {
   }
 
   if (repack_) {
-    if (newPacket_.Create(DirPart(name_), Settings.PktOutBufSize)) {
+    if (newPacket_.Create(DirPart(name_), run_.RepackCounter, Settings.PktOutBufSize)) {
       newPacket_.Stream().Write(&packet_.Header, sizeof(packet_.Header));
       NoteWrite();
     } else {
@@ -334,7 +338,7 @@ void TPacketScan::HandleMessage(TMessage& m) {
   ExtractMsgId(m.textLen);
 
   if (!netmail && IsTwit(m.from, m.to)) {
-    ScanState.TotalTwits++;
+    run_.TotalTwits++;
     packet_.Twits++;
     LogLine("TFrom:" + m.from, kLogPlus);
     LogLine("TTo:  " + m.to, kLogPlus);
@@ -368,7 +372,7 @@ void TPacketScan::HandleMessage(TMessage& m) {
   if (netmail && (!Settings.RepackNetmail || !scanThis)) keep = true;
   if (repack_ && keep) {
     if (newPacket_.IsOpen()) {
-      WriteKeptMessage(newPacket_.Stream(), packet_, m);
+      WriteKeptMessage(newPacket_.Stream(), packet_, m, run_.NoKludge);
       NoteWrite();
     }
     packet_.Kept++;
@@ -434,8 +438,8 @@ void TPacketScan::EndOfPacket() {
       }
     }
   }
-  ScanState.TotalMessages = static_cast<uint16_t>(ScanState.TotalMessages + packet_.MsgNumber);
-  ScanState.TotalSections = static_cast<uint16_t>(ScanState.TotalSections + packet_.Sections);
+  run_.TotalMessages = static_cast<uint16_t>(run_.TotalMessages + packet_.MsgNumber);
+  run_.TotalSections = static_cast<uint16_t>(run_.TotalSections + packet_.Sections);
 }
 
 }  // namespace
@@ -444,6 +448,6 @@ void TPktBuffer::Init(uint16_t size) { text_ = std::make_unique<TMsgText>(size);
 
 void TPktBuffer::Done() { text_.reset(); }
 
-void ScanPacket(const std::string& packetName, TPktBuffer& packet) {
-  TPacketScan(packetName, packet).Run();
+void ScanPacket(const std::string& packetName, TScanRun& run) {
+  TPacketScan(packetName, run).Run();
 }

@@ -76,8 +76,9 @@ class TPktBuffer {
   std::unique_ptr<TMsgText> text_;
 };
 
-// Processes one packet file completely.
-void ScanPacket(const std::string& packetName, TPktBuffer& packet);
+struct TScanRun;
+// Processes one packet file completely, in run.Packet.
+void ScanPacket(const std::string& packetName, TScanRun& run);
 
 // Message records of the new packet.
 void WritePktMsgStrings(const std::string& from, const std::string& to, const std::string& subject,
@@ -86,18 +87,11 @@ void WritePktMsgStrings(const std::string& from, const std::string& to, const st
 void WritePktEnd(platform::BufStream& stream);
 void WriteKludgeLine(platform::BufStream& stream, const std::string& text);
 
-// The name of the next new packet in dir: "PK" + six hexadecimal digits of a
-// run-wide counter, with an extension no tosser takes for a packet. Empty
-// when the counter has run out.
-std::string NextRepackName(const std::string& dir);
+// The name of the next new packet in dir: "PK" + six hexadecimal digits of
+// counter, the run's, counted up past taken names, with an extension no
+// tosser takes for a packet. Empty when the counter has run out.
+std::string NextRepackName(const std::string& dir, uint32_t& counter);
 // NAME.BAK, else NAME.b00 ... NAME.bFF: the first that doesn't exist; empty
 // when all are taken.
 std::string NextBackupName(const std::string& packetName);
 
-// The MSGID serial of the next fake copy: now, or one more than the last
-// one when that is not below it, so serials rise strictly within a run.
-uint32_t NextFakeMsgIdSerial(uint32_t now);
-
-// Run-wide state of this unit (the new-packet name counter, the last fake
-// MSGID serial), cleared for a new run.
-void ResetPacketRun();

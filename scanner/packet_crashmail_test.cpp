@@ -114,7 +114,7 @@ TEST_F(CrashmailTest, ReadsCrashwritePackets) {
   ASSERT_FALSE(net.empty());
   std::string echoBytes = ReadFile(echo);
 
-  ScanPacket(echo, packet);
+  ScanPacket(echo, run);
   EXPECT_EQ(packet.MsgNumber, 1);
   EXPECT_EQ(packet.Sections, 1);
   EXPECT_FALSE(CurSection.IsNetmail);
@@ -131,8 +131,8 @@ TEST_F(CrashmailTest, ReadsCrashwritePackets) {
   std::string netBytes = ReadFile(net);
   Settings.EnableRepack = 1;
   Settings.CreateBackup = 0;
-  ScanState.NoKludge = true;
-  ScanPacket(net, packet);
+  run.NoKludge = true;
+  ScanPacket(net, run);
   EXPECT_TRUE(CurSection.IsNetmail);
   EXPECT_EQ(CurSection.Area, "NetMail");
   EXPECT_EQ(CurSection.MsgFrom, "Jane Roe");
@@ -166,9 +166,9 @@ TEST_F(CrashmailTest, ReadsEveryMessageOfACrashmailExport) {
   Settings.EnableRepack = 1;
   Settings.CreateBackup = 0;
   Settings.FakeUueMode = 0;
-  ScanState.NoKludge = true;
+  run.NoKludge = true;
   AreaList.Insert("NONE");  // EXCLUDEAREA of another area: every message is scanned
-  ScanPacket(pkt, packet);
+  ScanPacket(pkt, run);
   EXPECT_EQ(packet.MsgNumber, kMessages);
   EXPECT_EQ(packet.Sections, kMessages);
   EXPECT_EQ(CurSection.Area, "MY.ECHO");
@@ -208,7 +208,7 @@ TEST_F(CrashmailTest, CrashmailTossesTheRepackedPacket) {
       pkt, PktBuilder(header).Message(plain).Message(sec).Message(twit).Message(net).End().Bytes());
   Settings.EnableRepack = 1;
   TwitNameList.Insert("BAD GUY");
-  ScanPacket(pkt, packet);
+  ScanPacket(pkt, run);
   ASSERT_EQ(packet.Kept, 2u);
 
   // crashmail takes only names of eight hexadecimal digits for packets.

@@ -51,7 +51,7 @@ class PacketFaultTest : public PacketFixture {
   }
 
   Outcome Scan() {
-    ScanPacket(In("X.PKT"), packet);
+    ScanPacket(In("X.PKT"), run);
     return Result();
   }
 
@@ -195,7 +195,7 @@ TEST_F(PacketFaultTest, BaseIsOnDiskBeforeThePacketLosesMessages) {
 TEST_F(PacketFaultTest, FatalStopInTheMiddleRemovesTheNewPacket) {
   Prepare(true, true);
   int before = env.Count(FaultOp::kWrite);
-  ScanPacket(In("X.PKT"), packet);
+  ScanPacket(In("X.PKT"), run);
   int count = env.Count(FaultOp::kWrite) - before;
   int fatals = 0;
   for (int n = 1; n <= count; ++n) {
@@ -204,7 +204,7 @@ TEST_F(PacketFaultTest, FatalStopInTheMiddleRemovesTheNewPacket) {
     env.FailNth(FaultOp::kWrite, n);
     bool fatal = false;
     try {
-      ScanPacket(In("X.PKT"), packet);
+      ScanPacket(In("X.PKT"), run);
     } catch (const FatalExit&) {
       fatal = true;
       ++fatals;
@@ -224,7 +224,7 @@ TEST_F(PacketFaultTest, NewPacketIsErasedWhenAnExceptionUnwinds) {
   Fresh();
   try {
     TNewPacket p;
-    ASSERT_TRUE(p.Create(dir / "in", 512));
+    ASSERT_TRUE(p.Create(dir / "in", run.RepackCounter, 512));
     p.Stream().WriteText("partial");
     EXPECT_EQ(Inbound().size(), 1u);
     throw FatalExit{};

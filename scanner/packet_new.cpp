@@ -9,11 +9,11 @@
 
 TNewPacket::~TNewPacket() { Discard(); }
 
-bool TNewPacket::Create(const std::string& dir, size_t bufSize) {
+bool TNewPacket::Create(const std::string& dir, uint32_t& counter, size_t bufSize) {
   // A few tries: another process may take a free name between the test and
   // the exclusive create.
   const int rc = platform::CreateFreshName(
-      [&dir](int) { return NextRepackName(dir); }, 8,
+      [&dir, &counter](int) { return NextRepackName(dir, counter); }, 8,
       [&](const std::string& name) {
         auto stream =
             std::make_unique<platform::BufStream>(name, platform::OpenMode::kCreateNew, bufSize);

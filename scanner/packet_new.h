@@ -16,8 +16,9 @@ class TNewPacket {
   TNewPacket(const TNewPacket&) = delete;
   TNewPacket& operator=(const TNewPacket&) = delete;
 
-  // Creates the next free repack name in dir exclusively; false on failure.
-  bool Create(const std::string& dir, size_t bufSize);
+  // Creates the next free repack name in dir (NextRepackName on the run's
+  // counter) exclusively; false on failure.
+  bool Create(const std::string& dir, uint32_t& counter, size_t bufSize);
   bool IsOpen() const { return stream_ != nullptr; }
   platform::BufStream& Stream() { return *stream_; }
   const std::string& Name() const { return name_; }

@@ -90,16 +90,15 @@ TEST(ReadUntilNulTest, StepBackRereadsBytesBeforeTheWindow) {
 
 TEST(PacketNamesTest, RepackNamesCountOverTheRunAndSkipTakenNames) {
   testkit::TempDir dir;
-  ResetPacketRun();
-  EXPECT_EQ(NextRepackName(dir.path()), dir / "PK000001.TMP");
+  uint32_t counter = 0;  // a new run's
+  EXPECT_EQ(NextRepackName(dir.path(), counter), dir / "PK000001.TMP");
   testkit::WriteFile(dir / "PK000003.TMP", "");
-  EXPECT_EQ(NextRepackName(dir.path()), dir / "PK000002.TMP");
-  EXPECT_EQ(NextRepackName(dir.path()), dir / "PK000004.TMP");
-  for (int i = 0; i < 6; ++i) NextRepackName(dir.path());
-  EXPECT_EQ(NextRepackName(dir.path()), dir / "PK00000B.TMP");  // the eleventh
+  EXPECT_EQ(NextRepackName(dir.path(), counter), dir / "PK000002.TMP");
+  EXPECT_EQ(NextRepackName(dir.path(), counter), dir / "PK000004.TMP");
+  for (int i = 0; i < 6; ++i) NextRepackName(dir.path(), counter);
+  EXPECT_EQ(NextRepackName(dir.path(), counter), dir / "PK00000B.TMP");  // the eleventh
   // Without a trailing separator one is added in the path's own style.
-  EXPECT_EQ(NextRepackName(dir / "sub"), dir / "sub/PK00000C.TMP");
-  ResetPacketRun();
+  EXPECT_EQ(NextRepackName(dir / "sub", counter), dir / "sub/PK00000C.TMP");
 }
 
 TEST(PacketNamesTest, BackupNamesRunFromBakToBffThenStop) {
@@ -116,15 +115,6 @@ TEST(PacketNamesTest, BackupNamesRunFromBakToBffThenStop) {
     testkit::WriteFile(dir / name, "");
   }
   EXPECT_EQ(NextBackupName(pkt), "");
-}
-
-TEST(PacketNamesTest, FakeSerialsRiseStrictly) {
-  ResetPacketRun();
-  EXPECT_EQ(NextFakeMsgIdSerial(1000), 1000u);
-  EXPECT_EQ(NextFakeMsgIdSerial(1000), 1001u);  // same second
-  EXPECT_EQ(NextFakeMsgIdSerial(999), 1002u);   // clock set back
-  EXPECT_EQ(NextFakeMsgIdSerial(5000), 5000u);
-  ResetPacketRun();
 }
 
 // --- Whole packets -------------------------------------------------------
@@ -244,7 +234,7 @@ TEST_F(ScanPacketTest, FailureTable) {
     if (c.setup) c.setup();
     std::string original = c.build();
     if (!original.empty()) testkit::WriteFile(name, original);
-    ScanPacket(name, packet);
+    ScanPacket(name, run);
 
     EXPECT_NE(env.out.find(c.console), std::string::npos) << env.out;
     EXPECT_TRUE(LogHas(c.logKind, c.log)) << LogText();
@@ -255,13 +245,13 @@ TEST_F(ScanPacketTest, FailureTable) {
       size_t next = log.find("\r\n", named) + 2;
       EXPECT_EQ(log.substr(log.find("\r\n", next) - c.log.size(), c.log.size()), c.log) << log;
     }
-    EXPECT_EQ(ScanState.TotalMessages, c.totalMessages);
+    EXPECT_EQ(run.TotalMessages, c.totalMessages);
     if (original.empty()) {
       EXPECT_TRUE(Inbound().empty());
     } else if (c.packetStays) {
       EXPECT_EQ(Inbound(), std::vector<std::string>{"X.PKT"});
       EXPECT_EQ(ReadFile(name), original);
-      EXPECT_EQ(ScanState.TotalBytes, original.size());
+      EXPECT_EQ(run.TotalBytes, original.size());
     } else if (std::string(c.name) == "headerOnly") {
       EXPECT_EQ(Inbound(), std::vector<std::string>{"X.BAK"});  // backed up, then erased
       EXPECT_EQ(ReadFile(In("X.BAK")), original);
@@ -306,7 +296,7 @@ TEST_F(ScanPacketTest, AnomaliesWithholdTheReplacement) {
     std::string name = In("X.PKT");
     std::string original = PktBuilder().Message(SectionMsg("A.TXT")).Raw(c.tail).Bytes();
     testkit::WriteFile(name, original);
-    ScanPacket(name, packet);
+    ScanPacket(name, run);
     EXPECT_EQ(Inbound(), std::vector<std::string>{"X.PKT"});
     EXPECT_EQ(ReadFile(name), original);
     EXPECT_EQ(env.out.find("Making packet"), std::string::npos);
@@ -336,7 +326,7 @@ TEST_F(ScanPacketTest, RepackKeepsMessagesWithTheKludgeAndBacksUp) {
                              .Bytes();
   std::string name = In("X.PKT");
   testkit::WriteFile(name, original);
-  ScanPacket(name, packet);
+  ScanPacket(name, run);
 
   PktMessageSpec plainOut = plain;
   plainOut.text = "AREA:MY.ECHO\r" + RepackedBy() + plain.text.substr(13);
@@ -349,9 +339,9 @@ TEST_F(ScanPacketTest, RepackKeepsMessagesWithTheKludgeAndBacksUp) {
   EXPECT_EQ(Inbound(), (std::vector<std::string>{"X.BAK", "X.PKT"}));
   EXPECT_EQ(packet.Kept, 2u);
   EXPECT_EQ(packet.Twits, 1u);
-  EXPECT_EQ(ScanState.TotalTwits, 1u);
-  EXPECT_EQ(ScanState.TotalMessages, 4);
-  EXPECT_EQ(ScanState.TotalSections, 1);
+  EXPECT_EQ(run.TotalTwits, 1u);
+  EXPECT_EQ(run.TotalMessages, 4);
+  EXPECT_EQ(run.TotalSections, 1);
   EXPECT_TRUE(LogHas('+', "TFrom:Bad Guy"));
   EXPECT_TRUE(LogHas('+', "TTo:  All"));
   EXPECT_TRUE(LogHas('+', "REPACKED: " + name));
@@ -387,9 +377,9 @@ TEST_F(ScanPacketTest, KeptMessagesCopyTheirAreaLineAsRead) {
     Fresh();
     Settings.EnableRepack = 1;
     Settings.CreateBackup = 0;
-    ScanState.NoKludge = noKludge;
+    run.NoKludge = noKludge;
     testkit::WriteFile(name, original);
-    ScanPacket(name, packet);
+    ScanPacket(name, run);
     EXPECT_EQ(Inbound(), std::vector<std::string>{"X.PKT"});
     std::string out = ReadFile(name);
     if (noKludge) {
@@ -488,7 +478,7 @@ TEST_F(ScanPacketTest, FilterTable) {
     c.setup();
     std::string name = In("X.PKT");
     testkit::WriteFile(name, original);
-    ScanPacket(name, packet);
+    ScanPacket(name, run);
     EXPECT_EQ(Subjects(ReadFile(name)), c.kept);
   }
 }
@@ -546,7 +536,7 @@ TEST_F(ScanPacketTest, FakeCopies) {
     Settings.ChangeAddress = c.changeAddress;
     std::string name = In("X.PKT");
     testkit::WriteFile(name, original);
-    ScanPacket(name, packet);
+    ScanPacket(name, run);
     PktMessageSpec netKept = netSection;
     netKept.text = RepackedBy() + netSection.text;
     std::string expected = testkit::PktHeaderBytes(PktHeaderSpec()) + c.expectedMessages +
@@ -564,13 +554,13 @@ TEST_F(ScanPacketTest, FakeAreaListAndDisableRepack) {
   Settings.CreateBackup = 0;
   FakeUueAreaList.Insert("OTHER.*");
   testkit::WriteFile(name, original);
-  ScanPacket(name, packet);
+  ScanPacket(name, run);
   EXPECT_EQ(packet.Fakes, 0u);
   // From a DISABLEREPACK address the packet is not touched at all.
   FakeUueAreaList.clear();
   DisableRepackList.Insert("2:5020/1");
   testkit::WriteFile(name, original);
-  ScanPacket(name, packet);
+  ScanPacket(name, run);
   EXPECT_EQ(ReadFile(name), original);
   EXPECT_EQ(packet.Fakes, 0u);
   EXPECT_EQ(Inbound(), std::vector<std::string>{"X.PKT"});
@@ -581,7 +571,7 @@ TEST_F(ScanPacketTest, DeleteAfterScanErasesWithoutRepacking) {
   Settings.EnableRepack = 1;
   std::string name = In("X.PKT");
   testkit::WriteFile(name, PktBuilder().Message(SectionMsg("F.ZIP")).End().Bytes());
-  ScanPacket(name, packet);
+  ScanPacket(name, run);
   EXPECT_TRUE(Inbound().empty());
   EXPECT_EQ(packet.Sections, 1);
 }
@@ -607,7 +597,7 @@ TEST_F(ScanPacketTest, MessageAppendedDuringTheSyncIsKept) {
       bytes.resize(bytes.size() - 2);
       testkit::WriteFile(name, bytes + late + std::string(2, '\0'));
     });
-    ScanPacket(name, packet);
+    ScanPacket(name, run);
     env.OnSync(nullptr);
     EXPECT_EQ(packet.Sections, 1);
     EXPECT_EQ(Inbound(), std::vector<std::string>{"X.PKT"});
@@ -623,7 +613,7 @@ TEST_F(ScanPacketTest, DeleteAfterScanKeepsAPacketNotReadWhole) {
       PktBuilder().Message(SectionMsg("F.ZIP")).Message(SectionMsg("G.ZIP")).End().Bytes();
   bytes.resize(bytes.size() - 40);
   testkit::WriteFile(name, bytes);
-  ScanPacket(name, packet);
+  ScanPacket(name, run);
   EXPECT_EQ(ReadFile(name), bytes);
 }
 
@@ -638,7 +628,7 @@ TEST_F(ScanPacketTest, NoFreeBackupNameLeavesThePacket) {
     std::snprintf(ext, sizeof ext, "X.b%02X", i);
     testkit::WriteFile(In(ext), "");
   }
-  ScanPacket(name, packet);
+  ScanPacket(name, run);
   EXPECT_EQ(ReadFile(name), original);
   EXPECT_EQ(Inbound().size(), 258u);  // nothing added
   EXPECT_TRUE(LogHas('!', "No free backup name for " + name + ", packet left as it was."));
@@ -673,7 +663,7 @@ TEST_F(ScanPacketTest, DamagedPacketsLeaveNoTrace) {
       if (!bad.empty()) bad[next() % bad.size()] = static_cast<char>(next() >> 8);
     testkit::WriteFile(In("X.PKT"), bad);
     try {
-      ScanPacket(In("X.PKT"), packet);
+      ScanPacket(In("X.PKT"), run);
     } catch (const FatalExit&) {
     }
     for (const auto& name : Inbound()) EXPECT_TRUE(name == "X.PKT" || name == "X.BAK") << name;

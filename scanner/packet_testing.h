@@ -18,7 +18,7 @@
 #include "platform/console.h"
 #include "platform/fault_env.h"
 #include "scanner/packet.h"
-#include "scanner/scan_state.h"
+#include "scanner/scan_run.h"
 #include "tests/testkit/capture_env.h"
 #include "tests/testkit/pkt_builder.h"
 #include "tests/testkit/program_state.h"
@@ -41,6 +41,7 @@ class PacketFixture : public ::testing::Test {
     previous_ = platform::SetEnv(&env);
     platform::ConsoleEnableColor(false);
     Log = new TLogFile(dir / "scan.log", "test");
+    run = TScanRun{};
     packet.Init();
   }
 
@@ -89,7 +90,8 @@ class PacketFixture : public ::testing::Test {
 
   testkit::TempDir dir;
   CaptureEnv env;
-  TPktBuffer packet;
+  TScanRun run;  // fresh for each test and each Fresh()
+  TPktBuffer& packet = run.Packet;
 
  private:
   platform::Env* previous_ = nullptr;

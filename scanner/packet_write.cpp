@@ -8,10 +8,6 @@
 
 namespace {
 
-uint32_t repackCounter = 0;
-uint32_t lastFakeSerial = 0;
-bool anyFakeSerial = false;
-
 bool NameTaken(const std::string& name) {
   return platform::NameTaken(name);
 }
@@ -42,13 +38,13 @@ void WriteKludgeLine(platform::BufStream& stream, const std::string& text) {
   stream.WriteText(Cut("\x01" + text, kMaxStr - 1) + "\r");
 }
 
-std::string NextRepackName(const std::string& dir) {
+std::string NextRepackName(const std::string& dir, uint32_t& counter) {
   std::string base = EnsureBackslash(dir);
   // Six hex digits give 16M names; past them the counter would wrap onto
   // names already handed out.
-  while (repackCounter < 0xFFFFFF) {
-    ++repackCounter;
-    std::string name = platform::FormatNames("%sPK%06x.TMP", {base, repackCounter});
+  while (counter < 0xFFFFFF) {
+    ++counter;
+    std::string name = platform::FormatNames("%sPK%06x.TMP", {base, counter});
     if (!NameTaken(name)) return name;
   }
   return {};
@@ -63,19 +59,4 @@ std::string NextBackupName(const std::string& packetName) {
     if (!NameTaken(name)) return name;
   }
   return {};
-}
-
-uint32_t NextFakeMsgIdSerial(uint32_t now) {
-  // Copies made within one second would repeat a serial and be killed as
-  // dupes by the tosser, so each one takes at least the last one + 1.
-  uint32_t serial = anyFakeSerial && now <= lastFakeSerial ? lastFakeSerial + 1 : now;
-  lastFakeSerial = serial;
-  anyFakeSerial = true;
-  return serial;
-}
-
-void ResetPacketRun() {
-  repackCounter = 0;
-  lastFakeSerial = 0;
-  anyFakeSerial = false;
 }

@@ -9,6 +9,7 @@
 #include "base/section_names.h"
 #include "base/section_temp.h"
 #include "base/section_writer.h"
+#include "base/stored_msg.h"
 #include "common/config.h"
 #include "common/console.h"
 #include "common/flags.h"
@@ -27,7 +28,7 @@
 #include "platform/stream.h"
 #include "scanner/packet.h"
 #include "scanner/packet_new.h"
-#include "scanner/scan_state.h"
+#include "scanner/scan_run.h"
 
 namespace {
 
@@ -39,10 +40,6 @@ const char kRule79[] =
 static_assert(sizeof(kRule79) == 80);
 
 std::string Num(int64_t v) { return std::to_string(v); }
-
-// The packet object of the run; ScanPacketFiles hands it to ScanPacket.
-TPktBuffer* Packet = nullptr;
-
 
 // Help screen; written even when Quiet.
 void ShowHelp() {
@@ -72,23 +69,23 @@ void ShowHelp() {
 }
 
 // "total bytes / elapsed / 1024 * 100" with one decimal.
-std::string Speed() {
-  double elapsed = ScanState.Elapsed == 0 ? 1 : ScanState.Elapsed;
-  return RealToText(static_cast<double>(ScanState.TotalBytes) / elapsed / 1024.0 * 100.0, 1, 1);
+std::string Speed(const TScanRun& run) {
+  double elapsed = run.Elapsed == 0 ? 1 : run.Elapsed;
+  return RealToText(static_cast<double>(run.TotalBytes) / elapsed / 1024.0 * 100.0, 1, 1);
 }
 
-void WriteStatistics() {
-  if (Settings.Quiet || ScanState.TotalPackets == 0) return;
+void WriteStatistics(TScanRun& run) {
+  if (Settings.Quiet || run.TotalPackets == 0) return;
   SetColor(kColorStatistics);
   WriteMsg(std::string(kRule79) + "\r\n");
-  if (ScanState.Elapsed == 0) ScanState.Elapsed = 1;
-  WriteMsg("\xFE " + Num(ScanState.TotalBytes) + " byte(s) of " + Num(ScanState.TotalMessages) +
-           " msg(s) in " + Num(ScanState.TotalPackets) + " packet(s) on " +
+  if (run.Elapsed == 0) run.Elapsed = 1;
+  WriteMsg("\xFE " + Num(run.TotalBytes) + " byte(s) of " + Num(run.TotalMessages) +
+           " msg(s) in " + Num(run.TotalPackets) + " packet(s) on " +
            Num(static_cast<int64_t>(PktPathList.size())) + " dir(s) scanned, \r\n");
-  std::string line = "\xFE " + RealToText(ScanState.Elapsed / 100.0, 1, 1) + " sec., " + Speed() +
+  std::string line = "\xFE " + RealToText(run.Elapsed / 100.0, 1, 1) + " sec., " + Speed(run) +
                      " kb/sec., ";
-  if (ScanState.TotalSections > 0)
-    line += Num(ScanState.TotalSections) + " uue section(s) found. ";
+  if (run.TotalSections > 0)
+    line += Num(run.TotalSections) + " uue section(s) found. ";
   else
     line += "No UUE section(s) found.";
   WriteMsg(line + "\r\n");
@@ -106,25 +103,25 @@ void WriteReadyList() {
   platform::WriteFileAtomic(Settings.ReadyList, text);  // a failure is not reported
 }
 
-void ScanDeviceInfo() {
+void ScanDeviceInfo(const TScanRun& run) {
   WriteColored("\xFE Scanning device info... ", kColorNormal);
   DeviceList.clear();
   LoadDeviceNames(DeviceList);
   WriteColored(Num(static_cast<int64_t>(DeviceList.size())), kColorInfo);
   WriteColored(" devices.\r\n", kColorNormal);
   if (IsLogFull()) LogLine("Devices: " + Num(static_cast<int64_t>(DeviceList.size())), kLogPlus);
-  if (ScanState.DrvNfo)
+  if (run.DrvNfo)
     for (const std::string& name : DeviceList) LogLine("DRV: " + name, kLogPlus);
 }
 
 }  // namespace
 
-void ParseScannerOptions(const std::vector<std::string>& args) {
+void ParseScannerOptions(const std::vector<std::string>& args, TScanRun& run) {
   const TOptionWord kOptions[] = {
       {"NOCOLOR", SetTo(Settings.NoColor, 1)}, {"QUIET", SetTo(Settings.Quiet, 1)},
       {"NOCHECK", SetTo(Settings.NoCheck, 1)}, {"DEBUG", SetTo(Settings.Debug, 1)},
-      {"NOKLUDGE", SetTo(ScanState.NoKludge, true)}, {"NODEV", nullptr},
-      {"DRVNFO", SetTo(ScanState.DrvNfo, true)},
+      {"NOKLUDGE", SetTo(run.NoKludge, true)}, {"NODEV", nullptr},
+      {"DRVNFO", SetTo(run.DrvNfo, true)},
   };
   bool help = false;
   for (const std::string& arg : args) {
@@ -133,7 +130,7 @@ void ParseScannerOptions(const std::vector<std::string>& args) {
       // A path keeps the case it was written in: Linux names differ by case.
       std::string name = arg;
       if (FileNamePart(name).empty()) name = EnsureBackslash(name) + "*.PKT";
-      ScanState.PktName = name;
+      run.PktName = name;
       continue;
     }
     std::string a = UpperStr(arg);
@@ -164,17 +161,17 @@ uint32_t ElapsedHundredths(uint32_t start, uint32_t end) {
   return span == 0 ? 1 : static_cast<uint32_t>(span);
 }
 
-void ScanAllPacketDirs() {
+void ScanAllPacketDirs(TScanRun& run) {
   uint32_t start = TimeOfDayHundredths();
-  for (const std::string& dir : PktPathList) ScanPacketDir(dir);
-  ScanState.Elapsed = ElapsedHundredths(start, TimeOfDayHundredths());
-  LogLine(Speed() + " Kb/Sec.", kLogPlus);
+  for (const std::string& dir : PktPathList) ScanPacketDir(run, dir);
+  run.Elapsed = ElapsedHundredths(start, TimeOfDayHundredths());
+  LogLine(Speed(run) + " Kb/Sec.", kLogPlus);
 }
 
-void ScanPacketDir(const std::string& dir) {
-  ScanState.InPath = dir;
-  CheckPath(ScanState.InPath);
-  for (const std::string& ext : PktExtensionsList) ScanPacketFiles(ScanState.InPath + "*." + ext);
+void ScanPacketDir(TScanRun& run, const std::string& dir) {
+  run.InPath = dir;
+  CheckPath(run.InPath);
+  for (const std::string& ext : PktExtensionsList) ScanPacketFiles(run, run.InPath + "*." + ext);
 }
 
 int64_t DiskFreeOfPath(const std::string& path) {
@@ -187,14 +184,14 @@ bool HasSpaceFor(int64_t freeIn, int64_t freeOut, uint64_t fileSize) {
   return !(inK < 200 || outK < 200 || need >= inK || need >= outK);
 }
 
-void ScanPacketFiles(const std::string& mask) {
+void ScanPacketFiles(TScanRun& run, const std::string& mask) {
   SetColor(kColorNormal);
   int count = 0;
   if (IsLogFull()) {
-    LogLine("In  path: " + ScanState.InPath, kLogPlus);
+    LogLine("In  path: " + run.InPath, kLogPlus);
     LogLine("Out path: " + Settings.UuePath, kLogPlus);
   }
-  WriteMsg("\xFE Scanning " + ScanState.InPath + FileNamePart(mask) + "...\r\n");
+  WriteMsg("\xFE Scanning " + run.InPath + FileNamePart(mask) + "...\r\n");
   LogLine("Scanning " + mask + "...", kLogPlus);
 
   const std::string dir = EnsureBackslash(DirPart(mask));
@@ -202,7 +199,7 @@ void ScanPacketFiles(const std::string& mask) {
   for (int err = search.First(mask, platform::kAttrArchive); err == 0; err = search.Next()) {
     const platform::FindEntry& entry = search.Entry();
     if (entry.name.compare(0, 2, "PK") == 0) continue;  // our own repacked packets
-    if (!HasSpaceFor(DiskFreeOfPath(ScanState.InPath), DiskFreeOfPath(Settings.UuePath),
+    if (!HasSpaceFor(DiskFreeOfPath(run.InPath), DiskFreeOfPath(Settings.UuePath),
                      entry.size)) {
       LogLine(dir + entry.realName + ", " + Num(static_cast<int64_t>(entry.size / 1024)) +
                   "k ignored due to out of free disk space!",
@@ -211,17 +208,17 @@ void ScanPacketFiles(const std::string& mask) {
       CreateFlag("_SPACE_.VLD");
       break;
     }
-    ScanPacket(dir + entry.realName, *Packet);
-    ++ScanState.TotalPackets;
+    ScanPacket(dir + entry.realName, run);
+    ++run.TotalPackets;
     ++count;
   }
 
   if (count > 0) {
     LogLine(platform::Format("%db, %d msg(s), %d packets, %d UUE",
-                             {ScanState.TotalBytes, ScanState.TotalMessages,
-                              ScanState.TotalPackets, ScanState.TotalSections}),
+                             {run.TotalBytes, run.TotalMessages,
+                              run.TotalPackets, run.TotalSections}),
             kLogDash);
-    if (ScanState.TotalTwits > 0) LogLine("Twit(s) repacked: " + Num(ScanState.TotalTwits), kLogDash);
+    if (run.TotalTwits > 0) LogLine("Twit(s) repacked: " + Num(run.TotalTwits), kLogDash);
   } else {
     if (IsLogFull()) LogLine(mask + " file(s) not found!", kLogDollar);
     WriteColored(mask + " file(s) not found!\r\n", kColorError);
@@ -233,25 +230,18 @@ void ScanPacketFiles(const std::string& mask) {
 
 void ScannerMain(const std::vector<std::string>& args) {
   const int savedAttr = platform::ConsoleGetAttr();
-  ScanState = TScanState{};
   Settings.ReadyList.clear();
 
-  ParseScannerOptions(args);
-
-  // The packet object and its text buffer live for the run; a fatal error
+  // The run, with the packet object and its text buffer; a fatal error
   // unwinds through this guard, which gives the buffer back.
-  struct PacketGuard {
-    TPktBuffer packet;
-    PacketGuard() {
-      packet.Init(kMsgTextSize);
-      Packet = &packet;
-    }
-    ~PacketGuard() {
-      Packet = nullptr;
-      packet.Done();
-    }
-  } packetGuard;
-  ResetPacketRun();
+  struct RunGuard {
+    TScanRun run;
+    ~RunGuard() { run.Packet.Done(); }
+  } guard;
+  TScanRun& run = guard.run;
+  ParseScannerOptions(args, run);
+  run.Packet.Init(kMsgTextSize);
+  ResetMsgIdSerial();
   ReceivedList.clear();
 
   ReadProgramConfig();
@@ -276,8 +266,8 @@ void ScannerMain(const std::vector<std::string>& args) {
   RemoveStaleSectionTemps(Settings.UuePath, listed ? &baseListing : nullptr);
   if (!platform::SamePath(Settings.BadPath, Settings.UuePath))
     RemoveStaleSectionTemps(Settings.BadPath);
-  if (!ScanState.PktName.empty()) {
-    if (!DirPart(ScanState.PktName).empty()) RemoveStalePacketTemps(DirPart(ScanState.PktName));
+  if (!run.PktName.empty()) {
+    if (!DirPart(run.PktName).empty()) RemoveStalePacketTemps(DirPart(run.PktName));
   } else {
     for (const std::string& dir : PktPathList) RemoveStalePacketTemps(dir);
   }
@@ -289,18 +279,18 @@ void ScannerMain(const std::vector<std::string>& args) {
   HoldIndexWrites(true, baseLock.get());
   if (listed && baseLock) UseBaseListing(baseListing);
 
-  ScanDeviceInfo();
+  ScanDeviceInfo(run);
 
-  if (!ScanState.PktName.empty()) {
-    ScanState.InPath = EnsureBackslash(DirPart(ScanState.PktName));
-    ScanPacketFiles(ScanState.PktName);
+  if (!run.PktName.empty()) {
+    run.InPath = EnsureBackslash(DirPart(run.PktName));
+    ScanPacketFiles(run, run.PktName);
   } else {
-    ScanAllPacketDirs();
+    ScanAllPacketDirs(run);
   }
 
   HoldIndexWrites(false);
   WriteReadyList();
-  WriteStatistics();
+  WriteStatistics(run);
 
   WriteColored("\xFE Done.\r\n", kColorNormal);
   platform::ConsoleSetAttr(savedAttr);

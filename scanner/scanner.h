@@ -8,20 +8,21 @@
 #include <vector>
 
 #include "common/sorted_list.h"
+#include "scanner/scan_run.h"
 
 // The whole run; args are the command-line arguments without the program name.
 void ScannerMain(const std::vector<std::string>& args);
 
-// Sets the options and ScanState.PktName from args, writes the banner, and
+// Sets the options and run.PktName from args, writes the banner, and
 // shows the help screen (ending with exit code 255) when it was asked for.
-void ParseScannerOptions(const std::vector<std::string>& args);
+void ParseScannerOptions(const std::vector<std::string>& args, TScanRun& run);
 
-// The walk over every PKT_PATH directory, timed into ScanState.Elapsed.
-void ScanAllPacketDirs();
+// The walk over every PKT_PATH directory, timed into run.Elapsed.
+void ScanAllPacketDirs(TScanRun& run);
 // Every PKT_EXTENSIONS mask of one inbound directory.
-void ScanPacketDir(const std::string& dir);
+void ScanPacketDir(TScanRun& run, const std::string& dir);
 // Every packet file that matches mask, as long as disk space lasts.
-void ScanPacketFiles(const std::string& mask);
+void ScanPacketFiles(TScanRun& run, const std::string& mask);
 
 // Free bytes of the file system holding path; -1 when it doesn't exist.
 int64_t DiskFreeOfPath(const std::string& path);

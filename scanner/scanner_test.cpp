@@ -6,7 +6,7 @@
 #include "common/program.h"
 #include "common/settings.h"
 #include "platform/fault_env.h"
-#include "scanner/scan_state.h"
+#include "scanner/scan_run.h"
 #include "tests/testkit/capture_env.h"
 #include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
@@ -27,15 +27,15 @@ TEST_F(ScannerMainTest, OptionsAreMatchedByPrefixAndCase) {
   };
   for (const Case& c : cases) {
     Settings = TSettings{};
-    ScanState = TScanState{};
-    ParseScannerOptions(c.args);
+    TScanRun run;
+    ParseScannerOptions(c.args, run);
     SCOPED_TRACE(c.args[0]);
     EXPECT_EQ(Settings.Quiet, c.quiet);
     EXPECT_EQ(Settings.NoColor, c.noColor);
     EXPECT_EQ(Settings.NoCheck, c.noCheck);
-    EXPECT_EQ(ScanState.NoKludge, c.noKludge);
-    EXPECT_EQ(ScanState.DrvNfo, c.drvNfo);
-    EXPECT_TRUE(ScanState.PktName.empty());
+    EXPECT_EQ(run.NoKludge, c.noKludge);
+    EXPECT_EQ(run.DrvNfo, c.drvNfo);
+    EXPECT_TRUE(run.PktName.empty());
   }
 }
 
@@ -51,16 +51,18 @@ TEST_F(ScannerMainTest, PacketNameOrDirectoryFromTheCommandLine) {
       {dir.path(), dir.path() + "*.PKT"},  // an existing absolute directory
   };
   for (const Case& c : cases) {
-    ScanState = TScanState{};
-    ParseScannerOptions({c.arg});
-    EXPECT_EQ(ScanState.PktName, c.pktName) << c.arg;
+    TScanRun run;
+    ParseScannerOptions({c.arg}, run);
+    EXPECT_EQ(run.PktName, c.pktName) << c.arg;
   }
-  ParseScannerOptions({"first.pkt", "second.pkt"});
-  EXPECT_EQ(ScanState.PktName, "second.pkt");
+  TScanRun run;
+  ParseScannerOptions({"first.pkt", "second.pkt"}, run);
+  EXPECT_EQ(run.PktName, "second.pkt");
 }
 
 TEST_F(ScannerMainTest, UnknownOptionIsFatalBeforeTheBanner) {
-  EXPECT_THROW(ParseScannerOptions({"-q"}), FatalExit);
+  TScanRun run;
+  EXPECT_THROW(ParseScannerOptions({"-q"}, run), FatalExit);
   EXPECT_NE(env_.err.find("! Error: Unknown parameter: -Q"), std::string::npos) << env_.err;
   EXPECT_EQ(env_.out.find("VELDRIM"), std::string::npos);
 }
@@ -69,8 +71,9 @@ TEST_F(ScannerMainTest, HelpFollowsTheBannerAndEndsWith255EvenWhenQuiet) {
   for (const char* arg : {"-?", "-h", "/Help"}) {
     env_.out.clear();
     Settings = TSettings{};
+    TScanRun run;
     try {
-      ParseScannerOptions({arg});
+      ParseScannerOptions({arg}, run);
       ADD_FAILURE() << arg << " did not end the program";
     } catch (const FatalExit& e) {
       EXPECT_EQ(e.code, 255);
@@ -84,7 +87,8 @@ TEST_F(ScannerMainTest, HelpFollowsTheBannerAndEndsWith255EvenWhenQuiet) {
   }
   env_.out.clear();
   Settings = TSettings{};
-  EXPECT_THROW(ParseScannerOptions({"-Quiet", "-?"}), FatalExit);
+  TScanRun run;
+  EXPECT_THROW(ParseScannerOptions({"-Quiet", "-?"}, run), FatalExit);
   EXPECT_EQ(env_.out.find("VELDRIM"), std::string::npos);  // no banner when quiet
   EXPECT_NE(env_.out.find("Syntax: "), std::string::npos);  // but the help
 }

@@ -13,7 +13,6 @@
 #include "common/settings.h"
 #include "common/strings.h"
 #include "scanner/message.h"
-#include "scanner/scan_state.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "common/settings.h"
 #include "common/strings.h"
 #include "platform/fault_env.h"
-#include "scanner/scan_state.h"
 #include "tests/testkit/capture_env.h"
 #include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"

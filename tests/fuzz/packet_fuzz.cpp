@@ -7,9 +7,10 @@
 
 #include "base/section_names.h"
 #include "base/section_writer.h"
+#include "base/stored_msg.h"
 #include "common/settings.h"
 #include "scanner/packet.h"
-#include "scanner/scan_state.h"
+#include "scanner/scan_run.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace fs = std::filesystem;
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ResetSettings();
   fuzz::CleanNode();
   ResetSectionWriter();
-  ResetPacketRun();
+  ResetMsgIdSerial();
   ReceivedList.clear();
   Settings.EnableRepack = size & 1;
   Settings.RepackNetmail = (size >> 1) & 1;
@@ -27,10 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FakeUueAreaList.Insert("*");
   std::string in = fuzz::Root() + "in/";
   fuzz::WriteFile(in + "FUZZ.PKT", data, size);
-  TPktBuffer packet;
-  packet.Init();
-  fuzz::Guarded([&] { ScanPacket(in + "FUZZ.PKT", packet); });
-  packet.Done();
+  TScanRun run;
+  run.Packet.Init();
+  fuzz::Guarded([&] { ScanPacket(in + "FUZZ.PKT", run); });
+  run.Packet.Done();
   for (const auto& e : fs::directory_iterator(in)) {
     std::string name = e.path().filename().string();
     if (name != "FUZZ.PKT" && name != "FUZZ.BAK") std::abort();

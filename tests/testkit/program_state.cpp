@@ -7,12 +7,11 @@
 #include "base/queue_file.h"
 #include "base/section_names.h"
 #include "base/section_writer.h"
+#include "base/stored_msg.h"
 #include "common/config.h"
 #include "common/log.h"
 #include "common/program.h"  // ProgramBanner
 #include "common/settings.h"
-#include "scanner/packet.h"
-#include "scanner/scan_state.h"
 #include "tests/testkit/testkit.h"
 
 namespace testkit {
@@ -43,8 +42,7 @@ void ResetProgramState() {
   CurSection = TCurSection{};
   ReceivedList.clear();
   ResetSectionWriter();
-  ScanState = TScanState{};
-  ResetPacketRun();
+  ResetMsgIdSerial();
   SetQueueDir("");
   for (void (*reset)() : StateResets()) reset();
 }

@@ -1,7 +1,7 @@
 // One reset of everything the programs keep between calls: settings and
 // keyword lists, the log, the program banner, the device list, the queue
 // directory, the current section and the section writer's run state, the
-// scanner's run state, and what each program's tests registered. Every
+// MSGID serial, and what each program's tests registered. Every
 // in-process fixture calls it before and after its test, so no test sees
 // what an earlier one left behind. A global below the scanner gets its
 // reset here; a program above it registers its own (AddStateReset), so the

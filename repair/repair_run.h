@@ -1,10 +1,10 @@
 // What one run of Fettle knows: the command and options of its command
-// line, the run's counters, and the few file helpers its commands share.
+// line, the file named behind IMPORT, and the run's counters. FettleMain
+// makes one and hands it to the command it runs.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/env.h"
 
@@ -23,7 +23,6 @@ struct TRepairOptions {
   bool CheckOnly = false;  // -Check: no changes
   uint8_t CopyMove = 0;    // DB_UPDATE: 1 -Copy, 2 -Move
 };
-extern TRepairOptions RepairOptions;
 
 // The counters of a check, shown in the statistics block.
 struct TRepairStats {
@@ -31,19 +30,13 @@ struct TRepairStats {
   int UueGood = 0, UueBad = 0, UueLost = 0;
   int DupeGood = 0, DupeBad = 0, DupeLost = 0;
 };
-extern TRepairStats RepairStats;
 
-// The opening lines of every mode: CR LF, the word (colour 2), " mode."
-// (colour 3), and logLine in the log.
-void ShowModeBanner(const std::string& word, const std::string& logLine);
-
-// i of count as a whole percentage, rounded.
-int Percent(size_t i, size_t count);
+struct TRepairRun {
+  TRepairOptions options;
+  TRepairStats stats;
+  std::string importFile;  // the file named on the command line behind IMPORT
+};
 
 // What Fettle's listings of the base and bad folders ask the directory
 // search for (see ListBaseFiles).
 constexpr uint8_t kRepairListAttr = platform::kAttrArchive | platform::kAttrReadOnly;
-
-// Moves the file to BAD_PATH under the next free BAD_n.UUE name. A failure
-// is logged ("Can't move " + name, kind 4) and answered false.
-bool MoveToBadFolder(const std::string& path);

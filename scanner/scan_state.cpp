@@ -1,3 +1,0 @@
-#include "scanner/scan_state.h"
-
-TScanState ScanState;
