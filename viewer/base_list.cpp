@@ -18,10 +18,6 @@
 
 using namespace tui;
 
-int32_t SelectedCount = 0;
-int32_t SelectedBytes = 0;
-int SubListDepth = 0;
-
 namespace {
 
 constexpr uint8_t kStateColors[9] = {0x1F, 0x1C, 0x1D, 0x1B, 0x1A, 0x18, 0x1E, 0x12, 0x17};
@@ -100,12 +96,13 @@ std::string ModePaneText(bool swapViewPeek, uint8_t cmtMode) {
                           {platform::FmtArg::Char(swapViewPeek ? 'S' : ' '), cmtMode + 1});
 }
 
-std::string StatusPaneText(const TIndexRecord* f, int width, uint8_t cmtMode) {
+std::string StatusPaneText(const TIndexRecord* f, const TSelection& selection, int width,
+                           uint8_t cmtMode) {
   using platform::Format;
   if (!f) return "[" + std::string(std::max(width - 2, 0), ' ') + "]";
-  if (SelectedCount != 0)
+  if (selection.count != 0)
     return Format("[       Selected %4d file(s), total size is %10d bytes      ]",
-                  {SelectedCount, SelectedBytes});
+                  {selection.count, selection.bytes});
   if (cmtMode == 3)
     return Format("[%-57s](%c)", {f->Comment, platform::FmtArg::Char(f->CommentFlag ? '!' : ' ')});
   if (f->Complete && IsDecodedRecord(*f))
@@ -119,8 +116,8 @@ std::string StatusPaneText(const TIndexRecord* f, int width, uint8_t cmtMode) {
                 {f->IndexName, int{t[2]}, int{t[1]}, int{t[0]}, int{t[3]}, int{t[4]}, int{t[5]}});
 }
 
-std::string FromToPaneText(const TIndexRecord* f) {
-  if (!f || SelectedCount != 0) return {};
+std::string FromToPaneText(const TIndexRecord* f, const TSelection& selection) {
+  if (!f || selection.count != 0) return {};
   return platform::Format("%-30s %-30s %-18s", {f->MsgFrom, f->MsgTo, f->MsgDate});
 }
 
@@ -132,12 +129,12 @@ uint16_t BaseListHelpCtx(uint8_t shiftState) {
 
 // ---------------------------------------------------------------- list box
 
-TBaseListBox::TBaseListBox(const TRect& bounds, TScrollBar* vScrollBar)
-    : TListViewer(bounds, 1, nullptr, vScrollBar) {
+TBaseListBox::TBaseListBox(const TRect& bounds, TScrollBar* vScrollBar, TViewerState& state)
+    : TListViewer(bounds, 1, nullptr, vScrollBar), state_(state) {
   options |= ofFirstClick;
 }
 
-// The records belong to the master list; only the view goes.
+// The records belong to the state's list; only the view goes.
 TBaseListBox::~TBaseListBox() = default;
 
 void TBaseListBox::SetList(std::unique_ptr<TBaseCollection> list) {
@@ -206,7 +203,7 @@ void TBaseListBox::EnableItemCommands() {
     if (empty) DisableCommand(c);
     else EnableCommand(c);
   }
-  if (SubListDepth != 0) DisableCommands({cmSearchFiles, cmSearchDupes});
+  if (state_.subListDepth != 0) DisableCommands({cmSearchFiles, cmSearchDupes});
 }
 
 void TBaseListBox::HandleEvent(TEvent& event) {
@@ -282,8 +279,8 @@ std::string TBasePane::Text() const {
   switch (kind) {
     case kCounter: return CounterPaneText(count ? ListBox->focused : 0, count);
     case kMode: return ModePaneText(ViewerSetup.Options & kOptSwapViewPeek, ViewerSetup.CmtMode);
-    case kStatus: return StatusPaneText(f, size.x, ViewerSetup.CmtMode);
-    case kFromTo: return FromToPaneText(f);
+    case kStatus: return StatusPaneText(f, ListBox->State().selection, size.x, ViewerSetup.CmtMode);
+    case kFromTo: return FromToPaneText(f, ListBox->State().selection);
   }
   return {};
 }
@@ -305,7 +302,7 @@ void TBasePane::HandleEvent(TEvent& event) {
 
 // ---------------------------------------------------------------- window
 
-TBaseListDialog::TBaseListDialog(const std::string& title)
+TBaseListDialog::TBaseListDialog(TViewerState& state, const std::string& title)
     : TDialog(DeskTop ? DeskTop->GetExtent() : TRect(0, 0, 80, 23), title) {
   options |= ofCentered;
   kind = WindowKind::kBlue;
@@ -313,7 +310,7 @@ TBaseListDialog::TBaseListDialog(const std::string& title)
   const int w = size.x, h = size.y;
   auto* bar = new TScrollBar(TRect(79, 2, 80, h - 3));
   Insert(bar);
-  listBox = new TBaseListBox(TRect(1, 2, w - 1, h - 3), bar);
+  listBox = new TBaseListBox(TRect(1, 2, w - 1, h - 3), bar, state);
   Insert(listBox);
   Insert(new TLabel(TRect(1, 1, 78, 2),
                     "~F~ile         ~A~rea                             ~S~ize   [~R~cv/~T~ot] ~S~tatus",
@@ -350,7 +347,7 @@ uint16_t TBaseListDialog::Execute() {
 
 void TBaseListDialog::HandleEvent(TEvent& event) {
   if (event.what == evCommand && event.message.command == cmClose &&
-      (ViewerSetup.Confirmations & kConfirmExit) && SubListDepth == 0) {
+      (ViewerSetup.Confirmations & kConfirmExit) && listBox->State().subListDepth == 0) {
     if (MessageBox("\x03" "Exit viewer, are you sure?", mfWarning | mfYesButton | mfNoButton) !=
         cmYes) {
       ClearEvent(event);
@@ -376,10 +373,10 @@ void RebuildBaseView(TBaseListDialog* window) {
   fresh->Direction = ViewerSetup.Direction;
   fresh->AgeFilter = ViewerSetup.AgeFilter != 0;
   fresh->AgeLimit = ViewerSetup.AgeDays;
-  if (SubListDepth != 0 && lb->List()) {
+  if (lb->State().subListDepth != 0 && lb->List()) {
     for (TIndexRecord* r : *lb->List()) fresh->Insert(r);
   } else {
-    InsertAll(*fresh, MasterList);
+    InsertAll(*fresh, lb->State().records);
   }
   const int oldFocus = lb->focused;
   const int count = static_cast<int>(fresh->Count());
@@ -390,13 +387,13 @@ void RebuildBaseView(TBaseListDialog* window) {
 }
 
 void UpdateSelection(TBaseListBox* listBox) {
-  SelectedCount = 0;
-  SelectedBytes = 0;
+  TSelection& selection = listBox->State().selection;
+  selection = {};
   if (TBaseCollection* list = listBox->List())
     for (TIndexRecord* r : *list)
       if (r->Selected) {
-        ++SelectedCount;
-        SelectedBytes += r->TotalBytes;
+        ++selection.count;
+        selection.bytes += r->TotalBytes;
       }
   listBox->DrawView();
   if (listBox->owner) Message(listBox->owner, evBroadcast, cmUpdatePanes, nullptr);

@@ -223,11 +223,12 @@ void ReplaceRecordEverywhere(TIndexRecord* old, TIndexRecord* replacement) {
 
 bool EnsureSelection(TBaseListBox* listBox) {
   UpdateSelection(listBox);
-  if (SelectedCount == 0)
+  TSelection& selection = listBox->State().selection;
+  if (selection.count == 0)
     if (TIndexRecord* r = listBox->FocusedRecord()) {
       r->Selected = 1;
-      SelectedCount = 1;
-      SelectedBytes = r->TotalBytes;
+      selection.count = 1;
+      selection.bytes = r->TotalBytes;
     }
   listBox->DrawView();
   return true;
@@ -235,12 +236,12 @@ bool EnsureSelection(TBaseListBox* listBox) {
 
 namespace {
 
-// Takes a record out of every view and the master list, and frees it.
-void FreeRecord(TIndexRecord* r) {
+// Takes a record out of every view and the records, and frees it.
+void FreeRecord(TRecordList& records, TIndexRecord* r) {
   ReplaceRecordEverywhere(r, nullptr);
-  auto at = std::find_if(MasterList.begin(), MasterList.end(),
+  auto at = std::find_if(records.begin(), records.end(),
                          [r](const std::unique_ptr<TIndexRecord>& p) { return p.get() == r; });
-  if (at != MasterList.end()) MasterList.erase(at);
+  if (at != records.end()) records.erase(at);
 }
 
 // The record as its index file holds it now, or null when the file is gone
@@ -258,13 +259,14 @@ std::unique_ptr<TIndexRecord> ReadIndexNow(const TIndexRecord& r) {
 
 // The record read again in old's place in every view (old is freed), or
 // null when its file reads as none.
-TIndexRecord* PutInPlace(TIndexRecord* old, std::unique_ptr<TIndexRecord> now) {
+TIndexRecord* PutInPlace(TRecordList& records, TIndexRecord* old,
+                         std::unique_ptr<TIndexRecord> now) {
   TIndexRecord* fresh = now.get();
-  if (fresh) MasterList.push_back(std::move(now));
+  if (fresh) records.push_back(std::move(now));
   ReplaceRecordEverywhere(old, fresh);
-  auto at = std::find_if(MasterList.begin(), MasterList.end(),
+  auto at = std::find_if(records.begin(), records.end(),
                          [old](const std::unique_ptr<TIndexRecord>& p) { return p.get() == old; });
-  if (at != MasterList.end()) MasterList.erase(at);
+  if (at != records.end()) records.erase(at);
   return fresh;
 }
 
@@ -296,7 +298,8 @@ void ReloadSelected(TBaseListBox* listBox) {
   for (TIndexRecord* r : *list)
     if (r->Selected) selected.push_back(r);
   // Out of every view before it is freed; the fresh record takes its place.
-  for (TIndexRecord* old : selected) PutInPlace(old, ReadIndexNow(*old));
+  for (TIndexRecord* old : selected)
+    PutInPlace(listBox->State().records, old, ReadIndexNow(*old));
   CloseWindow(box);
 }
 
@@ -346,7 +349,7 @@ void DeleteSelected(TBaseListBox* listBox) {
         EraseFileWithStatus(path);
       }
     }
-    FreeRecord(r);
+    FreeRecord(listBox->State().records, r);
   }
   BusyCursorOff();
   CloseWindow(box);
@@ -653,7 +656,9 @@ void RunDecodeProgram(TBaseListBox* listBox, const std::vector<std::string>& opt
 
 void DecodeToCmd(TBaseListBox* listBox) {
   EnsureSelection(listBox);
-  TDecodeToRec rec{SelectedCount, SelectedBytes / 1024, ViewerSetup.DecodeDir, ViewerSetup.DecodeOptions};
+  const TSelection& selection = listBox->State().selection;
+  TDecodeToRec rec{selection.count, selection.bytes / 1024, ViewerSetup.DecodeDir,
+                   ViewerSetup.DecodeOptions};
   if (!DecodeToDialog || DecodeToDialog(rec)) {
     RunDecodeProgram(listBox, DecodeToOptions(rec.Dir, rec.Options), rec.Dir);
     // The directory keeps the case typed: Linux names differ by case.
@@ -703,13 +708,13 @@ bool HandleChangeCommand(TBaseListBox* listBox, TEvent& event) {
       if (ViewerSetup.Options & kOptSwapViewPeek) return false;  // the view command's
       listBox->TListViewer::HandleEvent(event);
       listBox->ClearEvent(event);
-      PeekItem(listBox->FocusedRecord());
+      PeekItem(listBox->State(), listBox->FocusedRecord());
       return true;
     case cmView:
       if (!(ViewerSetup.Options & kOptSwapViewPeek)) return false;  // viewing is the view command's
       listBox->TListViewer::HandleEvent(event);
       listBox->ClearEvent(event);
-      PeekItem(listBox->FocusedRecord());
+      PeekItem(listBox->State(), listBox->FocusedRecord());
       return true;
     case cmUserScreen: ShowUserScreen(); return true;
     default: return false;

@@ -82,8 +82,8 @@ class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv, PollBackend> {
     WriteIndex(r);
     TRecordList one;
     LoadIndexInto(IndexPath(r), one, kOldTime, TodayDate());
-    MasterList.push_back(std::move(one.front()));
-    return MasterList.back().get();
+    State().records.push_back(std::move(one.front()));
+    return State().records.back().get();
   }
   std::string IndexPath(const TIndexRecord& r) { return dir_ / ("base/" + r.IndexName); }
   void WriteIndex(const TIndexRecord& r) {
@@ -99,11 +99,11 @@ class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv, PollBackend> {
   }
   // A list window over records (the master list when none are given).
   TBaseListDialog* Window(const std::vector<TIndexRecord*>& records = {}) {
-    auto* w = new TBaseListDialog("Base");
+    auto* w = new TBaseListDialog(State(), "Base");
     auto* view = new TBaseCollection(false);
     view->Duplicates = true;
     view->Filter = 0xFF;
-    if (records.empty()) InsertAll(*view, MasterList);
+    if (records.empty()) InsertAll(*view, State().records);
     for (TIndexRecord* r : records) view->Insert(r);
     TBaseListRec rec{view, 0};
     w->SetData(&rec);
@@ -141,7 +141,7 @@ class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv, PollBackend> {
     WriteIndex(onDisk);
   }
   bool InMaster(const TIndexRecord* r) {
-    for (const auto& p : MasterList)
+    for (const auto& p : State().records)
       if (p.get() == r) return true;
     return false;
   }
@@ -270,7 +270,7 @@ TEST_F(ChangeCommandsTest, CommentFlagTotalAndStatusChangeTheFileNotItsTime) {
     ASSERT_EQ(lb->List()->Count(), 1u);
     EXPECT_EQ(lb->FocusedRecord()->TotalSections, want);
     EXPECT_TRUE(InMaster(lb->FocusedRecord()));
-    EXPECT_EQ(MasterList.size(), 1u);
+    EXPECT_EQ(State().records.size(), 1u);
   }
   EXPECT_EQ(TimeOf(path), kOldTime);
 }
@@ -325,7 +325,7 @@ TEST_F(ChangeCommandsTest, DeleteAndReloadInsideASubListReachEveryView) {
   TIndexRecord* c = AddFile("C.ZIP", 3, 1);
   TBaseListDialog* main = Window();
   main->listBox->FocusItemNum(2);
-  SubListDepth = 1;
+  State().subListDepth = 1;
   TBaseListDialog* sub = Window({a, b});
   // Nothing selected: the focused file goes.
   DeleteSelected((EnsureSelection(sub->listBox), sub->listBox));
@@ -347,9 +347,9 @@ TEST_F(ChangeCommandsTest, DeleteAndReloadInsideASubListReachEveryView) {
   EXPECT_EQ(main->listBox->List()->At(0), fresh);
   EXPECT_EQ(main->listBox->List()->At(1), c);
   DeskTop->Destroy(sub);
-  SubListDepth = 0;
+  State().subListDepth = 0;
   main->Draw();
-  EXPECT_EQ(MasterList.size(), 2u);
+  EXPECT_EQ(State().records.size(), 2u);
 }
 
 // While another run holds the base lock, each change waits in a box; Esc
@@ -479,12 +479,12 @@ TEST_F(ChangeCommandsTest, DeleteADecodedFileErasesItsQueueFileAndTheFile) {
   d->Selected = 1;
   testkit::WriteFile(dir_ / "desc/0001.Q00", "q");
   testkit::WriteFile(dir_ / "OUT.ZIP", "z");
-  MasterList.push_back(std::move(d));
+  State().records.push_back(std::move(d));
   TBaseListDialog* w = Window();
   DeleteSelected(w->listBox);
   EXPECT_FALSE(testkit::Exists(dir_ / "desc/0001.Q00"));
   EXPECT_FALSE(testkit::Exists(dir_ / "OUT.ZIP"));
-  EXPECT_TRUE(MasterList.empty());
+  EXPECT_TRUE(State().records.empty());
 }
 
 TEST_F(ChangeCommandsTest, DecodeArgumentVectors) {
@@ -537,7 +537,7 @@ TEST_F(ChangeCommandsTest, DecodingOnlyDecodedFilesCopiesThemAndRunsNothing) {
   d->Complete = 1;
   d->Selected = 1;
   testkit::WriteFile(d->DecodedPath, "zip bytes");
-  MasterList.push_back(std::move(d));
+  State().records.push_back(std::move(d));
   ViewerSetup.DecodeProgram = Script("decode.sh", "touch ran\n");
   TBaseListDialog* w = Window();
   RunDecodeProgram(w->listBox, DecodeToOptions(dir_ / "dest", 0), dir_ / "dest");
@@ -546,7 +546,7 @@ TEST_F(ChangeCommandsTest, DecodingOnlyDecodedFilesCopiesThemAndRunsNothing) {
   EXPECT_FALSE(testkit::Exists(dir_ / "Work/_decode_.$$$"));
   // Copying onto itself (no destination, started where the file is) keeps it.
   ASSERT_EQ(env_.ChangeDir(dir_.path()), 0);
-  MasterList.back()->Selected = 1;
+  State().records.back()->Selected = 1;
   RunDecodeProgram(w->listBox, {}, "");
   EXPECT_EQ(testkit::ReadFile(dir_ / "A B&'$(X)'!.ZIP"), "zip bytes");
 }
@@ -569,8 +569,8 @@ namespace {
 TEST_F(ChangeCommandsTest, KeysOfTheListReachTheCommands) {
   AddFile("A.ZIP", 1, 1);
   AddFile("B.ZIP", 2, 1);
-  WriteIndex(*MasterList.back());  // the index files of both exist
-  MasterList.clear();
+  WriteIndex(*State().records.back());  // the index files of both exist
+  State().records.clear();
   backend_.Key(kbF8);                    // delete the focused file
   backend_.Key(kbEnter);                 // Yes
   backend_.Key(kbAltF5, kbAltShift);     // the user screen

@@ -311,7 +311,7 @@ bool DecodeToTempFile(const TIndexRecord& record, const std::string& outName, co
   return ok;
 }
 
-void PeekItem(TIndexRecord* record) {
+void PeekItem(const TViewerState& state, TIndexRecord* record) {
   if (!record) return;
   const std::string temp = PeekTempFile();
   std::string out, choiceName;
@@ -343,7 +343,7 @@ void PeekItem(TIndexRecord* record) {
         if (r.dosError != 0) {
           // Not found at start-up: the name as configured.
           std::string name = ViewerConfig.DecoderName;
-          if (auto* app = dynamic_cast<TViewerApp*>(Application); app && name.empty()) name = app->ConfiguredDecoder;
+          if (name.empty()) name = state.configuredDecoder;
           MessageBox(ProgramErrorText("Error running decoder!", name), mfError | mfOKButton);
           return;
         }

@@ -8,6 +8,7 @@
 
 #include "base/index_record.h"
 #include "platform/env.h"
+#include "viewer/viewer_app.h"
 
 // Runs program with args between the screen's Suspend and Resume, the
 // current directory kept. A non-zero exit code is shown on the normal
@@ -98,4 +99,4 @@ namespace tui { class TView; }
 void CloseWindow(tui::TView* window);
 
 // The peek command on a record of the base or a decoded file.
-void PeekItem(TIndexRecord* record);
+void PeekItem(const TViewerState& state, TIndexRecord* record);

@@ -141,7 +141,7 @@ TEST_F(ExternalProgramsTest, PeekWithTheBuiltInDecoderHandsTheViewerTheTempFile)
   TIndexRecord r = Posted("A B&'$(X)'!.ZIP", data);
   RecordingViewer();
   ViewerSetup.Options = kOptBuiltInDecoderFirst;
-  PeekItem(&r);
+  PeekItem(State(), &r);
   EXPECT_EQ(testkit::ReadFile(dir_ / "view.sh.args"), platform::ResolveHostPath(PeekTempFile()) + "\n");
   EXPECT_EQ(testkit::ReadFile(dir_ / "view.sh.copy"), data);
   EXPECT_FALSE(testkit::Exists(dir_ / "temp/TEMPFILE.$$$"));
@@ -155,7 +155,7 @@ TEST_F(ExternalProgramsTest, PeekWithTheExternalDecoder) {
   ViewerSetup.Options = 0;
   ViewerConfig.DecoderName = platform::FindProgram("uudecode");
   ViewerConfig.DecoderParams = "-o %f %s";
-  PeekItem(&r);
+  PeekItem(State(), &r);
   EXPECT_EQ(testkit::ReadFile(dir_ / "view.sh.copy"), data);
   EXPECT_FALSE(testkit::Exists(dir_ / "temp/TEMPFILE.$$$"));
 
@@ -163,7 +163,7 @@ TEST_F(ExternalProgramsTest, PeekWithTheExternalDecoder) {
   fs::remove(dir_ / "view.sh.copy");
   ViewerConfig.DecoderName = dir_ / "no-decoder";
   backend_.Key(kbEnter);
-  PeekItem(&r);
+  PeekItem(State(), &r);
   EXPECT_TRUE(backend_.Showed("Error running decoder!"));
   EXPECT_TRUE(backend_.Showed("no-decoder"));  // the program named below
   EXPECT_FALSE(testkit::Exists(dir_ / "view.sh.copy"));
@@ -192,7 +192,7 @@ TEST_F(ExternalProgramsTest, TheExternalDecoderRunsAfterTheBuiltInOneOnlyWhenAsk
     fs::remove(dir_ / "view.sh.copy");
     ViewerSetup.Options = c.options;
     backend_.Key(kbEsc);  // "Decoding error, run viewer anyway?": No
-    PeekItem(&r);
+    PeekItem(State(), &r);
     EXPECT_EQ(testkit::Exists(dir_ / "ext.sh.ran"), c.externalRuns) << c.options << c.whole;
     if (c.viewerGets) {
       EXPECT_EQ(testkit::ReadFile(dir_ / "view.sh.copy"), c.viewerGets) << c.options << c.whole;
@@ -220,7 +220,7 @@ TEST_F(ExternalProgramsTest, MergedSectionsReachTheDecoderByTheirRealPath) {
       Script("merge.sh", "printf '%s\\n' \"$1\" > \"$0.args\"\ncp \"$1\" \"$0.merged\"\ncp \"$1\" \"$3\"\n");
   RecordingViewer();
   ViewerSetup.Options = 0;
-  PeekItem(&r);
+  PeekItem(State(), &r);
   EXPECT_EQ(testkit::ReadFile(dir_ / "merge.sh.args"), dir_ / "temp/$$TEMP$$.UUE\n");
   EXPECT_EQ(testkit::ReadFile(dir_ / "merge.sh.merged"), "one\r\ntwo\r\n");
   EXPECT_EQ(testkit::ReadFile(dir_ / "view.sh.copy"), "one\r\ntwo\r\n");
@@ -234,7 +234,7 @@ TEST_F(ExternalProgramsTest, PeekingADecodedFileViewsItAndKeepsIt) {
   d.Extension = "ZIP";
   testkit::WriteFile(d.DecodedPath, "decoded bytes");
   RecordingViewer();
-  PeekItem(&d);
+  PeekItem(State(), &d);
   EXPECT_EQ(testkit::ReadFile(dir_ / "view.sh.args"), d.DecodedPath + "\n");
   EXPECT_EQ(testkit::ReadFile(dir_ / "view.sh.copy"), "decoded bytes");
   EXPECT_EQ(testkit::ReadFile(d.DecodedPath), "decoded bytes");
@@ -242,7 +242,7 @@ TEST_F(ExternalProgramsTest, PeekingADecodedFileViewsItAndKeepsIt) {
   ViewerExtTable.clear();
   ViewerExtTable.push_back(std::make_unique<TViewerExtItem>("ZIP", dir_ / "no-viewer", "!.!"));
   backend_.Key(kbEnter);
-  PeekItem(&d);
+  PeekItem(State(), &d);
   EXPECT_TRUE(backend_.Showed("Error running viewer!"));
   EXPECT_EQ(testkit::ReadFile(d.DecodedPath), "decoded bytes");
 }
@@ -263,13 +263,13 @@ TEST_F(ExternalProgramsTest, TheMessageViewerCarriesArgumentsAndComesFromTheProg
   d.DecodedPath = dir_ / "A.TXT";
   testkit::WriteFile(d.DecodedPath, "text");
   ViewerSetup.MsgViewer = "pager \"-P a b\"";
-  PeekItem(&d);
+  PeekItem(State(), &d);
   EXPECT_EQ(testkit::ReadFile(dir_ / "pager.args"), "-P a b\n" + d.DecodedPath + "\n");
 
   fs::remove(dir_ / "pager.args");
   ViewerSetup.MsgViewer = "Here -R";
   backend_.Key(kbEnter);
-  PeekItem(&d);
+  PeekItem(State(), &d);
   EXPECT_TRUE(backend_.Showed("Error running viewer!"));
   EXPECT_TRUE(backend_.Showed("Here"));
   EXPECT_FALSE(testkit::Exists(dir_ / "pager.args"));
@@ -283,7 +283,7 @@ TEST_F(ExternalProgramsTest, PeekWithoutTheFirstSectionReportsTheError) {
   ViewerSetup.Options = kOptBuiltInDecoderFirst;
   backend_.Key(kbEnter);  // run the viewer anyway: Yes
   backend_.Key(kbEnter);  // the error box
-  PeekItem(&r);
+  PeekItem(State(), &r);
   EXPECT_TRUE(backend_.Showed("Decoding error, run viewer anyway?"));
   EXPECT_TRUE(backend_.Showed("Error decoding file FILE.ZIP!"));
   EXPECT_FALSE(testkit::Exists(dir_ / "view.sh.args"));

@@ -31,10 +31,7 @@
 using namespace tui;
 
 std::string AkaMatchPath;
-std::string SetupPath;
-std::string ConfigPath;
 TTextScreenCopy DosScreen;
-int SavedTextAttr = 0x07;
 
 namespace {
 
@@ -144,7 +141,8 @@ std::vector<TStatusDef> ViewerStatusDefs() {
 
 // ---------------------------------------------------------------- application
 
-TViewerApp::TViewerApp(TBackend* backend) : TProgram(backend) {
+TViewerApp::TViewerApp(TBackend* backend, TViewerState state)
+    : TProgram(backend), State(std::move(state)) {
   SetNcPalette(ViewerConfig.Palette == kPaletteNC);
 }
 
@@ -176,7 +174,7 @@ void TViewerApp::RunInteractive() {
   notice->growMode = gfGrowLoX | gfGrowHiX;
   Insert(notice);
   if (ViewerConfig.DecoderName.empty())
-    MessageBox("External decoder not found: " + ConfiguredDecoder, mfWarning | mfOKButton);
+    MessageBox("External decoder not found: " + State.configuredDecoder, mfWarning | mfOKButton);
   Redraw();
   RunBaseList(*this);
 }
@@ -220,7 +218,7 @@ void RunBaseList(TViewerApp& app) {
   }
   uint16_t result;
   do {
-    CheckLostLinks = (ViewerSetup.Options & kOptCheckLostLinks) != 0;
+    app.State.checkLostLinks = (ViewerSetup.Options & kOptCheckLostLinks) != 0;
     const std::string flag = "_space_.vld";
     if (platform::FileExists(flag) || platform::FileExists(ViewerConfig.FlagsPath + flag)) {
       if (MessageBox("\x03Out of space flag detected! Do you wish to erase it?",
@@ -230,16 +228,16 @@ void RunBaseList(TViewerApp& app) {
     std::unique_ptr<TBaseCollection> view;
     {
       TScreenLoadingUi ui(app);
-      view = LoadBase(&ui);
+      view = LoadBase(app.State, &ui);
     }
-    auto* dialog = new TBaseListDialog("Base: " + ViewerConfig.UuePath);
+    auto* dialog = new TBaseListDialog(app.State, "Base: " + ViewerConfig.UuePath);
     app.ListDialog = dialog;
     TBaseListRec rec{view.release(), 0};
     result = app.ExecuteDialog(dialog, &rec);
     app.ListDialog = nullptr;
-    if (ViewerSetup.Options & kOptFastIndexLoading) WriteBaseCache(MasterList);
-    MasterList.clear();
-    SelectedCount = SelectedBytes = 0;
+    if (ViewerSetup.Options & kOptFastIndexLoading) WriteBaseCache(app.State);
+    app.State.records.clear();
+    app.State.selection = {};
   } while (result == cmOK);
 }
 
@@ -263,12 +261,12 @@ void GlimmerBody() {
   // A run-time error or a fatal signal: the error line on a screen cleared
   // in light red.
   SetRuntimeErrorText(GlimmerErrorText, ViewerExitProc);
-  SavedTextAttr = platform::ConsoleGetAttr();
   platform::Env* env = platform::GetEnv();
   testRunError = std::atoi(env->GetVar("VELDRIM_TEST_RUNERROR").c_str());
   const std::string home = env->ProgramDir();
-  BaseCachePath = home + "uu_base.ndx";
-  DecodedCachePath = home + "decoded.ndx";
+  TViewerState state;
+  state.baseCachePath = home + "uu_base.ndx";
+  state.decodedCachePath = home + "decoded.ndx";
   AkaMatchPath = home + "akamatch.stp";
   DecodeToDialog = RunDecodeToDialog;
 
@@ -277,18 +275,18 @@ void GlimmerBody() {
   ViewerConfig.TempPath = env->GetVar("TEMP");
   if (!ViewerConfig.TempPath.empty()) ViewerConfig.TempPath = EnsureBackslash(ViewerConfig.TempPath);
   ViewerExtTable.clear();
-  SetupPath = home + "GLIMMER.STP";
-  ConfigPath = home + "VELDRIM.CFG";
-  ReadViewerConfig(ConfigPath);
+  state.setupPath = home + "GLIMMER.STP";
+  state.configPath = home + "VELDRIM.CFG";
+  ReadViewerConfig(state.configPath);
   SetQueueDir(ViewerConfig.DescriptionDir);
   if (!ViewerConfig.TempPath.empty()) ViewerConfig.TempPath = EnsureBackslash(ViewerConfig.TempPath);
-  const std::string configuredDecoder = ViewerConfig.DecoderName;
+  state.configuredDecoder = ViewerConfig.DecoderName;
   // Our own directory, then PATH: a decoder dropped into the current
   // directory is not run.
   ViewerConfig.DecoderName = platform::FindProgram(ViewerConfig.DecoderName, home);
   // A node without a setup file starts with the programs its user has.
   ViewerSetup = DefaultViewerSetup();
-  LoadSetup(SetupPath);
+  LoadSetup(state.setupPath);
   if (!ViewerSetup.NetmailPath.empty()) RemoveStaleRepostTemps(ViewerSetup.NetmailPath);
   platform::ConsoleWrite("\xFE Loading & checking extensions...\r\n");
   LoadViewerExtensions();
@@ -296,15 +294,15 @@ void GlimmerBody() {
   CaptureTextScreen(DosScreen);
 
   if (!TerminalAvailable()) Fatal("Glimmer needs a terminal.");
+  const std::string setupPath = state.setupPath;
   {
     // Leaving this block, also by a run-time error, gives the terminal back.
     TTerminalBackend backend;
-    TViewerApp app(&backend);
-    app.ConfiguredDecoder = configuredDecoder;
+    TViewerApp app(&backend, std::move(state));
     app.InitViews();
     app.RunInteractive();
   }
-  if (ViewerSetup.Options & kOptSaveOnExit) SaveSetup(SetupPath);
+  if (ViewerSetup.Options & kOptSaveOnExit) SaveSetup(setupPath);
 
   platform::ConsoleSetAttr(kClosingColor);
   platform::ConsoleWrite(ConsoleBanner());

@@ -62,13 +62,14 @@ std::unique_ptr<TBaseCollection> NewView(bool duplicates) {
 }
 
 // A sub-list window over found records; the window's list box takes the
-// collection and frees it (the records stay in the master list).
-void RunSubList(std::unique_ptr<TBaseCollection> list, const std::string& title) {
-  ++SubListDepth;
-  auto* dialog = new TBaseListDialog(title);
+// collection and frees it (the records stay in the state's list).
+void RunSubList(TViewerState& state, std::unique_ptr<TBaseCollection> list,
+                const std::string& title) {
+  ++state.subListDepth;
+  auto* dialog = new TBaseListDialog(state, title);
   TBaseListRec rec{list.release(), 0};
   Application->ExecuteDialog(dialog, &rec);
-  --SubListDepth;
+  --state.subListDepth;
 }
 
 class TAreaListBox : public TListViewer {
@@ -156,7 +157,7 @@ void OptionsCmd(TBaseListBox* box) {
   ViewerSetup.Editor = rec.Editor.Get();
   ViewerSetup.ExtFile = rec.ExtFile.Get();
   ViewerSetup.Confirmations = rec.Confirmations;
-  CheckLostLinks = (ViewerSetup.Options & kOptCheckLostLinks) != 0;
+  box->State().checkLostLinks = (ViewerSetup.Options & kOptCheckLostLinks) != 0;
   StopMouse();
   StartMouse((ViewerSetup.Options & kOptGraphicMouse) != 0);
   box->DrawView();
@@ -191,7 +192,7 @@ void SearchFiles(TBaseListBox* box, std::string fileMasks, std::string areaMasks
                  int range) {
   std::vector<TIndexRecord*> source;
   if (range == 1) {
-    for (const auto& r : MasterList) source.push_back(r.get());
+    for (const auto& r : box->State().records) source.push_back(r.get());
   } else if (box->List()) {
     source.assign(box->List()->begin(), box->List()->end());
   }
@@ -222,7 +223,7 @@ void SearchFiles(TBaseListBox* box, std::string fileMasks, std::string areaMasks
   list->AgeFilter = false;
   for (TIndexRecord* r : hits) list->Insert(r);
   SearchHighlight = text;
-  RunSubList(std::move(list), "Search: '" + fileMasks + "' at '" + areaMasks + "'");
+  RunSubList(box->State(), std::move(list), "Search: '" + fileMasks + "' at '" + areaMasks + "'");
   SearchHighlight.clear();
   UpdateSelection(box);
   if (TBaseListDialog* w = WindowOf(box)) RebuildBaseView(w);
@@ -263,7 +264,7 @@ void SearchDupes(TBaseListBox* box) {
   } else {
     auto list = NewView(true);
     for (TIndexRecord* r : found) list->Insert(r);
-    RunSubList(std::move(list), "Dupes:");
+    RunSubList(box->State(), std::move(list), "Dupes:");
     UpdateSelection(box);
   }
   ViewerSetup.SortBy = sortBy;
@@ -299,7 +300,7 @@ void SelectArea(TBaseListBox* box) {
     auto list = NewView(true);
     for (TIndexRecord* r : *box->List())
       if (r->Area == area) list->Insert(r);
-    RunSubList(std::move(list), "Area: " + area);
+    RunSubList(box->State(), std::move(list), "Area: " + area);
   }
   ViewerSetup.Direction = direction;
   ViewerSetup.SortBy = sortBy;
@@ -390,7 +391,7 @@ bool HandleLookCommand(TBaseListBox* box, TEvent& event) {
       return false;
     case cmSaveSetup:
       if (MessageBox("\x03Save current setup?", mfConfirmation | mfYesButton | mfNoButton) == cmYes)
-        SaveSetup(SetupPath);
+        SaveSetup(box->State().setupPath);
       return false;
     case cmSearchFiles:
       SearchFilesCmd(box);

@@ -48,16 +48,16 @@ class LookCommandsTest : public ::testing::Test {
       r->AddSection(file, static_cast<uint16_t>(n), false, 0, 0, 0);
     }
     r->TotalSections = static_cast<int32_t>(sections.size());
-    MasterList.push_back(std::move(r));
-    return MasterList.back().get();
+    state_.records.push_back(std::move(r));
+    return state_.records.back().get();
   }
   TBaseListBox* Show() {
-    window_ = new TBaseListDialog("Base: ");
+    window_ = new TBaseListDialog(state_, "Base: ");
     auto* view = new TBaseCollection(false);
     view->Duplicates = true;
     view->Filter = ViewerSetup.Filter;
     view->SortBy = ViewerSetup.SortBy;
-    InsertAll(*view, MasterList);
+    InsertAll(*view, state_.records);
     TBaseListRec rec{view, 0};
     window_->SetData(&rec);
     DeskTop->Insert(window_);
@@ -73,6 +73,7 @@ class LookCommandsTest : public ::testing::Test {
     return false;
   }
   testkit::TempDir uue_;
+  TViewerState state_;
   TBaseListDialog* window_ = nullptr;
   TestProgram p_{ViewerStatusDefs()};
   TViewerSetup savedSetup_;
@@ -92,7 +93,7 @@ TEST_F(LookCommandsTest, SelectByMaskSelectsMatchingFiles) {
   EXPECT_TRUE(zip->Selected);
   EXPECT_FALSE(arj->Selected);
   EXPECT_FALSE(other->Selected);
-  EXPECT_EQ(SelectedCount, 1);
+  EXPECT_EQ(state_.selection.count, 1);
   // The dialog keeps what was typed for the next use.
   EXPECT_EQ(SelectFilesRecord.FileMasks.Get(), "*.zip");
 }
@@ -154,7 +155,7 @@ TEST_F(LookCommandsTest, SearchDupesNeedsABoxAndRestoresModes) {
   EXPECT_EQ(ViewerSetup.DupeCriteria, 1);
   EXPECT_EQ(ViewerSetup.CmtMode, 1);
   EXPECT_EQ(ViewerSetup.SortBy, kSortArea);
-  EXPECT_EQ(SubListDepth, 0);
+  EXPECT_EQ(state_.subListDepth, 0);
 }
 
 TEST_F(LookCommandsTest, SelectAreaComparesTagsExactly) {
@@ -190,7 +191,7 @@ TEST_F(LookCommandsTest, SearchFilesMatchesWholeLongNamesAndHighlights) {
   EXPECT_FALSE(Shown("Search files"));
   EXPECT_FALSE(Shown("Check filter"));
   EXPECT_TRUE(SearchHighlight.empty());
-  EXPECT_EQ(SubListDepth, 0);
+  EXPECT_EQ(state_.subListDepth, 0);
   p_.backend.Key(kbEnter);
   SearchFiles(box, "*.ARJ", "*", "NEEDLE", 0);
   EXPECT_TRUE(Shown("not found"));
@@ -241,8 +242,8 @@ TEST_F(LookCommandsTest, ViewItemOfADecodedFileShowsItsDescription) {
   SetQueueDir(uue_.path());
   TIndexRecord index("DEC.ZIP", "0005.J00", 5);
   ASSERT_TRUE(WriteQueueFile(index, uue_ / "DEC.ZIP", uue_ / "desc.txt", "ZIP", 3));
-  LoadQueueFiles(MasterList);
-  ASSERT_EQ(MasterList.size(), 1u);
+  LoadQueueFiles(state_.records, state_.checkLostLinks);
+  ASSERT_EQ(state_.records.size(), 1u);
   TBaseListBox* box = Show();
   p_.backend.Key(kbEsc);
   ViewItem(box);

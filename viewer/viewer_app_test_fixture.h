@@ -35,9 +35,11 @@ class TViewerAppFixture : public ::testing::Test {
   }
   // Last in SetUp, once the configuration is set.
   void StartApp() {
-    app_ = std::make_unique<TViewerApp>(&backend_);
+    app_ = std::make_unique<TViewerApp>(&backend_, std::move(state_));
     app_->InitViews();
   }
+  // The run's state: the fixture's until StartApp hands it to the app.
+  TViewerState& State() { return app_ ? app_->State : state_; }
   // An executable shell script in the temporary directory; its path.
   std::string Script(const std::string& name, const std::string& body) {
     const std::string path = dir_ / name;
@@ -60,5 +62,6 @@ class TViewerAppFixture : public ::testing::Test {
   TViewerConfig savedConfig_;
   TViewerSetup savedSetup_;
   BackendT backend_;
+  TViewerState state_;
   std::unique_ptr<TViewerApp> app_;
 };

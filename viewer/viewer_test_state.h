@@ -1,7 +1,8 @@
 // Glimmer's globals that go back to empty, reset by
 // testkit::ResetProgramState in the test binary of every file that includes
 // this header. Its configuration and setup are not among them: a fixture
-// saves those and puts them back.
+// saves those and puts them back. The run's state (TViewerState) is made
+// per test.
 #pragma once
 
 #include "tests/testkit/program_state.h"
@@ -15,14 +16,8 @@
 namespace viewertest {
 
 inline void ResetViewerGlobals() {
-  MasterList.clear();
-  BaseCachePath.clear();
-  DecodedCachePath.clear();
-  CheckLostLinks = false;
   ViewerExtTable.clear();
   SetupMissing = false;
-  SelectedCount = SelectedBytes = 0;
-  SubListDepth = 0;
   SearchHighlight.clear();
   AkaMatchPath.clear();
 }
