@@ -639,7 +639,7 @@ void RunDecodeProgram(TBaseListBox* listBox, const std::vector<std::string>& opt
   if (written > 0 && listOk) {
     std::vector<std::string> args = prog.args;
     for (std::string& a : DecodeProgramArgs(options)) args.push_back(std::move(a));
-    const platform::RunResult result = ExecWithSwap(prog.path, args);
+    const platform::RunResult result = ExecWithSwap(listBox->State().dosScreen, prog.path, args);
     if (result.dosError != 0) MessageBox(ProgramErrorText("Error running decoder!", prog.name), mfError | mfOKButton);
     if (ViewerSetup.Options & kOptReloadAfterDecoding) {
       if (Application) Application->PutEvent(TEvent::Command(cmOK));
@@ -716,7 +716,7 @@ bool HandleChangeCommand(TBaseListBox* listBox, TEvent& event) {
       listBox->ClearEvent(event);
       PeekItem(listBox->State(), listBox->FocusedRecord());
       return true;
-    case cmUserScreen: ShowUserScreen(); return true;
+    case cmUserScreen: ShowUserScreen(listBox->State().dosScreen); return true;
     default: return false;
   }
 }

@@ -20,7 +20,6 @@
 #include "platform/tui/terminal.h"
 #include "viewer/commands.h"
 #include "viewer/decoder_params.h"
-#include "viewer/glimmer.h"
 #include "viewer/screen_services.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_ext.h"
@@ -55,7 +54,8 @@ void WaitForKey() {
 
 }  // namespace
 
-platform::RunResult ExecWithSwap(const std::string& program, const std::vector<std::string>& args) {
+platform::RunResult ExecWithSwap(TTextScreenCopy& screen, const std::string& program,
+                                 const std::vector<std::string>& args) {
   platform::Env* env = platform::GetEnv();
   const std::string dir = env->CurrentDir();
   const TMouseDown mouseDown;
@@ -65,7 +65,7 @@ platform::RunResult ExecWithSwap(const std::string& program, const std::vector<s
   if (r.signaled && r.dosError == 0) r.dosError = platform::kDosGeneralFailure;
   const bool report = r.dosError == 0 && r.exitCode != 0;
   if (report) platform::ConsoleWrite(platform::Format("\r\n\n* External program returns ErrorLevel = %d\r\n", {r.exitCode}));
-  SaveTextScreen(DosScreen);
+  SaveTextScreen(screen);
   if (Application) {
     Application->Resume();
     if (report) {
@@ -93,8 +93,8 @@ std::string ProgramErrorText(const std::string& message, const std::string& prog
   return "\x03" + message + "\r\x03" + program;
 }
 
-void ShowUserScreen() {
-  RestoreTextScreen(DosScreen);
+void ShowUserScreen(TTextScreenCopy& screen) {
+  RestoreTextScreen(screen);
   WaitForKey();
   if (Application) {
     Application->Redraw();
@@ -311,7 +311,7 @@ bool DecodeToTempFile(const TIndexRecord& record, const std::string& outName, co
   return ok;
 }
 
-void PeekItem(const TViewerState& state, TIndexRecord* record) {
+void PeekItem(TViewerState& state, TIndexRecord* record) {
   if (!record) return;
   const std::string temp = PeekTempFile();
   std::string out, choiceName;
@@ -337,7 +337,7 @@ void PeekItem(const TViewerState& state, TIndexRecord* record) {
         // The decoder writes the file itself: only a leftover is cleared.
         platform::GetEnv()->Erase(temp);
         const platform::RunResult r =
-            ExecWithSwap(ViewerConfig.DecoderName,
+            ExecWithSwap(state.dosScreen, ViewerConfig.DecoderName,
                          ExpandDecoderParams(platform::ResolveHostPath(s), platform::ResolveHostPath(temp),
                                              platform::ResolveHostPath(a)));
         if (r.dosError != 0) {
@@ -379,7 +379,7 @@ void PeekItem(const TViewerState& state, TIndexRecord* record) {
       for (std::string& a : ViewerCommandArgs(params, platform::ResolveHostPath(out))) args.push_back(std::move(a));
       platform::RunResult r;
       r.dosError = platform::kDosFileNotFound;
-      if (!program.path.empty()) r = ExecWithSwap(program.path, args);
+      if (!program.path.empty()) r = ExecWithSwap(state.dosScreen, program.path, args);
       if (r.dosError != 0) {
         MessageBox(ProgramErrorText("Error running viewer!", program.name.empty() ? viewer : program.name),
                    mfError | mfOKButton);

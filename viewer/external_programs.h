@@ -15,7 +15,8 @@
 // screen ("* External program returns ErrorLevel = N") until a key. A
 // program that can't be started, or a child ended by a signal, answers a
 // DOS error (dosError not 0) and shows no ErrorLevel line.
-platform::RunResult ExecWithSwap(const std::string& program, const std::vector<std::string>& args);
+platform::RunResult ExecWithSwap(TTextScreenCopy& screen, const std::string& program,
+                                 const std::vector<std::string>& args);
 
 // A program as a setting of the viewer names it ("less -R", as $PAGER may
 // give it): split into words as templates are (blanks separate, quotes
@@ -34,7 +35,7 @@ TProgramCommand FindConfiguredProgram(const std::string& setting);
 std::string ProgramErrorText(const std::string& message, const std::string& program);
 
 // The terminal's normal screen, with the last program's output, until a key.
-void ShowUserScreen();
+void ShowUserScreen(TTextScreenCopy& screen);
 
 // The hourglass: kept as a flag and the pointer masks (a terminal draws no
 // pointer). Calls don't nest: the first Off ends it. Both answer true.
@@ -99,4 +100,4 @@ namespace tui { class TView; }
 void CloseWindow(tui::TView* window);
 
 // The peek command on a record of the base or a decoded file.
-void PeekItem(const TViewerState& state, TIndexRecord* record);
+void PeekItem(TViewerState& state, TIndexRecord* record);

@@ -100,7 +100,7 @@ TEST_F(ExternalProgramsTest, ExecShowsAnErrorLevelWaitsForAKeyAndKeepsTheDirecto
   backend_.Key('x');
   StartMouse(true);
   const int mouseStarts = ViewerMouse().starts;
-  platform::RunResult r = ExecWithSwap(prog, {});
+  platform::RunResult r = ExecWithSwap(State().dosScreen, prog, {});
   EXPECT_EQ(r.dosError, 0);
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_NE(env_.out.find("\r\n\n* External program returns ErrorLevel = 3\r\n"), std::string::npos);
@@ -114,7 +114,7 @@ TEST_F(ExternalProgramsTest, ExecShowsAnErrorLevelWaitsForAKeyAndKeepsTheDirecto
   EXPECT_TRUE(ViewerMouse().graphicPointer);
 
   env_.out.clear();
-  r = ExecWithSwap(Script("zero.sh", "exit 0\n"), {});
+  r = ExecWithSwap(State().dosScreen, Script("zero.sh", "exit 0\n"), {});
   EXPECT_TRUE(r.Ok());
   EXPECT_EQ(env_.out.find("ErrorLevel"), std::string::npos);
 }
@@ -122,7 +122,7 @@ TEST_F(ExternalProgramsTest, ExecShowsAnErrorLevelWaitsForAKeyAndKeepsTheDirecto
 TEST_F(ExternalProgramsTest, UnstartableOrSignalledProgramIsADosError) {
   for (const std::string& prog : {dir_ / "missing-program", Script("killed.sh", "kill -9 $$\n")}) {
     env_.out.clear();
-    const platform::RunResult r = ExecWithSwap(prog, {});
+    const platform::RunResult r = ExecWithSwap(State().dosScreen, prog, {});
     EXPECT_NE(r.dosError, 0) << prog;
     EXPECT_EQ(env_.out.find("ErrorLevel"), std::string::npos) << prog;
   }

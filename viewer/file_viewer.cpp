@@ -10,7 +10,6 @@
 #include "platform/tui/terminal.h"
 #include "viewer/commands.h"
 #include "viewer/external_programs.h"
-#include "viewer/glimmer.h"
 #include "viewer/viewer_setup.h"
 #include "viewer/widgets.h"
 
@@ -24,17 +23,17 @@ constexpr size_t kLineMax = 255;
 
 bool StartsWith(const std::string& s, std::string_view p) { return s.compare(0, p.size(), p) == 0; }
 
-void RunOutside(const std::string& setting, const std::string& path) {
+void RunOutside(TTextScreenCopy& screen, const std::string& setting, const std::string& path) {
   TProgramCommand program = FindConfiguredProgram(setting);
   if (program.path.empty()) return;
   program.args.push_back(path);
-  RestoreTextScreen(DosScreen);
+  RestoreTextScreen(screen);
   const TMouseDown mouseDown;
   if (Application) Application->Suspend();
   // In the foreground: Ctrl-C in the viewer or editor stops that program,
   // not Glimmer. Its exit code says nothing to us.
   RunInForeground(program.path, program.args);
-  SaveTextScreen(DosScreen);
+  SaveTextScreen(screen);
   if (Application) {
     Application->Resume();
     Application->Redraw();
@@ -221,6 +220,10 @@ uint16_t ViewLines(TLineCollection lines) {
   return RunViewer(w);
 }
 
-void RunExternalViewer(const std::string& path) { RunOutside(ViewerSetup.MsgViewer, path); }
+void RunExternalViewer(TTextScreenCopy& screen, const std::string& path) {
+  RunOutside(screen, ViewerSetup.MsgViewer, path);
+}
 
-void RunExternalEditor(const std::string& path) { RunOutside(ViewerSetup.Editor, path); }
+void RunExternalEditor(TTextScreenCopy& screen, const std::string& path) {
+  RunOutside(screen, ViewerSetup.Editor, path);
+}

@@ -10,6 +10,7 @@
 #include "platform/tui/lists.h"
 #include "platform/tui/views.h"
 #include "viewer/base_loading.h"
+#include "viewer/screen_services.h"
 
 // DisplayOptions bits the viewer honours.
 enum : int32_t {
@@ -60,5 +61,5 @@ uint16_t ViewLines(TLineCollection lines);
 
 // Runs the message viewer or the editor of the setup, found along PATH, on
 // the file with the screen given to it meanwhile.
-void RunExternalViewer(const std::string& path);
-void RunExternalEditor(const std::string& path);
+void RunExternalViewer(TTextScreenCopy& screen, const std::string& path);
+void RunExternalEditor(TTextScreenCopy& screen, const std::string& path);

@@ -193,13 +193,14 @@ TEST_F(FileViewerScreenTest, OutsideProgramsTakeThePathAloneAndGiveTheScreenBack
   StartMouse(true);
   const int starts = ViewerMouse().starts;
   const std::string path = dir_ / "a file.uue";
-  RunExternalViewer(path);
+  TTextScreenCopy screen;
+  RunExternalViewer(screen, path);
   EXPECT_EQ(testkit::ReadFile(dir_ / "args.txt"), "1:" + path + "\n");
   EXPECT_TRUE(ViewerMouse().running);
   EXPECT_TRUE(ViewerMouse().graphicPointer);
   EXPECT_EQ(ViewerMouse().starts, starts + 1);
   // Not found: nothing happens, the mouse is left alone.
-  RunExternalEditor(path);
+  RunExternalEditor(screen, path);
   EXPECT_EQ(ViewerMouse().starts, starts + 1);
   StopMouse();
 }

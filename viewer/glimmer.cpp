@@ -30,8 +30,6 @@
 
 using namespace tui;
 
-std::string AkaMatchPath;
-TTextScreenCopy DosScreen;
 
 namespace {
 
@@ -267,7 +265,7 @@ void GlimmerBody() {
   TViewerState state;
   state.baseCachePath = home + "uu_base.ndx";
   state.decodedCachePath = home + "decoded.ndx";
-  AkaMatchPath = home + "akamatch.stp";
+  state.akaMatchPath = home + "akamatch.stp";
   DecodeToDialog = RunDecodeToDialog;
 
   platform::ConsoleWrite(ConsoleBanner() + "\r\n\xFE Loading configuration file...\r\n");
@@ -291,7 +289,7 @@ void GlimmerBody() {
   platform::ConsoleWrite("\xFE Loading & checking extensions...\r\n");
   LoadViewerExtensions();
   StartMouse((ViewerSetup.Options & kOptGraphicMouse) != 0);
-  CaptureTextScreen(DosScreen);
+  CaptureTextScreen(state.dosScreen);
 
   if (!TerminalAvailable()) Fatal("Glimmer needs a terminal.");
   const std::string setupPath = state.setupPath;

@@ -15,8 +15,6 @@
 #include "viewer/viewer_app.h"
 #include "viewer/widgets.h"
 
-extern std::string AkaMatchPath;
-extern TTextScreenCopy DosScreen;
 
 // A static text drawn wholly in one attribute; a double click on it asks
 // for the about box.

@@ -12,7 +12,6 @@
 #include "viewer/commands.h"
 #include "viewer/external_programs.h"
 #include "viewer/file_viewer.h"
-#include "viewer/glimmer.h"
 #include "viewer/repost_request.h"
 #include "viewer/sections_window.h"
 #include "viewer/viewer_config.h"
@@ -315,7 +314,7 @@ void ViewItem(TBaseListBox* box) {
       TLineCollection lines = ReadDescriptionLines(*d);
       if (lines.empty()) return;
       uint16_t end = ViewLines(std::move(lines));
-      if (end == cmOK) RunExternalViewer(d->DecodedPath);
+      if (end == cmOK) RunExternalViewer(box->State().dosScreen, d->DecodedPath);
       if (end == cmCancel) return;
     }
   }
@@ -332,7 +331,7 @@ void ViewItem(TBaseListBox* box) {
     return;
   std::string path = ViewerConfig.UuePath + r->FindSection(static_cast<uint16_t>(n))->FileName;
   if (ViewerSetup.Options & kOptExternalMsgViewer) {
-    RunExternalViewer(path);
+    RunExternalViewer(box->State().dosScreen, path);
     return;
   }
   for (;;) {
@@ -370,7 +369,7 @@ void ShowSections(TBaseListBox* box) {
   CloseWindow(wait);
   if (!r->Sections.empty()) {
     TSectionsWindowRec rec{{&r->Sections, 0}, {&absent, 0}};
-    Application->ExecuteDialog(new TSectionsWindow(r), &rec);
+    Application->ExecuteDialog(new TSectionsWindow(box->State(), r), &rec);
   }
   TView::EnableCommands({cmNextSection, cmPrevSection});
   box->DrawView();

@@ -30,7 +30,7 @@ class RepostTest : public ::testing::Test {
     ResetMsgIdSerial();
     saved_ = ViewerSetup;
     ViewerSetup.NetmailPath = net_.path();
-    AkaMatchPath = dir_ / "akamatch.stp";
+    akaMatchPath_ = dir_ / "akamatch.stp";
   }
   ~RepostTest() override {
     ViewerSetup = saved_;
@@ -59,6 +59,7 @@ class RepostTest : public ::testing::Test {
   platform::FaultEnv env_{platform::HostEnv()};
   platform::Env* previous_;
   TViewerSetup saved_;
+  std::string akaMatchPath_;
   testkit::TempDir dir_, net_;
   TestProgram p_;
 };
@@ -289,7 +290,7 @@ TEST_F(RepostTest, AKilledGlimmerLeavesOnlyATemporaryThatTheNextOneRemoves) {
 }
 
 TEST_F(RepostTest, AkaLinesTriedInOrder) {
-  testkit::WriteFile(AkaMatchPath,
+  testkit::WriteFile(akaMatchPath_,
                      "; comment\r\n"
                      "   \r\n"
                      "2:5030/*\r\n"  // no second word: skipped
@@ -297,7 +298,7 @@ TEST_F(RepostTest, AkaLinesTriedInOrder) {
                      "2:5030/*\t2:5020/1.6\r\n"  // a tab does not separate: one word
                      "2:* 2:5020/1\r\n"
                      "* 1:1/1 any.tpl\r\n");
-  auto list = LoadAkaMatch();
+  auto list = LoadAkaMatch(akaMatchPath_);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].Mask, "2:5030/7");
   EXPECT_EQ(list[0].Template, "SPECIAL.TPL");
@@ -315,11 +316,11 @@ TEST_F(RepostTest, AkaLinesTriedInOrder) {
 }
 
 TEST_F(RepostTest, AkaFileOfAnyBytes) {
-  EXPECT_TRUE(LoadAkaMatch().empty());  // no file
+  EXPECT_TRUE(LoadAkaMatch(akaMatchPath_).empty());  // no file
   std::string junk;
   for (int i = 0; i < 4096; ++i) junk += static_cast<char>((i * 131 + 7) & 0xFF);
-  testkit::WriteFile(AkaMatchPath, junk + std::string(600, 'x') + " y");
-  auto list = LoadAkaMatch();
+  testkit::WriteFile(akaMatchPath_, junk + std::string(600, 'x') + " y");
+  auto list = LoadAkaMatch(akaMatchPath_);
   for (const auto& e : list) FindAkaMatch(list, e.Mask);
   SUCCEED();
 }

@@ -37,7 +37,8 @@ std::string DupeRowText(const TSectionRecord& d) {
 
 // ---------------------------------------------------------------- sections
 
-TSectionListBox::TSectionListBox(const TRect& bounds, TScrollBar* v) : TListViewer(bounds, 1, nullptr, v) {
+TSectionListBox::TSectionListBox(const TRect& bounds, TScrollBar* v, TViewerState& state)
+    : TListViewer(bounds, 1, nullptr, v), state_(state) {
   doubleClickCommand = cmViewSection;
 }
 
@@ -81,7 +82,7 @@ void TSectionListBox::HandleEvent(TEvent& event) {
         ClearEvent(event);
         break;
       case cmEditSection:
-        if (s) EditSection(*s);
+        if (s) EditSection(state_.dosScreen, *s);
         ClearEvent(event);
         break;
       case cmSectionDupes:
@@ -97,7 +98,9 @@ void TSectionListBox::HandleEvent(TEvent& event) {
 
 void ViewSection(const TSectionRecord& s) { ViewFile(ViewerConfig.UuePath + s.FileName); }
 
-void EditSection(const TSectionRecord& s) { RunExternalEditor(ViewerConfig.UuePath + s.FileName); }
+void EditSection(TTextScreenCopy& screen, const TSectionRecord& s) {
+  RunExternalEditor(screen, ViewerConfig.UuePath + s.FileName);
+}
 
 void ShowSectionDupes(const TSectionRecord& s) {
   if (s.Dupes.empty()) return;
@@ -105,12 +108,13 @@ void ShowSectionDupes(const TSectionRecord& s) {
   Application->ExecuteDialog(new TDupesDialog, &rec);
 }
 
-TSectionsWindow::TSectionsWindow(TIndexRecord* index) : TDialog(TRect(0, 0, 62, 21), "Sections"), Index(index) {
+TSectionsWindow::TSectionsWindow(TViewerState& state, TIndexRecord* index)
+    : TDialog(TRect(0, 0, 62, 21), "Sections"), Index(index), State(state) {
   options |= ofCentered;
   kind = WindowKind::kBlue;
   auto* bar = new TScrollBar(TRect(60, 2, 61, 14));
   Insert(bar);
-  auto* list = new TSectionListBox(TRect(2, 2, 60, 14), bar);
+  auto* list = new TSectionListBox(TRect(2, 2, 60, 14), bar, state);
   list->options |= ofFramed;
   list->helpCtx = hcSections;
   Insert(list);
@@ -126,10 +130,10 @@ TSectionsWindow::TSectionsWindow(TIndexRecord* index) : TDialog(TRect(0, 0, 62, 
 
 void TSectionsWindow::HandleEvent(TEvent& event) {
   if (event.what == evCommand && event.message.command == cmRepostRequest) {
-    RepostRequest(*Index, AbsentList->items);
+    RepostRequest(State.akaMatchPath, *Index, AbsentList->items);
     ClearEvent(event);
   } else if (event.what == evCommand && event.message.command == cmRepostSetup) {
-    RepostSetup();
+    RepostSetup(State.akaMatchPath);
     ClearEvent(event);
   }
   TDialog::HandleEvent(event);

@@ -6,10 +6,7 @@
 #pragma once
 
 #include "tests/testkit/program_state.h"
-#include "viewer/base_list.h"
-#include "viewer/base_loading.h"
 #include "viewer/file_viewer.h"
-#include "viewer/glimmer.h"
 #include "viewer/viewer_ext.h"
 #include "viewer/viewer_setup.h"
 
@@ -19,7 +16,6 @@ inline void ResetViewerGlobals() {
   ViewerExtTable.clear();
   SetupMissing = false;
   SearchHighlight.clear();
-  AkaMatchPath.clear();
 }
 
 inline const testkit::StateReset kViewerGlobalsReset(&ResetViewerGlobals);
