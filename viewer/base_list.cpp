@@ -9,9 +9,7 @@
 #include "platform/tui/msgbox.h"
 #include "platform/tui/program.h"
 #include "viewer/base_loading.h"
-#include "viewer/change_commands.h"
 #include "viewer/commands.h"
-#include "viewer/look_commands.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
 #include "viewer/widgets.h"
@@ -207,9 +205,11 @@ void TBaseListBox::EnableItemCommands() {
 }
 
 void TBaseListBox::HandleEvent(TEvent& event) {
-  EnableItemCommands();
-  if (event.what == evKeyDown && (event.keyDown.keyCode & 0xFF) == ' ' && range > 0)
-    Message(this, evCommand, cmSelectArea, nullptr);
+  // A command comes through the window that dispatches it, which has done
+  // this before it.
+  if (event.what != evCommand) EnableItemCommands();
+  if (event.what == evKeyDown && (event.keyDown.keyCode & 0xFF) == ' ' && range > 0 && owner)
+    Message(owner, evCommand, cmSelectArea, nullptr);
   if (event.what == evMouseDown && range > 0) {
     if ((event.mouse.buttons & mbLeftButton) && event.mouse.doubleClick) {
       TListViewer::HandleEvent(event);
@@ -225,7 +225,6 @@ void TBaseListBox::HandleEvent(TEvent& event) {
       return;
     }
   }
-  if (event.what == evCommand && HandleLookCommand(this, event)) return;
   if (event.what == evCommand) {
     TBaseCollection* list = list_.get();
     switch (event.message.command) {
@@ -258,7 +257,6 @@ void TBaseListBox::HandleEvent(TEvent& event) {
                    mfInformation | mfOKButton);
         break;
       default:
-        if (HandleChangeCommand(this, event)) break;
         break;
     }
   }
@@ -302,7 +300,7 @@ void TBasePane::HandleEvent(TEvent& event) {
 
 // ---------------------------------------------------------------- window
 
-TBaseListDialog::TBaseListDialog(TViewerState& state, const std::string& title)
+TBaseListWindow::TBaseListWindow(TViewerState& state, const std::string& title)
     : TDialog(DeskTop ? DeskTop->GetExtent() : TRect(0, 0, 80, 23), title) {
   options |= ofCentered;
   kind = WindowKind::kBlue;
@@ -322,7 +320,7 @@ TBaseListDialog::TBaseListDialog(TViewerState& state, const std::string& title)
   listBox->Select();
 }
 
-uint16_t TBaseListDialog::Execute() {
+uint16_t TBaseListWindow::Execute() {
   do {
     endState = 0;
     do {
@@ -345,7 +343,7 @@ uint16_t TBaseListDialog::Execute() {
   return endState;
 }
 
-void TBaseListDialog::HandleEvent(TEvent& event) {
+void TBaseListWindow::HandleEvent(TEvent& event) {
   if (event.what == evCommand && event.message.command == cmClose &&
       (ViewerSetup.Confirmations & kConfirmExit) && listBox->State().subListDepth == 0) {
     if (MessageBox("\x03" "Exit viewer, are you sure?", mfWarning | mfYesButton | mfNoButton) !=
@@ -363,7 +361,7 @@ void TBaseListDialog::HandleEvent(TEvent& event) {
 
 // ---------------------------------------------------------------- rebuilding
 
-void RebuildBaseView(TBaseListDialog* window) {
+void RebuildBaseView(TBaseListWindow* window) {
   TBaseListBox* lb = window->listBox;
   auto fresh = std::make_unique<TBaseCollection>(false);
   fresh->Duplicates = true;

@@ -78,11 +78,13 @@ class TBaseListBox : public tui::TListViewer {
   void SetList(std::unique_ptr<TBaseCollection> list);
   TIndexRecord* FocusedRecord() const;
   TViewerState& State() const { return state_; }
+  // Enables the commands on items while there are any (the searches only
+  // on the main list).
+  void EnableItemCommands();
 
   uint8_t RowState = kRowReady;  // of the row built last
 
  private:
-  void EnableItemCommands();
   TViewerState& state_;
   std::unique_ptr<TBaseCollection> list_;
 };
@@ -99,19 +101,24 @@ class TBasePane : public tui::TView {
   TBaseListBox* ListBox;
 };
 
-class TBaseListDialog : public tui::TDialog {
+// The base list window: the list box, its panes and the exit question. The
+// commands the box raises are handled by the window that dispatches them
+// (TBaseListDialog, above the command files).
+class TBaseListWindow : public tui::TDialog {
  public:
-  TBaseListDialog(TViewerState& state, const std::string& title);
+  TBaseListWindow(TViewerState& state, const std::string& title);
   // Takes the help context of each key from its shift state, so the status
   // line's Alt and Shift rows act; between keys the plain row shows.
   uint16_t Execute() override;
   void HandleEvent(tui::TEvent& event) override;
+  // A window of the same kind for a sub-list over this one.
+  virtual TBaseListWindow* NewSubList(const std::string& title) = 0;
   TBaseListBox* listBox;
 };
 
 // Rebuilds the shown list from its source by the current sort and filter
 // settings, keeping the focus as far as the new count allows.
-void RebuildBaseView(TBaseListDialog* window);
+void RebuildBaseView(TBaseListWindow* window);
 // Recounts the selection, redraws the list and tells the panes.
 void UpdateSelection(TBaseListBox* listBox);
 // The help context of a key by its shift state.

@@ -1,4 +1,5 @@
 #include "viewer/base_list.h"
+#include "viewer/base_list_dialog.h"
 
 #include <gtest/gtest.h>
 

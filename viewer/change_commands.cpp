@@ -95,7 +95,7 @@ bool IsIndexRecord(const TIndexRecord* r) { return r && !dynamic_cast<const TDec
 
 // Every list window open now, found among the views.
 void CollectListBoxes(TView* v, std::vector<TBaseListBox*>* out) {
-  if (auto* d = dynamic_cast<TBaseListDialog*>(v)) out->push_back(d->listBox);
+  if (auto* d = dynamic_cast<TBaseListWindow*>(v)) out->push_back(d->listBox);
   if (auto* g = dynamic_cast<TGroup*>(v))
     for (TView* c : g->Subviews()) CollectListBoxes(c, out);
 }
@@ -319,8 +319,8 @@ void UnselectAll(TBaseListBox* listBox) {
   UpdateSelection(listBox);
 }
 
-TBaseListDialog* OwnerDialog(TBaseListBox* listBox) {
-  return dynamic_cast<TBaseListDialog*>(listBox->owner);
+TBaseListWindow* OwnerDialog(TBaseListBox* listBox) {
+  return dynamic_cast<TBaseListWindow*>(listBox->owner);
 }
 
 }  // namespace
@@ -462,7 +462,7 @@ void ToggleTotal(TBaseListBox* listBox) {
     return true;
   });
   ReloadSelected(listBox);
-  if (TBaseListDialog* d = OwnerDialog(listBox)) RebuildBaseView(d);
+  if (TBaseListWindow* d = OwnerDialog(listBox)) RebuildBaseView(d);
   UpdateSelection(listBox);
 }
 
@@ -577,8 +577,6 @@ void WriteSectionsTo(TBaseListBox* listBox) {
 
 // ---------------------------------------------------------------- decoding
 
-bool (*DecodeToDialog)(TDecodeToRec& rec) = nullptr;
-
 std::vector<std::string> DecodeToOptions(const std::string& dir, int32_t bits) {
   std::vector<std::string> words;
   if (bits & 0x10) words.push_back("/C");
@@ -645,7 +643,7 @@ void RunDecodeProgram(TBaseListBox* listBox, const std::vector<std::string>& opt
       if (Application) Application->PutEvent(TEvent::Command(cmOK));
     } else {
       ReloadSelected(listBox);
-      if (TBaseListDialog* d = OwnerDialog(listBox)) RebuildBaseView(d);
+      if (TBaseListWindow* d = OwnerDialog(listBox)) RebuildBaseView(d);
       UpdateSelection(listBox);
     }
   } else if (written > 0) {
@@ -654,16 +652,18 @@ void RunDecodeProgram(TBaseListBox* listBox, const std::vector<std::string>& opt
   EraseFileWithStatus(listName);
 }
 
-void DecodeToCmd(TBaseListBox* listBox) {
+TDecodeToRec DecodeToSelection(TBaseListBox* listBox) {
   EnsureSelection(listBox);
   const TSelection& selection = listBox->State().selection;
-  TDecodeToRec rec{selection.count, selection.bytes / 1024, ViewerSetup.DecodeDir,
-                   ViewerSetup.DecodeOptions};
-  if (!DecodeToDialog || DecodeToDialog(rec)) {
-    RunDecodeProgram(listBox, DecodeToOptions(rec.Dir, rec.Options), rec.Dir);
+  return {selection.count, selection.bytes / 1024, ViewerSetup.DecodeDir, ViewerSetup.DecodeOptions};
+}
+
+void DecodeSelectedTo(TBaseListBox* listBox, const TDecodeToRec* rec) {
+  if (rec) {
+    RunDecodeProgram(listBox, DecodeToOptions(rec->Dir, rec->Options), rec->Dir);
     // The directory keeps the case typed: Linux names differ by case.
-    ViewerSetup.DecodeDir = rec.Dir;
-    ViewerSetup.DecodeOptions = rec.Options;
+    ViewerSetup.DecodeDir = rec->Dir;
+    ViewerSetup.DecodeOptions = rec->Options;
   }
   UnselectAll(listBox);
 }
@@ -696,7 +696,6 @@ bool HandleChangeCommand(TBaseListBox* listBox, TEvent& event) {
       if (TIndexRecord* r = listBox->FocusedRecord()) Message(Application, evCommand, cmSaveIndex, r);
       UpdateSelection(listBox);
       return true;
-    case cmDecodeTo: DecodeToCmd(listBox); return true;
     case cmDecodeBatch:
       if (MessageBox("\x03" "Decode selected files, are you sure?", mfConfirmation | mfYesButton | mfNoButton) ==
           cmYes) {

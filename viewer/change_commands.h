@@ -11,7 +11,6 @@
 #include "platform/tui/types.h"
 
 class TBaseListBox;
-class TBaseListDialog;
 
 // The base lock held for one change of the base (scan, decode and Fettle
 // hold it for their whole run), never over a question to the sysop nor
@@ -61,15 +60,13 @@ void ToggleCommentFlag(TBaseListBox* listBox);
 void EditComment(TBaseListBox* listBox);
 void WriteSectionsTo(TBaseListBox* listBox);
 
-// The Decode to dialog's data, and the dialog (none yet: the command then
-// uses the remembered directory and options).
+// The Decode to dialog's data.
 struct TDecodeToRec {
   int32_t Files = 0;
   int32_t KBytes = 0;
   std::string Dir;
   int32_t Options = 0;
 };
-extern bool (*DecodeToDialog)(TDecodeToRec& rec);
 
 // The words decode gets for Decode to: /C, /D with the directory (one word
 // whatever it holds), /$E /$F /$U /$D with + or -.
@@ -77,7 +74,13 @@ std::vector<std::string> DecodeToOptions(const std::string& dir, int32_t bits);
 // The whole argument vector after the program: "/L_decode_.$$$", options,
 // then "-Sort" and "-Run" by the setup.
 std::vector<std::string> DecodeProgramArgs(const std::vector<std::string>& options);
-void DecodeToCmd(TBaseListBox* listBox);
+// Decode to, in two halves around the dialog its window shows: at least one
+// item selected, and the dialog's data for it (the remembered directory and
+// options); then, unless the dialog was cancelled (rec null), decode runs
+// into the chosen directory, which is remembered with the options. The
+// selection ends either way.
+TDecodeToRec DecodeToSelection(TBaseListBox* listBox);
+void DecodeSelectedTo(TBaseListBox* listBox, const TDecodeToRec* rec);
 // Writes _decode_.$$$ (real host paths of the selected complete index
 // files), copies selected decoded files to destDir, and runs decode.
 void RunDecodeProgram(TBaseListBox* listBox, const std::vector<std::string>& options,

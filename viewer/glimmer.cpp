@@ -266,7 +266,6 @@ void GlimmerBody() {
   state.baseCachePath = home + "uu_base.ndx";
   state.decodedCachePath = home + "decoded.ndx";
   state.akaMatchPath = home + "akamatch.stp";
-  DecodeToDialog = RunDecodeToDialog;
 
   platform::ConsoleWrite(ConsoleBanner() + "\r\n\xFE Loading configuration file...\r\n");
   ViewerConfig.UuePath.clear();

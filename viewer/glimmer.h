@@ -9,7 +9,7 @@
 
 #include "platform/tui/controls.h"
 #include "platform/tui/program.h"
-#include "viewer/base_list.h"
+#include "viewer/base_list_dialog.h"
 #include "viewer/base_loading.h"
 #include "viewer/screen_services.h"
 #include "viewer/viewer_app.h"

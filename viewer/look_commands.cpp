@@ -36,7 +36,7 @@ TSearchFilesRecord InitialSearch() {
   return r;
 }
 
-TBaseListDialog* WindowOf(TBaseListBox* box) { return dynamic_cast<TBaseListDialog*>(box->owner); }
+TBaseListWindow* WindowOf(TBaseListBox* box) { return dynamic_cast<TBaseListWindow*>(box->owner); }
 
 // Name and extension of an upper-cased file name, for the mask lists.
 void SplitName(const std::string& fileName, std::string* name, std::string* ext) {
@@ -60,12 +60,16 @@ std::unique_ptr<TBaseCollection> NewView(bool duplicates) {
   return list;
 }
 
-// A sub-list window over found records; the window's list box takes the
-// collection and frees it (the records stay in the state's list).
-void RunSubList(TViewerState& state, std::unique_ptr<TBaseCollection> list,
+// A sub-list window over found records, of the kind of the box's window;
+// its list box takes the collection and frees it (the records stay in the
+// state's list).
+void RunSubList(TBaseListBox* box, std::unique_ptr<TBaseCollection> list,
                 const std::string& title) {
+  TBaseListWindow* window = WindowOf(box);
+  if (!window) return;
+  TViewerState& state = box->State();
   ++state.subListDepth;
-  auto* dialog = new TBaseListDialog(state, title);
+  TBaseListWindow* dialog = window->NewSubList(title);
   TBaseListRec rec{list.release(), 0};
   Application->ExecuteDialog(dialog, &rec);
   --state.subListDepth;
@@ -131,7 +135,7 @@ void DisplayParamsCmd(TBaseListBox* box) {
     ViewerSetup.Direction = static_cast<uint8_t>(rec.Direction);
     ViewerSetup.AgeFilter = static_cast<uint8_t>(rec.AgeFilter);
     ViewerSetup.AgeDays = rec.AgeDays;
-    if (TBaseListDialog* w = WindowOf(box)) RebuildBaseView(w);
+    if (TBaseListWindow* w = WindowOf(box)) RebuildBaseView(w);
   }
   Application->Redraw();
   if (box->owner) Message(box->owner, evBroadcast, cmUpdatePanes, nullptr);
@@ -222,10 +226,10 @@ void SearchFiles(TBaseListBox* box, std::string fileMasks, std::string areaMasks
   list->AgeFilter = false;
   for (TIndexRecord* r : hits) list->Insert(r);
   SearchHighlight = text;
-  RunSubList(box->State(), std::move(list), "Search: '" + fileMasks + "' at '" + areaMasks + "'");
+  RunSubList(box, std::move(list), "Search: '" + fileMasks + "' at '" + areaMasks + "'");
   SearchHighlight.clear();
   UpdateSelection(box);
-  if (TBaseListDialog* w = WindowOf(box)) RebuildBaseView(w);
+  if (TBaseListWindow* w = WindowOf(box)) RebuildBaseView(w);
 }
 
 void SearchDupes(TBaseListBox* box) {
@@ -263,12 +267,12 @@ void SearchDupes(TBaseListBox* box) {
   } else {
     auto list = NewView(true);
     for (TIndexRecord* r : found) list->Insert(r);
-    RunSubList(box->State(), std::move(list), "Dupes:");
+    RunSubList(box, std::move(list), "Dupes:");
     UpdateSelection(box);
   }
   ViewerSetup.SortBy = sortBy;
   ViewerSetup.CmtMode = cmtMode;
-  if (TBaseListDialog* w = WindowOf(box)) RebuildBaseView(w);
+  if (TBaseListWindow* w = WindowOf(box)) RebuildBaseView(w);
   if (box->owner) Message(box->owner, evBroadcast, cmUpdatePanes, nullptr);
 }
 
@@ -299,7 +303,7 @@ void SelectArea(TBaseListBox* box) {
     auto list = NewView(true);
     for (TIndexRecord* r : *box->List())
       if (r->Area == area) list->Insert(r);
-    RunSubList(box->State(), std::move(list), "Area: " + area);
+    RunSubList(box, std::move(list), "Area: " + area);
   }
   ViewerSetup.Direction = direction;
   ViewerSetup.SortBy = sortBy;

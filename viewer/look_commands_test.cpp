@@ -63,9 +63,10 @@ class LookCommandsTest : public ::testing::Test {
     DeskTop->Insert(window_);
     return window_->listBox;
   }
+  // Through the window that dispatches the box's commands.
   void Command(TBaseListBox* box, uint16_t command) {
     TEvent e = TEvent::Command(command);
-    box->HandleEvent(e);
+    box->owner->HandleEvent(e);
   }
   bool Shown(const std::string& text) {
     for (const std::string& row : p_.backend.history)
