@@ -8,7 +8,7 @@
 #include "platform/env.h"
 #include "platform/path.h"
 #include "platform/stream.h"
-#include "viewer/external_programs.h"
+#include "viewer/busy_cursor.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
 

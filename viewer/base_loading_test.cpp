@@ -9,7 +9,7 @@
 #include "platform/env.h"
 #include "tests/testkit/capture_env.h"
 #include "tests/testkit/testkit.h"
-#include "viewer/external_programs.h"
+#include "viewer/busy_cursor.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
 #include "viewer/viewer_test_state.h"

@@ -24,13 +24,15 @@
 #include "platform/tui/program.h"
 #include "viewer/base_list.h"
 #include "viewer/base_loading.h"
+#include "viewer/busy_cursor.h"
 #include "viewer/commands.h"
 #include "viewer/external_programs.h"
+#include "viewer/peek.h"
+#include "viewer/repost_request.h"
 #include "viewer/screen_services.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
 #include "viewer/widgets.h"
-#include "viewer/repost_request.h"
 
 using namespace tui;
 

@@ -16,8 +16,8 @@
 #include "viewer/base_list.h"
 #include "viewer/base_loading.h"
 #include "viewer/commands.h"
-#include "viewer/viewer_app_test_fixture.h"
 #include "viewer/glimmer.h"
+#include "viewer/viewer_app_test_fixture.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
 

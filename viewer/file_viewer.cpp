@@ -8,6 +8,7 @@
 #include "platform/tui/program.h"
 #include "platform/tui/services.h"
 #include "platform/tui/terminal.h"
+#include "viewer/busy_cursor.h"
 #include "viewer/commands.h"
 #include "viewer/external_programs.h"
 #include "viewer/viewer_setup.h"

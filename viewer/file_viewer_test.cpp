@@ -7,8 +7,8 @@
 #include "platform/tui/program.h"
 #include "platform/tui/tui_test_support.h"
 #include "tests/testkit/testkit.h"
+#include "viewer/busy_cursor.h"
 #include "viewer/commands.h"
-#include "viewer/external_programs.h"
 #include "viewer/viewer_setup.h"
 #include "viewer/viewer_test_state.h"
 

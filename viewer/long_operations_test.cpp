@@ -11,11 +11,12 @@
 #include "platform/tui/backend.h"
 #include "viewer/base_list.h"
 #include "viewer/base_loading.h"
+#include "viewer/busy_cursor.h"
 #include "viewer/change_commands.h"
 #include "viewer/commands.h"
-#include "viewer/external_programs.h"
 #include "viewer/file_viewer.h"
 #include "viewer/look_commands.h"
+#include "viewer/peek.h"
 #include "viewer/viewer_app_test_fixture.h"
 
 namespace {
