@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/base_lock.h"
+#include "base/index_file.h"
 #include "base/queue_file.h"
-#include "base/section_temp.h"
 #include "common/copy_move.h"
 #include "common/crc32.h"
 #include "common/dates.h"
@@ -93,8 +93,6 @@ bool CantUpdate(TIndexRecord* r) {
   return false;
 }
 
-bool IsIndexRecord(const TIndexRecord* r) { return r && !dynamic_cast<const TDecodedRecord*>(r); }
-
 // Every list window open now, found among the views.
 void CollectListBoxes(TView* v, std::vector<TBaseListBox*>* out) {
   if (auto* d = dynamic_cast<TBaseListWindow*>(v)) out->push_back(d->listBox);
@@ -153,7 +151,7 @@ void RememberStoredForm(const TIndexRecord& record) {
 }
 
 bool SaveIndexItem(TIndexRecord* record) {
-  if (!IsIndexRecord(record)) return false;
+  if (!IsPlainIndexRecord(record)) return false;
   TBaseChange change;
   if (!change.Ok()) {
     rememberedForms.erase(record);
@@ -181,21 +179,14 @@ bool SaveIndexItem(TIndexRecord* record) {
     std::unique_ptr<TIndexRecord> now = in.Ok() ? TIndexRecord::Load(in) : nullptr;
     if (!now || StoredFormCrc(*now) != wanted) return CantUpdate(record);
   }
-  bool ok = false;
-  {
-    // The base's own temporary, name and hold: a save broken off leaves a
-    // file the next scan knows to remove, and a scan running beside us
-    // leaves it alone while we write it.
-    TSectionTemp temp(ViewerConfig.UuePath, 2048);
-    if (temp.Ok()) {
-      record->Store(temp.Stream());
-      ok = temp.Stream().Ok() && temp.Stream().Sync();
-      ok = temp.Finish() && ok;
-      ok = ok && env->SetFileTime(temp.Path(), time) == platform::kDosOk;
-      ok = ok && temp.Commit(path);
-    }
-  }  // one not put in place is erased here, before the sysop is told
-  if (!ok) return CantUpdate(record);
+  // The base's own temporary, name and hold: a save broken off leaves a
+  // file the next scan knows to remove, and a scan running beside us leaves
+  // it alone while we write it. One not put in place is erased before the
+  // sysop is told.
+  TStoreIndex how;
+  how.fileTime = time;
+  how.bufSize = 2048;
+  if (!StoreIndexFile(*record, path, how)) return CantUpdate(record);
   BusyCursorOff();
   return true;
 }
@@ -251,7 +242,7 @@ void FreeRecord(TRecordList& records, TIndexRecord* r) {
 std::unique_ptr<TIndexRecord> ReadIndexNow(const TIndexRecord& r) {
   const std::string path = ViewerConfig.UuePath + r.IndexName;
   uint32_t time = 0;
-  if (!IsIndexRecord(&r) || !platform::FileExists(path) ||
+  if (!IsPlainIndexRecord(&r) || !platform::FileExists(path) ||
       platform::GetEnv()->GetFileTime(path, &time) != platform::kDosOk)
     return nullptr;
   TRecordList one;
@@ -366,7 +357,7 @@ void DeleteSelected(TBaseListBox* listBox) {
 void FreezeCmd(TBaseListBox* listBox) {
   UnselectAll(listBox);
   TIndexRecord* r = listBox->FocusedRecord();
-  if (!IsIndexRecord(r)) return;
+  if (!IsPlainIndexRecord(r)) return;
   // The sysop's answers first: the base lock is never held over a question.
   bool frozen = r->Frozen != 0;
   bool eraseSections = false;
@@ -414,7 +405,7 @@ void ChangeSelected(TBaseListBox* listBox,
   if (!list) return;
   std::vector<TIndexRecord*> selected;
   for (TIndexRecord* r : *list) {
-    if (r->Selected && IsIndexRecord(r)) selected.push_back(r);
+    if (r->Selected && IsPlainIndexRecord(r)) selected.push_back(r);
     else r->Selected = 0;
   }
   if (selected.empty()) return;
@@ -426,7 +417,7 @@ void ChangeSelected(TBaseListBox* listBox,
 // The focused index record changed as on disk under the base lock.
 void ChangeFocused(TBaseListBox* listBox, const std::function<void(TIndexRecord& now)>& change) {
   TIndexRecord* r = listBox->FocusedRecord();
-  if (!IsIndexRecord(r)) return;
+  if (!IsPlainIndexRecord(r)) return;
   TBaseChange lock;
   if (!lock.Ok()) return;
   ChangeAsOnDisk(r, [&](TIndexRecord& now, const TIndexRecord&) {
@@ -504,7 +495,7 @@ class TCommentLine : public TInputLine {
 
 void EditComment(TBaseListBox* listBox) {
   TIndexRecord* r = listBox->FocusedRecord();
-  if (!IsIndexRecord(r) || !listBox->owner) return;
+  if (!IsPlainIndexRecord(r) || !listBox->owner) return;
   TGroup* window = listBox->owner;
   const uint8_t mode = ViewerSetup.CmtMode;
   TRect place;
@@ -534,7 +525,7 @@ void EditComment(TBaseListBox* listBox) {
 void WriteSectionsTo(TBaseListBox* listBox) {
   TIndexRecord* r = listBox->FocusedRecord();
   if (!r) return;
-  if (IsIndexRecord(r) && r->Complete) {
+  if (IsPlainIndexRecord(r) && r->Complete) {
     auto* dialog = new TFileDialog("*.*", "Write sections to file", "~E~nter filename:", fdOKButton, 101);
     dialog->fileName->data = SetExtension(r->FileName, "UUE");
     const uint16_t result = DeskTop ? DeskTop->ExecView(dialog) : static_cast<uint16_t>(cmCancel);
@@ -571,7 +562,7 @@ void WriteSectionsTo(TBaseListBox* listBox) {
       out.Close();
       CloseWindow(progress);
     }
-  } else if (IsIndexRecord(r)) {
+  } else if (IsPlainIndexRecord(r)) {
     return;
   }
   UnselectAll(listBox);
