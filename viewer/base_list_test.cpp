@@ -39,18 +39,14 @@ std::string Pad(std::string s, size_t w) {
 class BaseListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedSetup_ = ViewerSetup;
-    savedConfig_ = ViewerConfig;
+    testkit::ResetProgramState();
     ViewerSetup.Filter = 0xFF;
     ViewerSetup.SortBy = kSortFileName;
     ViewerSetup.DisplayOptions = kDisplayIndexHighlight | kDisplayListDividers;
     ViewerSetup.CmtMode = 0;
-    testkit::ResetProgramState();
   }
   void TearDown() override {
     testkit::ResetProgramState();
-    ViewerSetup = savedSetup_;
-    ViewerConfig = savedConfig_;
   }
   // The window over the master list, on the desktop (not modal).
   TBaseListDialog* Show() {
@@ -71,8 +67,6 @@ class BaseListTest : public ::testing::Test {
 
   TestProgram p_;
   TViewerState state_;
-  TViewerSetup savedSetup_;
-  TViewerConfig savedConfig_;
 };
 
 TEST_F(BaseListTest, RowTextsAndStates) {

@@ -34,8 +34,7 @@ class BaseLoadingTest : public ::testing::Test {
     env_.SetClock(kNow);
     old_ = platform::SetEnv(&env_);
     for (const char* d : {"base", "desc", "prog", "dl"}) fs::create_directory(dir_ / d);
-    savedConfig_ = ViewerConfig;
-    savedSetup_ = ViewerSetup;
+    testkit::ResetProgramState();
     ViewerConfig.UuePath = dir_ / "base/";
     ViewerConfig.DescriptionDir = dir_ / "desc/";
     SetQueueDir(ViewerConfig.DescriptionDir);
@@ -47,8 +46,6 @@ class BaseLoadingTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::SetEnv(old_);
-    ViewerConfig = savedConfig_;
-    ViewerSetup = savedSetup_;
     testkit::ResetProgramState();
   }
 
@@ -109,8 +106,6 @@ class BaseLoadingTest : public ::testing::Test {
   testkit::CaptureEnv env_;
   platform::Env* old_ = nullptr;
   TViewerState state_;
-  TViewerConfig savedConfig_;
-  TViewerSetup savedSetup_;
 };
 
 TEST_F(BaseLoadingTest, FastLoadingKeepsTheBaseInStepWithTheDisk) {

@@ -59,11 +59,8 @@ TEST(FileViewerTest, LineAttributes) {
 
 class FileViewerScreenTest : public ::testing::Test {
  protected:
-  FileViewerScreenTest() { saved_ = ViewerSetup; }
-  ~FileViewerScreenTest() override {
-    ViewerSetup = saved_;
-    testkit::ResetProgramState();
-  }
+  FileViewerScreenTest() { testkit::ResetProgramState(); }
+  ~FileViewerScreenTest() override { testkit::ResetProgramState(); }
   TViewerWindow* Open(const std::string& text) {
     testkit::WriteFile(dir_ / "s.uue", text);
     auto* w = new TViewerWindow(DeskTop->GetExtent(), dir_ / "s.uue");
@@ -79,7 +76,6 @@ class FileViewerScreenTest : public ::testing::Test {
     TPoint g = s->MakeGlobal({x, y});
     return p_.AttrAt(g.x, g.y);
   }
-  TViewerSetup saved_;
   testkit::TempDir dir_;
   TestProgram p_;
 };

@@ -23,13 +23,11 @@ using tui::testing::TestProgram;
 class LookCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedSetup_ = ViewerSetup;
-    savedConfig_ = ViewerConfig;
+    testkit::ResetProgramState();
     ViewerConfig.UuePath = uue_.path();
     ViewerSetup.Filter = 0xFF;
     ViewerSetup.SortBy = kSortFileName;
     ViewerSetup.CmtMode = 0;
-    testkit::ResetProgramState();
   }
   void TearDown() override {
     if (window_) {
@@ -37,8 +35,6 @@ class LookCommandsTest : public ::testing::Test {
       delete window_;
     }
     testkit::ResetProgramState();
-    ViewerSetup = savedSetup_;
-    ViewerConfig = savedConfig_;
   }
   TIndexRecord* Add(const std::string& name, const std::string& area, std::vector<int> sections = {1}) {
     auto r = std::make_unique<TIndexRecord>(name, name + ".IDX", 1);
@@ -77,8 +73,6 @@ class LookCommandsTest : public ::testing::Test {
   TViewerState state_;
   TBaseListDialog* window_ = nullptr;
   TestProgram p_{ViewerStatusDefs()};
-  TViewerSetup savedSetup_;
-  TViewerConfig savedConfig_;
 };
 
 TEST_F(LookCommandsTest, SelectByMaskSelectsMatchingFiles) {

@@ -27,13 +27,12 @@ class RepostTest : public ::testing::Test {
   RepostTest() {
     env_.SetClock({2026, 12, 31, 15, 30, 5});
     previous_ = platform::SetEnv(&env_);
+    testkit::ResetProgramState();
     ResetMsgIdSerial();
-    saved_ = ViewerSetup;
     ViewerSetup.NetmailPath = net_.path();
     akaMatchPath_ = dir_ / "akamatch.stp";
   }
   ~RepostTest() override {
-    ViewerSetup = saved_;
     testkit::ResetProgramState();
     platform::SetEnv(previous_);
   }
@@ -58,7 +57,6 @@ class RepostTest : public ::testing::Test {
   }
   platform::FaultEnv env_{platform::HostEnv()};
   platform::Env* previous_;
-  TViewerSetup saved_;
   std::string akaMatchPath_;
   testkit::TempDir dir_, net_;
   TestProgram p_;

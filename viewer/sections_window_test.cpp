@@ -39,8 +39,7 @@ class SectionsWindowTest : public ::testing::Test {
   SectionsWindowTest() {
     env_.SetClock({2026, 12, 31, 15, 30, 5});
     previous_ = platform::SetEnv(&env_);
-    saved_ = ViewerSetup;
-    savedConfig_ = ViewerConfig;
+    testkit::ResetProgramState();
     ViewerConfig.UuePath = uue_.path();
     state_.akaMatchPath = dir_ / "akamatch.stp";
     testkit::WriteFile(state_.akaMatchPath, "2:* 2:5020/1\r\n");
@@ -58,8 +57,6 @@ class SectionsWindowTest : public ::testing::Test {
     record_.AddSection("FOO5.UUE", 5, false, 0, 0, 100);
   }
   ~SectionsWindowTest() override {
-    ViewerSetup = saved_;
-    ViewerConfig = savedConfig_;
     testkit::ResetProgramState();
     platform::SetEnv(previous_);
   }
@@ -77,9 +74,7 @@ class SectionsWindowTest : public ::testing::Test {
   }
   platform::FaultEnv env_{platform::HostEnv()};
   platform::Env* previous_;
-  TViewerSetup saved_;
   TViewerState state_;
-  TViewerConfig savedConfig_;
   testkit::TempDir dir_, uue_, net_;
   TIndexRecord record_;
   TestProgram p_;
