@@ -75,20 +75,15 @@ uint32_t StoredFormCrc(const TIndexRecord& r) {
   return ~UpdateCrc32(block, sizeof block, crc);
 }
 
-std::unordered_map<const TIndexRecord*, uint32_t> rememberedForms;
-
 void ZeroCacheTime(TIndexRecord* r) { std::fill(std::begin(r->CacheTime), std::end(r->CacheTime), 0); }
 
-// Boxes of a change that holds the base lock, shown once it lets go: no
+// Boxes of a change that holds the base lock are shown once it lets go: no
 // other run waits while the sysop reads them.
-int changeDepth = 0;
-std::vector<std::string> deferredWarnings;
-
-bool CantUpdate(TIndexRecord* r) {
+bool CantUpdate(TChangeSession& session, TIndexRecord* r) {
   ZeroCacheTime(r);
   BusyCursorOff();
   const std::string text = platform::Format("\x03" "Can't update file %s!", {r->IndexName});
-  if (changeDepth > 0) deferredWarnings.push_back(text);
+  if (session.depth > 0) session.deferredWarnings.push_back(text);
   else MessageBox(text, mfWarning | mfOKButton);
   return false;
 }
@@ -106,9 +101,6 @@ void CollectListBoxes(TView* v, std::vector<TBaseListBox*>* out) {
 
 namespace {
 
-std::unique_ptr<platform::File> heldLock;  // while a change runs
-bool changeAllowed = false;  // the outermost change got the lock (or needs none)
-
 // Between tries at a lock another run holds: the wait box, shown at the
 // first call; Esc gives up. Other keys meanwhile are dropped.
 bool KeepWaiting(TWaitBox** box) {
@@ -121,15 +113,15 @@ bool KeepWaiting(TWaitBox** box) {
 
 }  // namespace
 
-TBaseChange::TBaseChange() {
-  if (changeDepth++ > 0) return;
+TBaseChange::TBaseChange(TChangeSession& session) : session_(session) {
+  if (session_.depth++ > 0) return;
   TWaitBox* box = nullptr;
   const BaseLockState state = LockBasePolling(
-      ViewerConfig.UuePath, [&box] { return KeepWaiting(&box); }, &heldLock);
+      ViewerConfig.UuePath, [&box] { return KeepWaiting(&box); }, &session_.heldLock);
   if (box) CloseWindow(box);
   // A base whose lock file can't be made (read-only) is changed as before:
   // its writes fail on their own.
-  changeAllowed = state == BaseLockState::kLocked || state == BaseLockState::kNoFile;
+  session_.allowed = state == BaseLockState::kLocked || state == BaseLockState::kNoFile;
   if (state == BaseLockState::kForeign) {
     BusyCursorOff();
     MessageBox("\x03" + ForeignLockText(ViewerConfig.UuePath), mfError | mfOKButton);
@@ -137,47 +129,47 @@ TBaseChange::TBaseChange() {
 }
 
 TBaseChange::~TBaseChange() {
-  if (--changeDepth > 0) return;
-  heldLock.reset();
-  changeAllowed = false;
-  for (const std::string& text : std::exchange(deferredWarnings, {}))
+  if (--session_.depth > 0) return;
+  session_.heldLock.reset();
+  session_.allowed = false;
+  for (const std::string& text : std::exchange(session_.deferredWarnings, {}))
     MessageBox(text, mfWarning | mfOKButton);
 }
 
-bool TBaseChange::Ok() const { return changeAllowed; }
+bool TBaseChange::Ok() const { return session_.allowed; }
 
-void RememberStoredForm(const TIndexRecord& record) {
-  rememberedForms[&record] = StoredFormCrc(record);
+void RememberStoredForm(TChangeSession& session, const TIndexRecord& record) {
+  session.rememberedForms[&record] = StoredFormCrc(record);
 }
 
-bool SaveIndexItem(TIndexRecord* record) {
+bool SaveIndexItem(TChangeSession& session, TIndexRecord* record) {
   if (!IsPlainIndexRecord(record)) return false;
-  TBaseChange change;
+  TBaseChange change(session);
   if (!change.Ok()) {
-    rememberedForms.erase(record);
+    session.rememberedForms.erase(record);
     return false;
   }
   BusyCursorOn();
   // The form the file must still hold: as remembered before the change, or,
   // for a record saved unchanged, its form now.
   uint32_t wanted = 0;
-  const auto remembered = rememberedForms.find(record);
-  if (remembered != rememberedForms.end()) {
+  const auto remembered = session.rememberedForms.find(record);
+  if (remembered != session.rememberedForms.end()) {
     wanted = remembered->second;
-    rememberedForms.erase(remembered);
+    session.rememberedForms.erase(remembered);
   } else {
     wanted = StoredFormCrc(*record);
   }
   platform::Env* env = platform::GetEnv();
   const std::string path = ViewerConfig.UuePath + record->IndexName;
   uint32_t time = 0;
-  if (env->GetFileTime(path, &time) != platform::kDosOk) return CantUpdate(record);
+  if (env->GetFileTime(path, &time) != platform::kDosOk) return CantUpdate(session, record);
   {
     // Someone else (scan, decode, Fettle, another viewer) may have written
     // the file since it was read: then it is left alone.
     platform::BufStream in(path, platform::OpenMode::kRead, 2048);
     std::unique_ptr<TIndexRecord> now = in.Ok() ? TIndexRecord::Load(in) : nullptr;
-    if (!now || StoredFormCrc(*now) != wanted) return CantUpdate(record);
+    if (!now || StoredFormCrc(*now) != wanted) return CantUpdate(session, record);
   }
   // The base's own temporary, name and hold: a save broken off leaves a
   // file the next scan knows to remove, and a scan running beside us leaves
@@ -186,13 +178,14 @@ bool SaveIndexItem(TIndexRecord* record) {
   TStoreIndex how;
   how.fileTime = time;
   how.bufSize = 2048;
-  if (!StoreIndexFile(*record, path, how)) return CantUpdate(record);
+  if (!StoreIndexFile(*record, path, how)) return CantUpdate(session, record);
   BusyCursorOff();
   return true;
 }
 
-void ReplaceRecordEverywhere(TIndexRecord* old, TIndexRecord* replacement) {
-  rememberedForms.erase(old);
+void ReplaceRecordEverywhere(TChangeSession& session, TIndexRecord* old,
+                             TIndexRecord* replacement) {
+  session.rememberedForms.erase(old);
   std::vector<TBaseListBox*> boxes;
   if (Application) CollectListBoxes(Application, &boxes);
   for (TBaseListBox* lb : boxes) {
@@ -230,8 +223,9 @@ bool EnsureSelection(TBaseListBox* listBox) {
 namespace {
 
 // Takes a record out of every view and the records, and frees it.
-void FreeRecord(TRecordList& records, TIndexRecord* r) {
-  ReplaceRecordEverywhere(r, nullptr);
+void FreeRecord(TViewerState& state, TIndexRecord* r) {
+  TRecordList& records = state.records;
+  ReplaceRecordEverywhere(state.change, r, nullptr);
   auto at = std::find_if(records.begin(), records.end(),
                          [r](const std::unique_ptr<TIndexRecord>& p) { return p.get() == r; });
   if (at != records.end()) records.erase(at);
@@ -252,11 +246,12 @@ std::unique_ptr<TIndexRecord> ReadIndexNow(const TIndexRecord& r) {
 
 // The record read again in old's place in every view (old is freed), or
 // null when its file reads as none.
-TIndexRecord* PutInPlace(TRecordList& records, TIndexRecord* old,
+TIndexRecord* PutInPlace(TViewerState& state, TIndexRecord* old,
                          std::unique_ptr<TIndexRecord> now) {
+  TRecordList& records = state.records;
   TIndexRecord* fresh = now.get();
   if (fresh) records.push_back(std::move(now));
-  ReplaceRecordEverywhere(old, fresh);
+  ReplaceRecordEverywhere(state.change, old, fresh);
   auto at = std::find_if(records.begin(), records.end(),
                          [old](const std::unique_ptr<TIndexRecord>& p) { return p.get() == old; });
   if (at != records.end()) records.erase(at);
@@ -268,16 +263,16 @@ TIndexRecord* PutInPlace(TRecordList& records, TIndexRecord* old,
 // (loaded: the record as it was shown) or declines it, and it is saved
 // (true when it was). A file gone or unreadable keeps the record as it was
 // and is told as a failed update. Under the base lock (the caller's).
-bool ChangeAsOnDisk(TIndexRecord* r,
+bool ChangeAsOnDisk(TChangeSession& session, TIndexRecord* r,
                     const std::function<bool(TIndexRecord& now, const TIndexRecord& loaded)>& change) {
   std::unique_ptr<TIndexRecord> loaded = ReadIndexNow(*r);
-  if (!loaded) return CantUpdate(r);
+  if (!loaded) return CantUpdate(session, r);
   std::swap(*r, *loaded);
   r->Selected = loaded->Selected;
   r->IsComplete();
-  RememberStoredForm(*r);
-  if (change(*r, *loaded)) return SaveIndexItem(r);
-  rememberedForms.erase(r);
+  RememberStoredForm(session, *r);
+  if (change(*r, *loaded)) return SaveIndexItem(session, r);
+  session.rememberedForms.erase(r);
   return false;
 }
 
@@ -292,7 +287,7 @@ void ReloadSelected(TBaseListBox* listBox) {
     if (r->Selected) selected.push_back(r);
   // Out of every view before it is freed; the fresh record takes its place.
   for (TIndexRecord* old : selected)
-    PutInPlace(listBox->State().records, old, ReadIndexNow(*old));
+    PutInPlace(listBox->State(), old, ReadIndexNow(*old));
   CloseWindow(box);
 }
 
@@ -321,7 +316,7 @@ TBaseListWindow* OwnerDialog(TBaseListBox* listBox) {
 void DeleteSelected(TBaseListBox* listBox) {
   TBaseCollection* list = listBox->List();
   if (!list) return;
-  TBaseChange change;
+  TBaseChange change(listBox->State().change);
   if (!change.Ok()) return;
   BusyCursorOn();
   auto* box = new TWaitBox("Info", "Erasing, please wait...");
@@ -342,7 +337,7 @@ void DeleteSelected(TBaseListBox* listBox) {
         EraseFileWithStatus(path);
       }
     }
-    FreeRecord(listBox->State().records, r);
+    FreeRecord(listBox->State(), r);
   }
   BusyCursorOff();
   CloseWindow(box);
@@ -374,11 +369,11 @@ void FreezeCmd(TBaseListBox* listBox) {
   }
   listBox->DrawView();
   if (frozen == (r->Frozen != 0)) return;  // nothing to change
-  TBaseChange lock;
+  TBaseChange lock(listBox->State().change);
   if (!lock.Ok()) return;
   // Every section the index names now, those added since it was loaded too.
   std::vector<std::unique_ptr<TSectionRecord>> erased;
-  const bool saved = ChangeAsOnDisk(r, [&](TIndexRecord& now, const TIndexRecord&) {
+  const bool saved = ChangeAsOnDisk(listBox->State().change, r, [&](TIndexRecord& now, const TIndexRecord&) {
     now.Frozen = frozen ? 1 : 0;
     if (eraseSections) erased = std::move(now.Sections);
     return true;
@@ -409,18 +404,18 @@ void ChangeSelected(TBaseListBox* listBox,
     else r->Selected = 0;
   }
   if (selected.empty()) return;
-  TBaseChange lock;
+  TBaseChange lock(listBox->State().change);
   if (!lock.Ok()) return;
-  for (TIndexRecord* r : selected) ChangeAsOnDisk(r, change);
+  for (TIndexRecord* r : selected) ChangeAsOnDisk(listBox->State().change, r, change);
 }
 
 // The focused index record changed as on disk under the base lock.
 void ChangeFocused(TBaseListBox* listBox, const std::function<void(TIndexRecord& now)>& change) {
   TIndexRecord* r = listBox->FocusedRecord();
   if (!IsPlainIndexRecord(r)) return;
-  TBaseChange lock;
+  TBaseChange lock(listBox->State().change);
   if (!lock.Ok()) return;
-  ChangeAsOnDisk(r, [&](TIndexRecord& now, const TIndexRecord&) {
+  ChangeAsOnDisk(listBox->State().change, r, [&](TIndexRecord& now, const TIndexRecord&) {
     change(now);
     return true;
   });
@@ -539,7 +534,7 @@ void WriteSectionsTo(TBaseListBox* listBox) {
       };
       std::optional<TBaseChange> lock;
       if (within(ViewerConfig.UuePath) || within(ViewerConfig.DescriptionDir)) {
-        lock.emplace();
+        lock.emplace(listBox->State().change);
         if (!lock->Ok()) return;
       }
       const int32_t count = static_cast<int32_t>(r->Sections.size());

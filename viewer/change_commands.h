@@ -9,6 +9,7 @@
 
 #include "base/index_record.h"
 #include "platform/tui/types.h"
+#include "viewer/viewer_app.h"
 
 class TBaseListBox;
 
@@ -21,27 +22,31 @@ class TBaseListBox;
 // hold. The boxes of failed updates meanwhile show once it lets go.
 class TBaseChange {
  public:
-  TBaseChange();
+  explicit TBaseChange(TChangeSession& session);
   ~TBaseChange();
   TBaseChange(const TBaseChange&) = delete;
   TBaseChange& operator=(const TBaseChange&) = delete;
   bool Ok() const;
+
+ private:
+  TChangeSession& session_;
 };
 
 // Remembers the stored form of a record as it is now (as it was read, for a
 // record not yet changed); SaveIndexItem then refuses to overwrite a file
 // that holds another record meanwhile.
-void RememberStoredForm(const TIndexRecord& record);
+void RememberStoredForm(TChangeSession& session, const TIndexRecord& record);
 // Writes the record over its index file (beside it first, then renamed),
 // keeping the file's date and time, under the base lock. On any failure, or when the file
 // changed since the record was read, "Can't update file %s!" is shown, the
 // file stays as it is and the record's CacheTime is zeroed so the next
 // loading reads the file again.
-bool SaveIndexItem(TIndexRecord* record);
+bool SaveIndexItem(TChangeSession& session, TIndexRecord* record);
 
 // Takes a record out of the master list, every open list window and the
 // dupes result; with replacement, that record takes its place in each.
-void ReplaceRecordEverywhere(TIndexRecord* old, TIndexRecord* replacement);
+void ReplaceRecordEverywhere(TChangeSession& session, TIndexRecord* old,
+                             TIndexRecord* replacement);
 
 // Re-reads every selected record of the list from its index file.
 void ReloadSelected(TBaseListBox* listBox);

@@ -149,9 +149,9 @@ class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv, PollBackend> {
 
 TEST_F(ChangeCommandsTest, SaveKeepsTheFileTimeAndReachesTheFile) {
   TIndexRecord* r = AddFile("FILE.ZIP", 1, 2);
-  RememberStoredForm(*r);
+  RememberStoredForm(State().change, *r);
   r->Comment = "new comment";
-  ASSERT_TRUE(SaveIndexItem(r));
+  ASSERT_TRUE(SaveIndexItem(State().change, r));
   EXPECT_EQ(TimeOf(IndexPath(*r)), kOldTime);
   platform::BufStream s(IndexPath(*r), platform::OpenMode::kRead);
   EXPECT_EQ(TIndexRecord::Load(s)->Comment, "new comment");
@@ -172,13 +172,13 @@ TEST_F(ChangeCommandsTest, EveryFailingStepLeavesTheOldIndexWhole) {
                {"time", platform::FaultOp::kWrite, 0}};
   for (const Case& c : cases) {
     r->Comment.clear();  // as on disk
-    RememberStoredForm(*r);
+    RememberStoredForm(State().change, *r);
     r->Comment = std::string("changed by ") + c.what;
     r->CacheTime[0] = 2026;
     env_.failTime = c.nth == 0;
     if (c.nth) env_.FailNth(c.op, c.nth);
     backend_.Key(kbEnter);
-    EXPECT_FALSE(SaveIndexItem(r)) << c.what;
+    EXPECT_FALSE(SaveIndexItem(State().change, r)) << c.what;
     env_.FailNth(c.op, 0);
     env_.failTime = false;
     EXPECT_TRUE(backend_.Showed("Can't update file 0001.J00!")) << c.what;
@@ -189,21 +189,21 @@ TEST_F(ChangeCommandsTest, EveryFailingStepLeavesTheOldIndexWhole) {
   }
   // Without a fault the same steps reach the file: each failure was its fault's.
   r->Comment.clear();
-  RememberStoredForm(*r);
+  RememberStoredForm(State().change, *r);
   r->Comment = "saved";
-  EXPECT_TRUE(SaveIndexItem(r));
+  EXPECT_TRUE(SaveIndexItem(State().change, r));
 }
 
 TEST_F(ChangeCommandsTest, ASaveBrokenOffLeavesATemporaryTheNextScanRemoves) {
   TIndexRecord* r = AddFile("FILE.ZIP", 1, 1);
   const std::string before = testkit::ReadFile(IndexPath(*r));
-  RememberStoredForm(*r);
+  RememberStoredForm(State().change, *r);
   r->Comment = "never saved";
   // As if the program died between writing and placing: nothing erases it.
   env_.FailNth(platform::FaultOp::kReplace, 1);
   env_.FailNth(platform::FaultOp::kErase, 1);
   backend_.Key(kbEnter);
-  EXPECT_FALSE(SaveIndexItem(r));
+  EXPECT_FALSE(SaveIndexItem(State().change, r));
   env_.FailNth(platform::FaultOp::kReplace, 0);
   env_.FailNth(platform::FaultOp::kErase, 0);
   ASSERT_EQ(testkit::ListDir(dir_ / "base").size(), 4u);
@@ -214,7 +214,7 @@ TEST_F(ChangeCommandsTest, ASaveBrokenOffLeavesATemporaryTheNextScanRemoves) {
 
 TEST_F(ChangeCommandsTest, AnIndexChangedOnDiskIsNotOverwritten) {
   TIndexRecord* r = AddFile("FILE.ZIP", 1, 1);
-  RememberStoredForm(*r);
+  RememberStoredForm(State().change, *r);
   // scan adds a section meanwhile.
   TIndexRecord onDisk(r->FileName, r->IndexName, 1);
   {
@@ -230,7 +230,7 @@ TEST_F(ChangeCommandsTest, AnIndexChangedOnDiskIsNotOverwritten) {
   // No other run waits while the sysop reads the box.
   bool heldOverBox = false;
   backend_.onWait = [&] { heldOverBox |= TemporaryHeld(ViewerConfig.UuePath + kBaseLockName); };
-  EXPECT_FALSE(SaveIndexItem(r));
+  EXPECT_FALSE(SaveIndexItem(State().change, r));
   backend_.onWait = nullptr;
   EXPECT_FALSE(heldOverBox);
   EXPECT_TRUE(backend_.Showed("Can't update file 0001.J00!"));
@@ -240,7 +240,7 @@ TEST_F(ChangeCommandsTest, AnIndexChangedOnDiskIsNotOverwritten) {
   // file is still compared, and still kept.
   r->Comment.clear();
   backend_.Key(kbEnter);
-  EXPECT_FALSE(SaveIndexItem(r));
+  EXPECT_FALSE(SaveIndexItem(State().change, r));
   EXPECT_EQ(testkit::ReadFile(IndexPath(*r)), scanned);
 }
 

@@ -152,7 +152,7 @@ void TViewerApp::HandleEvent(TEvent& event) {
   if (event.what == evCommand && event.message.command == cmSaveCurrent && ListDialog)
     Message(ListDialog, evCommand, cmSaveCurrent, this);
   if (event.what == evCommand && event.message.command == cmSaveIndex && event.message.infoPtr)
-    SaveIndexItem(static_cast<TIndexRecord*>(event.message.infoPtr));
+    SaveIndexItem(State.change, static_cast<TIndexRecord*>(event.message.infoPtr));
   TProgram::HandleEvent(event);
 }
 

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/index_record.h"
+#include "platform/env.h"
 #include "viewer/screen_services.h"
 
 // Every record of one load, index records and decoded records, in the order
@@ -21,6 +23,17 @@ using TRecordList = std::vector<std::unique_ptr<TIndexRecord>>;
 struct TSelection {
   int32_t count = 0;
   int32_t bytes = 0;
+};
+
+// The change of the base that holds the base lock (TBaseChange): the
+// stored forms of the records as they were read, the depth of changes
+// inside it, the boxes held back until it lets go, and the lock.
+struct TChangeSession {
+  std::unordered_map<const TIndexRecord*, uint32_t> rememberedForms;
+  int depth = 0;
+  std::vector<std::string> deferredWarnings;
+  std::unique_ptr<platform::File> heldLock;
+  bool allowed = false;  // the outermost change got the lock (or needs none)
 };
 
 struct TViewerState {
@@ -39,4 +52,5 @@ struct TViewerState {
   TSelection selection;
   // Sub-list windows open over the main list.
   int subListDepth = 0;
+  TChangeSession change;
 };
