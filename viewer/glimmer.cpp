@@ -40,7 +40,6 @@ constexpr uint8_t kClosingColor = 0x1A;  // light green on blue
 
 // The test hook of the built program: VELDRIM_TEST_RUNERROR=N raises
 // run-time error N at the first idle moment of the full screen.
-int testRunError = 0;
 
 std::string ConsoleBanner() {
   return std::string("* ") + kViewerProduct + " " + kMakerNotice + " Viewer part.";
@@ -157,7 +156,7 @@ void TViewerApp::HandleEvent(TEvent& event) {
 }
 
 void TViewerApp::Idle() {
-  if (testRunError) throw RuntimeError{std::exchange(testRunError, 0)};
+  if (State.testRunError) throw RuntimeError{std::exchange(State.testRunError, 0)};
   if (ViewerSetup.Options & kOptReleaseTimeSlices) ReleaseTimeSlice();
   TProgram::Idle();
 }
@@ -209,7 +208,7 @@ void TScreenLoadingUi::Aborted() {
 // ---------------------------------------------------------------- main loop
 
 void RunBaseList(TViewerApp& app) {
-  if (SetupMissing) {
+  if (app.State.setupMissing) {
     MessageBox("\x03Program misconfigured. Please check the options and save setup!",
                mfInformation | mfOKButton);
     app.PutEvent(TEvent::Command(cmOptions));
@@ -260,9 +259,9 @@ void GlimmerBody() {
   // in light red.
   SetRuntimeErrorText(GlimmerErrorText, ViewerExitProc);
   platform::Env* env = platform::GetEnv();
-  testRunError = std::atoi(env->GetVar("VELDRIM_TEST_RUNERROR").c_str());
-  const std::string home = env->ProgramDir();
   TViewerState state;
+  state.testRunError = std::atoi(env->GetVar("VELDRIM_TEST_RUNERROR").c_str());
+  const std::string home = env->ProgramDir();
   state.baseCachePath = home + "uu_base.ndx";
   state.decodedCachePath = home + "decoded.ndx";
   state.akaMatchPath = home + "akamatch.stp";
@@ -283,7 +282,7 @@ void GlimmerBody() {
   ViewerConfig.DecoderName = platform::FindProgram(ViewerConfig.DecoderName, home);
   // A node without a setup file starts with the programs its user has.
   ViewerSetup = DefaultViewerSetup();
-  LoadSetup(state.setupPath);
+  state.setupMissing = LoadSetup(state.setupPath);
   if (!ViewerSetup.NetmailPath.empty()) RemoveStaleRepostTemps(ViewerSetup.NetmailPath);
   platform::ConsoleWrite("\xFE Loading & checking extensions...\r\n");
   LoadViewerExtensions();

@@ -47,7 +47,7 @@ class GlimmerTest : public TViewerAppFixture<> {
 };
 
 TEST_F(GlimmerTest, MainLoopAsksItsQuestionsShowsTheListAndWritesTheCache) {
-  SetupMissing = true;
+  State().setupMissing = true;
   testkit::WriteFile(dir_ / "flags/_SPACE_.VLD", "");
   backend_.Key(kbEnter);  // the misconfiguration box
   backend_.Key(kbEnter);  // erase the out-of-space flag: Yes

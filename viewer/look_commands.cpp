@@ -23,19 +23,6 @@ using namespace tui;
 
 namespace {
 
-TSelectFilesRecord InitialSelect() {
-  TSelectFilesRecord r;
-  r.FileMasks.Set("*.*");
-  r.AreaMasks.Set("*");
-  return r;
-}
-TSearchFilesRecord InitialSearch() {
-  TSearchFilesRecord r;
-  r.FileMasks.Set("*.*");
-  r.AreaMasks.Set("*");
-  return r;
-}
-
 TBaseListWindow* WindowOf(TBaseListBox* box) { return dynamic_cast<TBaseListWindow*>(box->owner); }
 
 // Name and extension of an upper-cased file name, for the mask lists.
@@ -98,12 +85,7 @@ class TAreaListBox : public TListViewer {
   TBaseCollection* list = nullptr;
 };
 
-uint16_t AreaFocus = 0;
-
 }  // namespace
-
-TSelectFilesRecord SelectFilesRecord = InitialSelect();
-TSearchFilesRecord SearchFilesRecord = InitialSearch();
 
 void SetSelectedByMasks(TBaseListBox* box, const std::string& fileMasks, const std::string& areaMasks) {
   if (TBaseCollection* list = box->List())
@@ -116,10 +98,11 @@ void SetSelectedByMasks(TBaseListBox* box, const std::string& fileMasks, const s
 }
 
 void SelectByMaskCmd(TBaseListBox* box) {
-  if (Application->ExecuteDialog(new TSelectFilesDialog, &SelectFilesRecord) != cmOK) return;
-  if (SelectFilesRecord.AreaMasks.Get().empty()) SelectFilesRecord.AreaMasks.Set("*");
-  SetSelectedByMasks(box, UpperStr(SelectFilesRecord.FileMasks.Get()),
-                     UpperStr(SelectFilesRecord.AreaMasks.Get()));
+  TSelectFilesRecord& selectRec = box->State().dialogs.selectFiles;
+  if (Application->ExecuteDialog(new TSelectFilesDialog, &selectRec) != cmOK) return;
+  if (selectRec.AreaMasks.Get().empty()) selectRec.AreaMasks.Set("*");
+  SetSelectedByMasks(box, UpperStr(selectRec.FileMasks.Get()),
+                     UpperStr(selectRec.AreaMasks.Get()));
 }
 
 void DisplayParamsCmd(TBaseListBox* box) {
@@ -169,10 +152,11 @@ void OptionsCmd(TBaseListBox* box) {
 }
 
 void SearchFilesCmd(TBaseListBox* box) {
-  if (Application->ExecuteDialog(new TSearchFilesDialog, &SearchFilesRecord) != cmOK) return;
-  SearchFiles(box, UpperStr(SearchFilesRecord.FileMasks.Get()),
-              UpperStr(SearchFilesRecord.AreaMasks.Get()), UpperStr(SearchFilesRecord.Text.Get()),
-              SearchFilesRecord.Range);
+  TSearchFilesRecord& searchRec = box->State().dialogs.searchFiles;
+  if (Application->ExecuteDialog(new TSearchFilesDialog, &searchRec) != cmOK) return;
+  SearchFiles(box, UpperStr(searchRec.FileMasks.Get()),
+              UpperStr(searchRec.AreaMasks.Get()), UpperStr(searchRec.Text.Get()),
+              searchRec.Range);
 }
 
 bool SearchText(const std::string& text, TIndexRecord& record) {
@@ -293,10 +277,11 @@ void SelectArea(TBaseListBox* box) {
   auto* bar = new TScrollBar(TRect(inside.b.x, inside.a.y, inside.b.x + 1, inside.b.y), true);
   dialog->Insert(bar);
   dialog->Insert(new TAreaListBox(inside, bar));
-  if (areas->Count() && AreaFocus >= areas->Count()) AreaFocus = static_cast<uint16_t>(areas->Count() - 1);
-  TBaseListRec rec{areas.get(), AreaFocus};
+  uint16_t& areaFocus = box->State().dialogs.areaFocus;
+  if (areas->Count() && areaFocus >= areas->Count()) areaFocus = static_cast<uint16_t>(areas->Count() - 1);
+  TBaseListRec rec{areas.get(), areaFocus};
   if (Application->ExecuteDialog(dialog, &rec) == cmOK && rec.focused < areas->Count()) {
-    AreaFocus = rec.focused;
+    areaFocus = rec.focused;
     // Area texts are compared exactly: a tag holding "*", "!" or "," is
     // no mask and brings no other area along.
     const std::string area = areas->At(rec.focused)->Area;

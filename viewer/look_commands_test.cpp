@@ -90,7 +90,7 @@ TEST_F(LookCommandsTest, SelectByMaskSelectsMatchingFiles) {
   EXPECT_FALSE(other->Selected);
   EXPECT_EQ(state_.selection.count, 1);
   // The dialog keeps what was typed for the next use.
-  EXPECT_EQ(SelectFilesRecord.FileMasks.Get(), "*.zip");
+  EXPECT_EQ(state_.dialogs.selectFiles.FileMasks.Get(), "*.zip");
 }
 
 TEST_F(LookCommandsTest, OptionsStoreOnlyTheLowThirteenBits) {

@@ -13,6 +13,7 @@
 
 #include "base/index_record.h"
 #include "platform/env.h"
+#include "viewer/dialogs.h"
 #include "viewer/screen_services.h"
 
 // Every record of one load, index records and decoded records, in the order
@@ -36,6 +37,20 @@ struct TChangeSession {
   bool allowed = false;  // the outermost change got the lock (or needs none)
 };
 
+// What the list's dialogs keep from one use to the next while the viewer
+// runs: the masks and text typed, the area chosen last.
+struct TDialogMemory {
+  TDialogMemory() {
+    selectFiles.FileMasks.Set("*.*");
+    selectFiles.AreaMasks.Set("*");
+    searchFiles.FileMasks.Set("*.*");
+    searchFiles.AreaMasks.Set("*");
+  }
+  TSelectFilesRecord selectFiles;
+  TSearchFilesRecord searchFiles;
+  uint16_t areaFocus = 0;
+};
+
 struct TViewerState {
   TRecordList records;
   // The caches uu_base.ndx and decoded.ndx (full paths, program directory).
@@ -46,6 +61,8 @@ struct TViewerState {
   std::string akaMatchPath;
   std::string setupPath;
   std::string configPath;
+  // There was no setup file at start-up: the sysop is asked to save one.
+  bool setupMissing = false;
   // The decoder name as configured, for the warning when it isn't found.
   std::string configuredDecoder;
   TTextScreenCopy dosScreen;
@@ -53,4 +70,8 @@ struct TViewerState {
   // Sub-list windows open over the main list.
   int subListDepth = 0;
   TChangeSession change;
+  TDialogMemory dialogs;
+  // The run-time error a test asks for (VELDRIM_TEST_RUNERROR), raised at
+  // the first idle moment.
+  int testRunError = 0;
 };
