@@ -16,7 +16,6 @@
 
 using namespace tui;
 
-std::string SearchHighlight;
 
 namespace {
 
@@ -143,15 +142,15 @@ void TFileScroller::Draw() {
                              ? line.substr(static_cast<size_t>(delta.x), static_cast<size_t>(width))
                              : std::string();
       b.MoveStr(0, text, highlight ? LineAttribute(line, blinking) : 0x1B);
-      if (!line.empty() && !SearchHighlight.empty()) {
+      if (!line.empty() && !Highlight.empty()) {
         const uint8_t attr = blinking ? 0xAE : 0x2E;
         std::string upper = UpperStr(line);
-        for (size_t at = upper.find(SearchHighlight); at != std::string::npos;
-             at = upper.find(SearchHighlight, at + SearchHighlight.size())) {
-          for (size_t i = 0; i < SearchHighlight.size(); ++i) {
+        for (size_t at = upper.find(Highlight); at != std::string::npos;
+             at = upper.find(Highlight, at + Highlight.size())) {
+          for (size_t i = 0; i < Highlight.size(); ++i) {
             long col = static_cast<long>(at + i) - delta.x;
             if (col < 0 || col >= width) continue;
-            b[static_cast<int>(col)] = TCell{static_cast<uint8_t>(SearchHighlight[i]), attr};
+            b[static_cast<int>(col)] = TCell{static_cast<uint8_t>(Highlight[i]), attr};
           }
         }
       }
@@ -209,12 +208,15 @@ TViewerWindow::TViewerWindow(const TRect& bounds, const std::string& title)
   if (!title.empty()) Scroller->LoadTextFile(title);
 }
 
-uint16_t ViewFile(const std::string& path) {
-  return RunViewer(new TViewerWindow(DeskTop->GetExtent(), path));
+uint16_t ViewFile(const std::string& path, const std::string& highlight) {
+  auto* w = new TViewerWindow(DeskTop->GetExtent(), path);
+  w->Scroller->Highlight = highlight;
+  return RunViewer(w);
 }
 
-uint16_t ViewLines(TLineCollection lines) {
+uint16_t ViewLines(TLineCollection lines, const std::string& highlight) {
   auto* w = new TViewerWindow(DeskTop->GetExtent(), "");
+  w->Scroller->Highlight = highlight;
   w->Scroller->Lines = std::move(lines);
   w->Scroller->SetLimit(100, static_cast<int>(w->Scroller->Lines.size()));
   w->Scroller->Loaded = true;

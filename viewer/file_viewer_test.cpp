@@ -61,9 +61,10 @@ class FileViewerScreenTest : public ::testing::Test {
  protected:
   FileViewerScreenTest() { testkit::ResetProgramState(); }
   ~FileViewerScreenTest() override { testkit::ResetProgramState(); }
-  TViewerWindow* Open(const std::string& text) {
+  TViewerWindow* Open(const std::string& text, const std::string& highlight = "") {
     testkit::WriteFile(dir_ / "s.uue", text);
     auto* w = new TViewerWindow(DeskTop->GetExtent(), dir_ / "s.uue");
+    w->Scroller->Highlight = highlight;
     DeskTop->Insert(w);
     return w;
   }
@@ -127,8 +128,7 @@ TEST_F(FileViewerScreenTest, HideUueReloadsFromTheTop) {
 
 TEST_F(FileViewerScreenTest, SearchHighlightScrolledRight) {
   ViewerSetup.DisplayOptions = kDisplayMsgHighlight;
-  SearchHighlight = "ABC";
-  TViewerWindow* w = Open("xabcabcyy" + std::string(100, 'z') + "\r\n");  // at columns 1..3 and 4..6 (0-based)
+  TViewerWindow* w = Open("xabcabcyy" + std::string(100, 'z') + "\r\n", "ABC");  // at columns 1..3 and 4..6 (0-based)
   TFileScroller* s = w->Scroller;
   EXPECT_EQ(Row(s, 0, 9), "xABCABCyy");
   EXPECT_EQ(Attr(s, 0, 0), 0x07);
@@ -148,12 +148,12 @@ TEST_F(FileViewerScreenTest, SearchHighlightScrolledRight) {
 TEST_F(FileViewerScreenTest, GivenLinesIgnoreHideAndMissingFileOnlyCancels) {
   p_.backend.Key(kbF2);
   p_.backend.Key(kbEsc);
-  EXPECT_EQ(ViewLines({"description", "M" + std::string(60, 'x')}), cmCancel);
+  EXPECT_EQ(ViewLines({"description", "M" + std::string(60, 'x')}, ""), cmCancel);
   // Cannot open: the box, then the empty window that only Esc ends.
   p_.backend.Key(kbEnter);  // the error box
   p_.backend.Key(kbEnter);  // refused: the file failed to open
   p_.backend.Key(kbEsc);
-  EXPECT_EQ(ViewFile(dir_ / "none.uue"), cmCancel);
+  EXPECT_EQ(ViewFile(dir_ / "none.uue", ""), cmCancel);
   bool boxShown = false;
   for (const std::string& row : p_.backend.history)
     boxShown = boxShown || row.find("Cannot open file") != std::string::npos;

@@ -136,7 +136,7 @@ TEST_F(LongOperationsTest, EachShowsItsWindowAndTheHourglassWhereAsked) {
       {"file viewer", {"Loading file: " + ViewerConfig.UuePath + "0001_1.UUE"}, true,
        [&](TBaseListBox*) {
          backend_.Key(kbEsc);
-         ViewFile(ViewerConfig.UuePath + "0001_1.UUE");
+         ViewFile(ViewerConfig.UuePath + "0001_1.UUE", "");
        }},
       {"peek decoding", {"Decoding...", half, whole}, true,
        [&](TBaseListBox* box) {

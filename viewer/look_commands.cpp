@@ -209,9 +209,9 @@ void SearchFiles(TBaseListBox* box, std::string fileMasks, std::string areaMasks
   list->Filter = 0xFF;
   list->AgeFilter = false;
   for (TIndexRecord* r : hits) list->Insert(r);
-  SearchHighlight = text;
+  box->State().searchHighlight = text;
   RunSubList(box, std::move(list), "Search: '" + fileMasks + "' at '" + areaMasks + "'");
-  SearchHighlight.clear();
+  box->State().searchHighlight.clear();
   UpdateSelection(box);
   if (TBaseListWindow* w = WindowOf(box)) RebuildBaseView(w);
 }
@@ -302,7 +302,7 @@ void ViewItem(TBaseListBox* box) {
     for (;;) {
       TLineCollection lines = ReadDescriptionLines(*d);
       if (lines.empty()) return;
-      uint16_t end = ViewLines(std::move(lines));
+      uint16_t end = ViewLines(std::move(lines), box->State().searchHighlight);
       if (end == cmOK) RunExternalViewer(box->State().dosScreen, d->DecodedPath);
       if (end == cmCancel) return;
     }
@@ -324,7 +324,7 @@ void ViewItem(TBaseListBox* box) {
     return;
   }
   for (;;) {
-    uint16_t end = ViewFile(path);
+    uint16_t end = ViewFile(path, box->State().searchHighlight);
     if (end == cmCancel) return;
     if (end == cmOK) {
       if (!swapped) Message(Application, evCommand, cmPeek, nullptr);

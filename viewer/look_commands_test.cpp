@@ -176,7 +176,7 @@ TEST_F(LookCommandsTest, SearchFilesMatchesWholeLongNamesAndHighlights) {
   Add("SHORT.ARJ", "R50");
   testkit::WriteFile(uue_ / "AVERYLONGNAMEOFAFILE.ZIP1.UUE", "hello needle here\r\n");
   TBaseListBox* box = Show();
-  SearchHighlight.clear();
+  state_.searchHighlight.clear();
   // In the sub-list the searches are off: F7 and Alt-F7 open nothing.
   p_.backend.Key(kbF7);
   p_.backend.Key(kbAltF7);
@@ -185,7 +185,7 @@ TEST_F(LookCommandsTest, SearchFilesMatchesWholeLongNamesAndHighlights) {
   EXPECT_TRUE(Shown("Search: '*.ZIP' at '*'"));
   EXPECT_FALSE(Shown("Search files"));
   EXPECT_FALSE(Shown("Check filter"));
-  EXPECT_TRUE(SearchHighlight.empty());
+  EXPECT_TRUE(state_.searchHighlight.empty());
   EXPECT_EQ(state_.subListDepth, 0);
   p_.backend.Key(kbEnter);
   SearchFiles(box, "*.ARJ", "*", "NEEDLE", 0);

@@ -78,7 +78,7 @@ void TSectionListBox::HandleEvent(TEvent& event) {
     const TSectionRecord* s = Focused();
     switch (event.message.command) {
       case cmViewSection:
-        if (s) ViewSection(*s);
+        if (s) ViewSection(state_.searchHighlight, *s);
         ClearEvent(event);
         break;
       case cmEditSection:
@@ -86,7 +86,7 @@ void TSectionListBox::HandleEvent(TEvent& event) {
         ClearEvent(event);
         break;
       case cmSectionDupes:
-        if (s) ShowSectionDupes(*s);
+        if (s) ShowSectionDupes(state_.searchHighlight, *s);
         ClearEvent(event);
         break;
       default:
@@ -96,16 +96,18 @@ void TSectionListBox::HandleEvent(TEvent& event) {
   TListViewer::HandleEvent(event);
 }
 
-void ViewSection(const TSectionRecord& s) { ViewFile(ViewerConfig.UuePath + s.FileName); }
+void ViewSection(const std::string& highlight, const TSectionRecord& s) {
+  ViewFile(ViewerConfig.UuePath + s.FileName, highlight);
+}
 
 void EditSection(TTextScreenCopy& screen, const TSectionRecord& s) {
   RunExternalEditor(screen, ViewerConfig.UuePath + s.FileName);
 }
 
-void ShowSectionDupes(const TSectionRecord& s) {
+void ShowSectionDupes(const std::string& highlight, const TSectionRecord& s) {
   if (s.Dupes.empty()) return;
   TSectionListRec rec{&s.Dupes, 0};
-  Application->ExecuteDialog(new TDupesDialog, &rec);
+  Application->ExecuteDialog(new TDupesDialog(highlight), &rec);
 }
 
 TSectionsWindow::TSectionsWindow(TViewerState& state, TIndexRecord* index)
@@ -141,7 +143,8 @@ void TSectionsWindow::HandleEvent(TEvent& event) {
 
 // ---------------------------------------------------------------- dupes
 
-TDupesListBox::TDupesListBox(const TRect& bounds, TScrollBar* v) : TListViewer(bounds, 1, nullptr, v) {
+TDupesListBox::TDupesListBox(const TRect& bounds, TScrollBar* v, const std::string& highlight)
+    : TListViewer(bounds, 1, nullptr, v), highlight_(highlight) {
   doubleClickCommand = cmViewDupe;
 }
 
@@ -166,21 +169,24 @@ void TDupesListBox::SetData(const void* rec) {
 void TDupesListBox::HandleEvent(TEvent& event) {
   if (event.what == evCommand && event.message.command == cmViewDupe) {
     if (List && focused >= 0 && focused < static_cast<int>(List->size()))
-      ViewDupe(*(*List)[static_cast<size_t>(focused)]);
+      ViewDupe(highlight_, *(*List)[static_cast<size_t>(focused)]);
     ClearEvent(event);
   }
   TListViewer::HandleEvent(event);
 }
 
-void ViewDupe(const TSectionRecord& d) { ViewFile(ViewerConfig.UuePath + d.FileName); }
+void ViewDupe(const std::string& highlight, const TSectionRecord& d) {
+  ViewFile(ViewerConfig.UuePath + d.FileName, highlight);
+}
 
-TDupesDialog::TDupesDialog() : TDialog(TRect(0, 2, 51, 20), "Dupes") {
+TDupesDialog::TDupesDialog(const std::string& highlight)
+    : TDialog(TRect(0, 2, 51, 20), "Dupes") {
   options |= ofCentered;
   kind = WindowKind::kBlue;
   helpCtx = hcDupes;
   auto* bar = new TScrollBar(TRect(50, 3, 51, 16));
   Insert(bar);
-  auto* list = new TDupesListBox(TRect(2, 3, 49, 16), bar);
+  auto* list = new TDupesListBox(TRect(2, 3, 49, 16), bar, highlight);
   Insert(list);
   Insert(new TLabel(TRect(2, 2, 48, 3), "~N~    ~F~ile          ~D~ate        ~T~ime     ", list));
 }

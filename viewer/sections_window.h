@@ -59,22 +59,27 @@ struct TSectionsWindowRec {
 
 class TDupesListBox : public tui::TListViewer {
  public:
-  TDupesListBox(const tui::TRect& bounds, tui::TScrollBar* vScrollBar);
+  TDupesListBox(const tui::TRect& bounds, tui::TScrollBar* vScrollBar,
+                const std::string& highlight);
   std::string GetText(int item, int maxLen) override;
   void HandleEvent(tui::TEvent& event) override;
   size_t DataSize() override { return sizeof(TSectionListRec); }
   void GetData(void* rec) override;
   void SetData(const void* rec) override;
   const TSectionList* List = nullptr;
+
+ private:
+  std::string highlight_;
 };
 
+// The dupes of a section; the file viewer highlights the search text.
 class TDupesDialog : public tui::TDialog {
  public:
-  TDupesDialog();
+  explicit TDupesDialog(const std::string& highlight);
 };
 
 // The commands on the focused section.
-void ViewSection(const TSectionRecord& s);
+void ViewSection(const std::string& highlight, const TSectionRecord& s);
 void EditSection(TTextScreenCopy& screen, const TSectionRecord& s);
-void ShowSectionDupes(const TSectionRecord& s);
-void ViewDupe(const TSectionRecord& d);
+void ShowSectionDupes(const std::string& highlight, const TSectionRecord& s);
+void ViewDupe(const std::string& highlight, const TSectionRecord& d);

@@ -71,6 +71,9 @@ struct TViewerState {
   int subListDepth = 0;
   TChangeSession change;
   TDialogMemory dialogs;
+  // The upper-case text of the search whose result list is open, which the
+  // file viewer highlights; empty otherwise.
+  std::string searchHighlight;
   // The run-time error a test asks for (VELDRIM_TEST_RUNERROR), raised at
   // the first idle moment.
   int testRunError = 0;

@@ -17,7 +17,6 @@ inline void ResetViewerGlobals() {
   ViewerConfig = TViewerConfig();
   ViewerSetup = TViewerSetup();
   ViewerExtTable.clear();
-  SearchHighlight.clear();
 }
 
 inline const testkit::StateReset kViewerGlobalsReset(&ResetViewerGlobals);
