@@ -4,9 +4,9 @@
 
 using namespace tui;
 
-// The hourglass and the mouse are the one terminal's pointer: device state
-// of the process, as the pointer masks it saves are.
 namespace {
+// The hourglass is the one terminal's pointer: device state of the process,
+// as the pointer masks it saves are.
 bool busyOn = false;
 TMouseMasks savedMasks;
 const TMouseMasks& HourglassMasks() {
@@ -44,6 +44,7 @@ bool BusyCursorShown() { return busyOn; }
 // ---------------------------------------------------------------- mouse
 
 namespace {
+// The one terminal's mouse, as the hourglass above.
 TViewerMouse mouse;
 }
 

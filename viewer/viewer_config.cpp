@@ -6,6 +6,8 @@
 #include "platform/path.h"
 #include "platform/stream.h"
 
+// Glimmer's part of VELDRIM.CFG, read once at start-up and read by every
+// window and command.
 TViewerConfig ViewerConfig;
 
 namespace {

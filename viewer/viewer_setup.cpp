@@ -8,6 +8,8 @@
 #include "platform/process.h"
 #include "platform/stream.h"
 
+// The setup file's options, loaded at start-up and changed by the options
+// dialogs: the whole program reads them.
 TViewerSetup ViewerSetup;
 
 namespace {
