@@ -48,7 +48,7 @@ class BaseListTest : public ::testing::Test {
   void TearDown() override {
     testkit::ResetProgramState();
   }
-  // The window over the master list, on the desktop (not modal).
+  // The window over the state's records, on the desktop (not modal).
   TBaseListDialog* Show() {
     auto* w = new TBaseListDialog(state_, "Base: /srv/base/");
     auto* view = new TBaseCollection(false);

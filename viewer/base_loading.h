@@ -1,6 +1,6 @@
 // Loading the base into the viewer: every index file of the base directory
-// and every queue file of the description directory becomes a record of the
-// master list, either read from disk or, with fast loading, taken from the
+// and every queue file of the description directory becomes one of the
+// state's records, either read from disk or, with fast loading, taken from the
 // two caches in the program directory when the file's time is unchanged.
 #pragma once
 

@@ -79,7 +79,7 @@ class BaseLoadingTest : public ::testing::Test {
     EXPECT_EQ(platform::GetEnv()->SetFileTime(dir_ / ("desc/" + name), time), platform::kDosOk);
     return name;
   }
-  // The master list as "name:comment:age" items in loading order.
+  // The state's records as "name:comment:age" items in loading order.
   std::string Loaded() {
     std::string out;
     for (const auto& r : state_.records) {

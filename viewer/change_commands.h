@@ -43,7 +43,7 @@ void RememberStoredForm(TChangeSession& session, const TIndexRecord& record);
 // loading reads the file again.
 bool SaveIndexItem(TChangeSession& session, TIndexRecord* record);
 
-// Takes a record out of the master list, every open list window and the
+// Takes a record out of every open list window, the remembered forms and the
 // dupes result; with replacement, that record takes its place in each.
 void ReplaceRecordEverywhere(TChangeSession& session, TIndexRecord* old,
                              TIndexRecord* replacement);

@@ -66,7 +66,7 @@ class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv, PollBackend> {
     StartApp();
   }
   // An index file with its section files on disk, and its record (read
-  // back) at the end of the master list.
+  // back) at the end of the state's records.
   TIndexRecord* AddFile(const std::string& fileName, int group, int sections) {
     const std::string prefix = platform::Format("%04x", {group});
     TIndexRecord r(fileName, prefix + ".J00", group);
@@ -97,7 +97,7 @@ class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv, PollBackend> {
     env_.GetFileTime(path, &t);
     return t;
   }
-  // A list window over records (the master list when none are given).
+  // A list window over records (the state's records when none are given).
   TBaseListDialog* Window(const std::vector<TIndexRecord*>& records = {}) {
     auto* w = new TBaseListDialog(State(), "Base");
     auto* view = new TBaseCollection(false);

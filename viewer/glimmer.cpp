@@ -30,16 +30,12 @@
 
 using namespace tui;
 
-
 namespace {
 
 constexpr uint8_t kTopLineColor = 0x74;
 constexpr uint8_t kNoticeColor = 0x75;
 constexpr int kNoticeWidth = 28;
 constexpr uint8_t kClosingColor = 0x1A;  // light green on blue
-
-// The test hook of the built program: VELDRIM_TEST_RUNERROR=N raises
-// run-time error N at the first idle moment of the full screen.
 
 std::string ConsoleBanner() {
   return std::string("* ") + kViewerProduct + " " + kMakerNotice + " Viewer part.";

@@ -1,8 +1,8 @@
 // What Glimmer's application object owns for its run and hands down to
 // loading, the list and the commands: the records of the load, the paths in
 // the program directory, the copy of the outside screen and the selection's
-// totals. Low: nothing of the windows, so every file of the viewer may take
-// it without reaching up to the application.
+// totals. Low: it takes none of the list, the commands or the application,
+// so every file of the viewer may take it without reaching up.
 #pragma once
 
 #include <cstdint>
@@ -74,7 +74,7 @@ struct TViewerState {
   // The upper-case text of the search whose result list is open, which the
   // file viewer highlights; empty otherwise.
   std::string searchHighlight;
-  // The run-time error a test asks for (VELDRIM_TEST_RUNERROR), raised at
-  // the first idle moment.
+  // The test hook of the built program: VELDRIM_TEST_RUNERROR=N raises
+  // run-time error N at the first idle moment of the full screen.
   int testRunError = 0;
 };
