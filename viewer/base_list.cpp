@@ -9,18 +9,12 @@
 #include "platform/tui/msgbox.h"
 #include "platform/tui/program.h"
 #include "viewer/base_loading.h"
-#include "viewer/change_commands.h"
 #include "viewer/commands.h"
-#include "viewer/look_commands.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
 #include "viewer/widgets.h"
 
 using namespace tui;
-
-int32_t SelectedCount = 0;
-int32_t SelectedBytes = 0;
-int SubListDepth = 0;
 
 namespace {
 
@@ -100,12 +94,13 @@ std::string ModePaneText(bool swapViewPeek, uint8_t cmtMode) {
                           {platform::FmtArg::Char(swapViewPeek ? 'S' : ' '), cmtMode + 1});
 }
 
-std::string StatusPaneText(const TIndexRecord* f, int width, uint8_t cmtMode) {
+std::string StatusPaneText(const TIndexRecord* f, const TSelection& selection, int width,
+                           uint8_t cmtMode) {
   using platform::Format;
   if (!f) return "[" + std::string(std::max(width - 2, 0), ' ') + "]";
-  if (SelectedCount != 0)
+  if (selection.count != 0)
     return Format("[       Selected %4d file(s), total size is %10d bytes      ]",
-                  {SelectedCount, SelectedBytes});
+                  {selection.count, selection.bytes});
   if (cmtMode == 3)
     return Format("[%-57s](%c)", {f->Comment, platform::FmtArg::Char(f->CommentFlag ? '!' : ' ')});
   if (f->Complete && IsDecodedRecord(*f))
@@ -119,8 +114,8 @@ std::string StatusPaneText(const TIndexRecord* f, int width, uint8_t cmtMode) {
                 {f->IndexName, int{t[2]}, int{t[1]}, int{t[0]}, int{t[3]}, int{t[4]}, int{t[5]}});
 }
 
-std::string FromToPaneText(const TIndexRecord* f) {
-  if (!f || SelectedCount != 0) return {};
+std::string FromToPaneText(const TIndexRecord* f, const TSelection& selection) {
+  if (!f || selection.count != 0) return {};
   return platform::Format("%-30s %-30s %-18s", {f->MsgFrom, f->MsgTo, f->MsgDate});
 }
 
@@ -132,12 +127,12 @@ uint16_t BaseListHelpCtx(uint8_t shiftState) {
 
 // ---------------------------------------------------------------- list box
 
-TBaseListBox::TBaseListBox(const TRect& bounds, TScrollBar* vScrollBar)
-    : TListViewer(bounds, 1, nullptr, vScrollBar) {
+TBaseListBox::TBaseListBox(const TRect& bounds, TScrollBar* vScrollBar, TViewerState& state)
+    : TListViewer(bounds, 1, nullptr, vScrollBar), state_(state) {
   options |= ofFirstClick;
 }
 
-// The records belong to the master list; only the view goes.
+// The records belong to the state's list; only the view goes.
 TBaseListBox::~TBaseListBox() = default;
 
 void TBaseListBox::SetList(std::unique_ptr<TBaseCollection> list) {
@@ -206,13 +201,15 @@ void TBaseListBox::EnableItemCommands() {
     if (empty) DisableCommand(c);
     else EnableCommand(c);
   }
-  if (SubListDepth != 0) DisableCommands({cmSearchFiles, cmSearchDupes});
+  if (state_.subListDepth != 0) DisableCommands({cmSearchFiles, cmSearchDupes});
 }
 
 void TBaseListBox::HandleEvent(TEvent& event) {
-  EnableItemCommands();
-  if (event.what == evKeyDown && (event.keyDown.keyCode & 0xFF) == ' ' && range > 0)
-    Message(this, evCommand, cmSelectArea, nullptr);
+  // A command comes through the window that dispatches it, which has done
+  // this before it.
+  if (event.what != evCommand) EnableItemCommands();
+  if (event.what == evKeyDown && (event.keyDown.keyCode & 0xFF) == ' ' && range > 0 && owner)
+    Message(owner, evCommand, cmSelectArea, nullptr);
   if (event.what == evMouseDown && range > 0) {
     if ((event.mouse.buttons & mbLeftButton) && event.mouse.doubleClick) {
       TListViewer::HandleEvent(event);
@@ -228,7 +225,6 @@ void TBaseListBox::HandleEvent(TEvent& event) {
       return;
     }
   }
-  if (event.what == evCommand && HandleLookCommand(this, event)) return;
   if (event.what == evCommand) {
     TBaseCollection* list = list_.get();
     switch (event.message.command) {
@@ -261,7 +257,6 @@ void TBaseListBox::HandleEvent(TEvent& event) {
                    mfInformation | mfOKButton);
         break;
       default:
-        if (HandleChangeCommand(this, event)) break;
         break;
     }
   }
@@ -282,8 +277,8 @@ std::string TBasePane::Text() const {
   switch (kind) {
     case kCounter: return CounterPaneText(count ? ListBox->focused : 0, count);
     case kMode: return ModePaneText(ViewerSetup.Options & kOptSwapViewPeek, ViewerSetup.CmtMode);
-    case kStatus: return StatusPaneText(f, size.x, ViewerSetup.CmtMode);
-    case kFromTo: return FromToPaneText(f);
+    case kStatus: return StatusPaneText(f, ListBox->State().selection, size.x, ViewerSetup.CmtMode);
+    case kFromTo: return FromToPaneText(f, ListBox->State().selection);
   }
   return {};
 }
@@ -305,7 +300,7 @@ void TBasePane::HandleEvent(TEvent& event) {
 
 // ---------------------------------------------------------------- window
 
-TBaseListDialog::TBaseListDialog(const std::string& title)
+TBaseListWindow::TBaseListWindow(TViewerState& state, const std::string& title)
     : TDialog(DeskTop ? DeskTop->GetExtent() : TRect(0, 0, 80, 23), title) {
   options |= ofCentered;
   kind = WindowKind::kBlue;
@@ -313,7 +308,7 @@ TBaseListDialog::TBaseListDialog(const std::string& title)
   const int w = size.x, h = size.y;
   auto* bar = new TScrollBar(TRect(79, 2, 80, h - 3));
   Insert(bar);
-  listBox = new TBaseListBox(TRect(1, 2, w - 1, h - 3), bar);
+  listBox = new TBaseListBox(TRect(1, 2, w - 1, h - 3), bar, state);
   Insert(listBox);
   Insert(new TLabel(TRect(1, 1, 78, 2),
                     "~F~ile         ~A~rea                             ~S~ize   [~R~cv/~T~ot] ~S~tatus",
@@ -325,7 +320,7 @@ TBaseListDialog::TBaseListDialog(const std::string& title)
   listBox->Select();
 }
 
-uint16_t TBaseListDialog::Execute() {
+uint16_t TBaseListWindow::Execute() {
   do {
     endState = 0;
     do {
@@ -348,9 +343,9 @@ uint16_t TBaseListDialog::Execute() {
   return endState;
 }
 
-void TBaseListDialog::HandleEvent(TEvent& event) {
+void TBaseListWindow::HandleEvent(TEvent& event) {
   if (event.what == evCommand && event.message.command == cmClose &&
-      (ViewerSetup.Confirmations & kConfirmExit) && SubListDepth == 0) {
+      (ViewerSetup.Confirmations & kConfirmExit) && listBox->State().subListDepth == 0) {
     if (MessageBox("\x03" "Exit viewer, are you sure?", mfWarning | mfYesButton | mfNoButton) !=
         cmYes) {
       ClearEvent(event);
@@ -366,7 +361,7 @@ void TBaseListDialog::HandleEvent(TEvent& event) {
 
 // ---------------------------------------------------------------- rebuilding
 
-void RebuildBaseView(TBaseListDialog* window) {
+void RebuildBaseView(TBaseListWindow* window) {
   TBaseListBox* lb = window->listBox;
   auto fresh = std::make_unique<TBaseCollection>(false);
   fresh->Duplicates = true;
@@ -376,10 +371,10 @@ void RebuildBaseView(TBaseListDialog* window) {
   fresh->Direction = ViewerSetup.Direction;
   fresh->AgeFilter = ViewerSetup.AgeFilter != 0;
   fresh->AgeLimit = ViewerSetup.AgeDays;
-  if (SubListDepth != 0 && lb->List()) {
+  if (lb->State().subListDepth != 0 && lb->List()) {
     for (TIndexRecord* r : *lb->List()) fresh->Insert(r);
   } else {
-    InsertAll(*fresh, MasterList);
+    InsertAll(*fresh, lb->State().records);
   }
   const int oldFocus = lb->focused;
   const int count = static_cast<int>(fresh->Count());
@@ -390,13 +385,13 @@ void RebuildBaseView(TBaseListDialog* window) {
 }
 
 void UpdateSelection(TBaseListBox* listBox) {
-  SelectedCount = 0;
-  SelectedBytes = 0;
+  TSelection& selection = listBox->State().selection;
+  selection = {};
   if (TBaseCollection* list = listBox->List())
     for (TIndexRecord* r : *list)
       if (r->Selected) {
-        ++SelectedCount;
-        SelectedBytes += r->TotalBytes;
+        ++selection.count;
+        selection.bytes += r->TotalBytes;
       }
   listBox->DrawView();
   if (listBox->owner) Message(listBox->owner, evBroadcast, cmUpdatePanes, nullptr);

@@ -11,6 +11,7 @@
 #include "base/index_record.h"
 #include "platform/tui/lists.h"
 #include "platform/tui/views.h"
+#include "viewer/viewer_app.h"
 
 // DisplayOptions bits the list honours.
 enum : int32_t {
@@ -34,12 +35,6 @@ enum : uint8_t {
   kRowDecoded = 8,
 };
 
-// The number and total size of the selected items of the list shown.
-extern int32_t SelectedCount;
-extern int32_t SelectedBytes;
-// Sub-list windows open over the main list.
-extern int SubListDepth;
-
 constexpr char kDivider = '\xB3';
 
 struct TBaseRow {
@@ -52,11 +47,13 @@ TBaseRow BaseRowText(const TIndexRecord& r, uint8_t cmtMode, int32_t days2Keep);
 uint8_t RowStateColor(uint8_t state, int32_t displayOptions);
 uint8_t ListNormalColor(int32_t displayOptions);
 
-// The pane texts; focused is null for an empty list.
+// The pane texts; focused is null for an empty list. A selection shows its
+// totals instead of the focused file.
 std::string CounterPaneText(int focusedIndex, int count);
 std::string ModePaneText(bool swapViewPeek, uint8_t cmtMode);
-std::string StatusPaneText(const TIndexRecord* focused, int width, uint8_t cmtMode);
-std::string FromToPaneText(const TIndexRecord* focused);
+std::string StatusPaneText(const TIndexRecord* focused, const TSelection& selection, int width,
+                           uint8_t cmtMode);
+std::string FromToPaneText(const TIndexRecord* focused, const TSelection& selection);
 
 // The list box's data: the view to show (handed over) and the focused item.
 struct TBaseListRec {
@@ -66,7 +63,8 @@ struct TBaseListRec {
 
 class TBaseListBox : public tui::TListViewer {
  public:
-  TBaseListBox(const tui::TRect& bounds, tui::TScrollBar* vScrollBar);
+  // The box and every command it raises work on the application's state.
+  TBaseListBox(const tui::TRect& bounds, tui::TScrollBar* vScrollBar, TViewerState& state);
   ~TBaseListBox() override;
   void Draw() override;
   void HandleEvent(tui::TEvent& event) override;
@@ -79,11 +77,15 @@ class TBaseListBox : public tui::TListViewer {
   TBaseCollection* List() const { return list_.get(); }
   void SetList(std::unique_ptr<TBaseCollection> list);
   TIndexRecord* FocusedRecord() const;
+  TViewerState& State() const { return state_; }
+  // Enables the commands on items while there are any (the searches only
+  // on the main list).
+  void EnableItemCommands();
 
   uint8_t RowState = kRowReady;  // of the row built last
 
  private:
-  void EnableItemCommands();
+  TViewerState& state_;
   std::unique_ptr<TBaseCollection> list_;
 };
 
@@ -99,19 +101,24 @@ class TBasePane : public tui::TView {
   TBaseListBox* ListBox;
 };
 
-class TBaseListDialog : public tui::TDialog {
+// The base list window: the list box, its panes and the exit question. The
+// commands the box raises are handled by the window that dispatches them
+// (TBaseListDialog, above the command files).
+class TBaseListWindow : public tui::TDialog {
  public:
-  explicit TBaseListDialog(const std::string& title);
+  TBaseListWindow(TViewerState& state, const std::string& title);
   // Takes the help context of each key from its shift state, so the status
   // line's Alt and Shift rows act; between keys the plain row shows.
   uint16_t Execute() override;
   void HandleEvent(tui::TEvent& event) override;
+  // A window of the same kind for a sub-list over this one.
+  virtual TBaseListWindow* NewSubList(const std::string& title) = 0;
   TBaseListBox* listBox;
 };
 
 // Rebuilds the shown list from its source by the current sort and filter
 // settings, keeping the focus as far as the new count allows.
-void RebuildBaseView(TBaseListDialog* window);
+void RebuildBaseView(TBaseListWindow* window);
 // Recounts the selection, redraws the list and tells the panes.
 void UpdateSelection(TBaseListBox* listBox);
 // The help context of a key by its shift state.

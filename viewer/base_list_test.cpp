@@ -1,4 +1,5 @@
 #include "viewer/base_list.h"
+#include "viewer/base_list_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -38,26 +39,22 @@ std::string Pad(std::string s, size_t w) {
 class BaseListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedSetup_ = ViewerSetup;
-    savedConfig_ = ViewerConfig;
+    testkit::ResetProgramState();
     ViewerSetup.Filter = 0xFF;
     ViewerSetup.SortBy = kSortFileName;
     ViewerSetup.DisplayOptions = kDisplayIndexHighlight | kDisplayListDividers;
     ViewerSetup.CmtMode = 0;
-    testkit::ResetProgramState();
   }
   void TearDown() override {
     testkit::ResetProgramState();
-    ViewerSetup = savedSetup_;
-    ViewerConfig = savedConfig_;
   }
-  // The window over the master list, on the desktop (not modal).
+  // The window over the state's records, on the desktop (not modal).
   TBaseListDialog* Show() {
-    auto* w = new TBaseListDialog("Base: /srv/base/");
+    auto* w = new TBaseListDialog(state_, "Base: /srv/base/");
     auto* view = new TBaseCollection(false);
     view->Duplicates = true;
     view->Filter = ViewerSetup.Filter;
-    InsertAll(*view, MasterList);
+    InsertAll(*view, state_.records);
     TBaseListRec rec{view, 0};
     w->SetData(&rec);
     DeskTop->Insert(w);
@@ -69,8 +66,7 @@ class BaseListTest : public ::testing::Test {
   static int RowOf(int i) { return 3 + i; }
 
   TestProgram p_;
-  TViewerSetup savedSetup_;
-  TViewerConfig savedConfig_;
+  TViewerState state_;
 };
 
 TEST_F(BaseListTest, RowTextsAndStates) {
@@ -164,9 +160,9 @@ TEST_F(BaseListTest, RowTextsAndStates) {
 }
 
 TEST_F(BaseListTest, ColoursOnTheScreenByDisplayOptions) {
-  MasterList.push_back(Record("A.ZIP", 2, 2, 3));  // ready: white
-  MasterList.push_back(Record("B.ZIP", 1, 2, 30));  // purgeable: light red
-  MasterList.back()->MsgFrom = "Evil \x1B[2J";
+  state_.records.push_back(Record("A.ZIP", 2, 2, 3));  // ready: white
+  state_.records.push_back(Record("B.ZIP", 1, 2, 30));  // purgeable: light red
+  state_.records.back()->MsgFrom = "Evil \x1B[2J";
   ViewerConfig.Days2Keep = 14;
   struct Case {
     int32_t display;
@@ -203,12 +199,12 @@ TEST_F(BaseListTest, ColoursOnTheScreenByDisplayOptions) {
 
 TEST_F(BaseListTest, PanesShowPositionModeAndFocusedFile) {
   ViewerSetup.Options |= kOptSwapViewPeek;
-  MasterList.push_back(Record("A.ZIP", 2, 2, 3));
-  MasterList.back()->IndexName = "0001.J00";
-  MasterList.push_back(Record("B.ZIP", 1, 2, 3));
-  MasterList.back()->IndexName = "0002.J00";
+  state_.records.push_back(Record("A.ZIP", 2, 2, 3));
+  state_.records.back()->IndexName = "0001.J00";
+  state_.records.push_back(Record("B.ZIP", 1, 2, 3));
+  state_.records.back()->IndexName = "0002.J00";
   const uint16_t t[6] = {2026, 12, 28, 9, 30, 4};
-  std::copy(t, t + 6, MasterList.back()->CacheTime);
+  std::copy(t, t + 6, state_.records.back()->CacheTime);
   TBaseListDialog* w = Show();
   std::string bottom = p_.Row(23);
   EXPECT_EQ(bottom.substr(2, 11), "[0001/0002]");
@@ -223,8 +219,8 @@ TEST_F(BaseListTest, PanesShowPositionModeAndFocusedFile) {
             std::string("[ 0002.J00     Updated at 28/12/2026 09:30:04                ]").substr(0, 62));
   // A selection: its totals, and no From/To line.
   Message(w->listBox, evCommand, cmToggleNext, nullptr);
-  EXPECT_EQ(SelectedCount, 1);
-  EXPECT_EQ(SelectedBytes, 4100);
+  EXPECT_EQ(state_.selection.count, 1);
+  EXPECT_EQ(state_.selection.bytes, 4100);
   EXPECT_EQ(p_.Row(23).substr(14, 62),
             std::string("[       Selected    1 file(s), total size is       4100 bytes      ]").substr(0, 62));
   EXPECT_EQ(p_.AttrAt(2, RowOf(0)), 0x1F);  // neither selected nor focused: ready, white
@@ -235,9 +231,9 @@ TEST_F(BaseListTest, PanesShowPositionModeAndFocusedFile) {
     EXPECT_EQ(p_.Row(1).substr(68, 10), "[S][Mode" + std::to_string(mode) + "]");
   }
   Message(w->listBox, evCommand, cmSelectAll, nullptr);
-  EXPECT_EQ(SelectedCount, 2);
+  EXPECT_EQ(state_.selection.count, 2);
   Message(w->listBox, evCommand, cmUnselectAll, nullptr);
-  EXPECT_EQ(SelectedCount, 0);
+  EXPECT_EQ(state_.selection.count, 0);
   DeskTop->Destroy(w);
 }
 
@@ -253,19 +249,19 @@ TEST_F(BaseListTest, EmptyListDisablesItemCommands) {
   EXPECT_EQ(bottom.substr(14, 62), "[" + std::string(60, ' ') + "]");
   DeskTop->Destroy(w);
   // A sub-list keeps its searches off.
-  MasterList.push_back(Record("A.ZIP", 2, 2, 3));
+  state_.records.push_back(Record("A.ZIP", 2, 2, 3));
   w = Show();
-  SubListDepth = 1;
+  state_.subListDepth = 1;
   w->listBox->HandleEvent(e);
   EXPECT_TRUE(TView::CommandEnabled(cmToggleNext));
   EXPECT_FALSE(TView::CommandEnabled(cmSearchFiles));
-  SubListDepth = 0;
+  state_.subListDepth = 0;
   DeskTop->Destroy(w);
 }
 
 TEST_F(BaseListTest, RebuildKeepsTheFocusInsideTheNewList) {
-  for (const char* n : {"A", "B", "C", "D", "E"}) MasterList.push_back(Record(n, 2, 2, 3));
-  MasterList[1]->Frozen = 1;
+  for (const char* n : {"A", "B", "C", "D", "E"}) state_.records.push_back(Record(n, 2, 2, 3));
+  state_.records[1]->Frozen = 1;
   TBaseListDialog* w = Show();
   w->listBox->FocusItemNum(4);
   ViewerSetup.Filter = kShowFrozen;
@@ -286,14 +282,14 @@ TEST_F(BaseListTest, RebuildKeepsTheFocusInsideTheNewList) {
 }
 
 TEST_F(BaseListTest, MouseFocusesTogglesAndViews) {
-  MasterList.push_back(Record("A.ZIP", 2, 2, 3));
-  MasterList.push_back(Record("B.ZIP", 2, 2, 3));
+  state_.records.push_back(Record("A.ZIP", 2, 2, 3));
+  state_.records.push_back(Record("B.ZIP", 2, 2, 3));
   TBaseListDialog* w = Show();
   TEvent right = TEvent::Mouse(evMouseDown, {5, RowOf(1)}, mbRightButton);
   w->listBox->HandleEvent(right);
   EXPECT_EQ(right.what, evNothing);
   EXPECT_EQ(w->listBox->focused, 1);
-  EXPECT_EQ(SelectedCount, 1);
+  EXPECT_EQ(state_.selection.count, 1);
   EXPECT_EQ(p_.Row(RowOf(1))[1], '\x10');
   // A double click asks for the view command (peek with the keys swapped).
   for (bool swapped : {false, true}) {

@@ -8,14 +8,10 @@
 #include "platform/env.h"
 #include "platform/path.h"
 #include "platform/stream.h"
-#include "viewer/external_programs.h"
+#include "viewer/busy_cursor.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
 
-TRecordList MasterList;
-std::string BaseCachePath;
-std::string DecodedCachePath;
-bool CheckLostLinks = false;
 
 namespace {
 
@@ -58,12 +54,13 @@ enum class QueueRead { kRecord, kKeep, kErase };
 // kept; one that ends before a whole record is erased. A record whose decoded
 // file is gone (when lost links are checked) is dropped, its queue file erased
 // only when the file's directory is there: an unmounted disk loses nothing.
-QueueRead ReadQueueRecord(const std::string& path, std::unique_ptr<TDecodedRecord>* out) {
+QueueRead ReadQueueRecord(const std::string& path, std::unique_ptr<TDecodedRecord>* out,
+                          bool checkLostLinks) {
   platform::BufStream s(path, platform::OpenMode::kRead, kQueueFileBuf);
   if (!s.Ok()) return QueueRead::kKeep;
   auto r = TDecodedRecord::Load(s);
   if (!r) return s.ErrorInfo() != platform::kDosOk ? QueueRead::kKeep : QueueRead::kErase;
-  if (CheckLostLinks && !platform::FileExists(r->DecodedPath))
+  if (checkLostLinks && !platform::FileExists(r->DecodedPath))
     return platform::DirectoryExists(DirPart(r->DecodedPath)) ? QueueRead::kErase
                                                               : QueueRead::kKeep;
   r->Complete = 1;
@@ -135,13 +132,13 @@ void LoadIndexInto(const std::string& path, TRecordList& list, uint32_t fileTime
   list.push_back(std::move(r));
 }
 
-void LoadQueueFile(const std::string& path, TRecordList& list) {
+void LoadQueueFile(const std::string& path, TRecordList& list, bool checkLostLinks) {
   // The file's own time, without listing its directory again.
   uint32_t fileTime = 0;
   if (platform::GetEnv()->GetFileTime(path, &fileTime) != platform::kDosOk) return;
   const bool unsettled = ChangedJustNow(fileTime);
   std::unique_ptr<TDecodedRecord> r;
-  switch (ReadQueueRecord(path, &r)) {
+  switch (ReadQueueRecord(path, &r, checkLostLinks)) {
     case QueueRead::kRecord:
       SetCacheTime(*r, fileTime);
       r->CacheAge = 0;
@@ -153,11 +150,11 @@ void LoadQueueFile(const std::string& path, TRecordList& list) {
   }
 }
 
-void LoadQueueFiles(TRecordList& list) {
+void LoadQueueFiles(TRecordList& list, bool checkLostLinks) {
   for (const auto& e : ListBaseFiles(QueueDir, "*.Q??", IsQueueFileName)) {
     const std::string path = QueueDir + e.realName;
     std::unique_ptr<TDecodedRecord> r;
-    switch (ReadQueueRecord(path, &r)) {
+    switch (ReadQueueRecord(path, &r, checkLostLinks)) {
       case QueueRead::kRecord:
         r->CacheAge = 0;
         list.push_back(std::move(r));
@@ -168,13 +165,13 @@ void LoadQueueFiles(TRecordList& list) {
   }
 }
 
-void LoadIndexFiles(TLoadingUi* ui) {
+void LoadIndexFiles(TViewerState& state, TLoadingUi* ui) {
   TLoadingUi none;
   if (!ui) ui = &none;
   BusyCursorOn();
   ui->Begin("Wait", "Loading uue indexes...");
   ui->ShowName("...");
-  MasterList.clear();
+  state.records.clear();
   const DosDateTime today = TodayDate();
   bool aborted = false;
   // A terminal takes far longer to show a name than loading takes to read
@@ -192,7 +189,7 @@ void LoadIndexFiles(TLoadingUi* ui) {
     } else {
       unshown = e.name;
     }
-    LoadIndexInto(ViewerConfig.UuePath + e.realName, MasterList, e.time, today);
+    LoadIndexInto(ViewerConfig.UuePath + e.realName, state.records, e.time, today);
     if (ui->EscPending()) {
       aborted = true;
       break;
@@ -204,12 +201,12 @@ void LoadIndexFiles(TLoadingUi* ui) {
   if (aborted) ui->Aborted();
 }
 
-void LoadWithCaches(TLoadingUi* ui) {
+void LoadWithCaches(TViewerState& state, TLoadingUi* ui) {
   TLoadingUi none;
   if (!ui) ui = &none;
   ui->Begin("Wait", "Loading and updating indexes...");
   const DosDateTime today = TodayDate();
-  MasterList.clear();
+  state.records.clear();
   const std::string& uuePath = ViewerConfig.UuePath;
   const std::string& descDir = ViewerConfig.DescriptionDir;
 
@@ -222,7 +219,7 @@ void LoadWithCaches(TLoadingUi* ui) {
 
   // Each cache is read up to its first record that doesn't load whole.
   {
-    platform::BufStream s(BaseCachePath, platform::OpenMode::kRead, kCacheReadBuf);
+    platform::BufStream s(state.baseCachePath, platform::OpenMode::kRead, kCacheReadBuf);
     while (s.Ok()) {
       auto r = TIndexRecord::Load(s, true);
       if (!r) break;
@@ -231,46 +228,46 @@ void LoadWithCaches(TLoadingUi* ui) {
       e->Found = true;
       r->CacheAge = DaysSince(r->CacheTime, today);
       if (e->Time == PackedCacheTime(*r))
-        MasterList.push_back(std::move(r));
+        state.records.push_back(std::move(r));
       else
-        LoadIndexInto(uuePath + e->RealName, MasterList, e->Time, today);
+        LoadIndexInto(uuePath + e->RealName, state.records, e->Time, today);
     }
   }
   {
-    platform::BufStream s(DecodedCachePath, platform::OpenMode::kRead, kCacheReadBuf);
+    platform::BufStream s(state.decodedCachePath, platform::OpenMode::kRead, kCacheReadBuf);
     while (s.Ok()) {
       auto r = TDecodedRecord::Load(s, true);
       if (!r) break;
       // A lost link is judged where the queue file is read anew below.
-      if (CheckLostLinks && !platform::FileExists(r->DecodedPath)) continue;
+      if (state.checkLostLinks && !platform::FileExists(r->DecodedPath)) continue;
       TIndexFileEntry* e = entries.Find(1, UpperStr(r->IndexName));
       if (!e || e->Found) continue;
       e->Found = true;
       r->CacheAge = DaysSince(r->CacheTime, today);
       if (e->Time == PackedCacheTime(*r)) {
         r->Complete = 1;
-        MasterList.push_back(std::move(r));
+        state.records.push_back(std::move(r));
       } else {
-        LoadQueueFile(descDir + e->RealName, MasterList);
+        LoadQueueFile(descDir + e->RealName, state.records, state.checkLostLinks);
       }
     }
   }
   for (const TIndexFileEntry& e : entries.Items()) {
     if (e.Found) continue;
     if (e.Kind == 0)
-      LoadIndexInto(uuePath + e.RealName, MasterList, e.Time, today);
+      LoadIndexInto(uuePath + e.RealName, state.records, e.Time, today);
     else
-      LoadQueueFile(descDir + e.RealName, MasterList);
+      LoadQueueFile(descDir + e.RealName, state.records, state.checkLostLinks);
   }
   ui->End();
 }
 
-bool WriteBaseCache(const TRecordList& list) {
-  return WriteCache(BaseCachePath, list, false, kBaseCacheWriteBuf);
+bool WriteBaseCache(const TViewerState& state) {
+  return WriteCache(state.baseCachePath, state.records, false, kBaseCacheWriteBuf);
 }
 
-bool WriteDecodedCache(const TRecordList& list) {
-  return WriteCache(DecodedCachePath, list, true, kDecodedCacheWriteBuf);
+bool WriteDecodedCache(const TViewerState& state) {
+  return WriteCache(state.decodedCachePath, state.records, true, kDecodedCacheWriteBuf);
 }
 
 void InsertAll(TBaseCollection& view, const TRecordList& source) {
@@ -278,13 +275,13 @@ void InsertAll(TBaseCollection& view, const TRecordList& source) {
     if (item) view.Insert(item.get());
 }
 
-std::unique_ptr<TBaseCollection> LoadBase(TLoadingUi* ui) {
+std::unique_ptr<TBaseCollection> LoadBase(TViewerState& state, TLoadingUi* ui) {
   if (ViewerSetup.Options & kOptFastIndexLoading) {
-    LoadWithCaches(ui);
-    WriteDecodedCache(MasterList);
+    LoadWithCaches(state, ui);
+    WriteDecodedCache(state);
   } else {
-    LoadIndexFiles(ui);
-    if (!ViewerConfig.DescriptionDir.empty()) LoadQueueFiles(MasterList);
+    LoadIndexFiles(state, ui);
+    if (!ViewerConfig.DescriptionDir.empty()) LoadQueueFiles(state.records, state.checkLostLinks);
   }
   auto view = std::make_unique<TBaseCollection>(false);
   view->Duplicates = true;
@@ -294,7 +291,7 @@ std::unique_ptr<TBaseCollection> LoadBase(TLoadingUi* ui) {
   view->Direction = ViewerSetup.Direction;
   view->AgeFilter = ViewerSetup.AgeFilter != 0;
   view->AgeLimit = ViewerSetup.AgeDays;
-  InsertAll(*view, MasterList);
+  InsertAll(*view, state.records);
   return view;
 }
 

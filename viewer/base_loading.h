@@ -1,6 +1,6 @@
 // Loading the base into the viewer: every index file of the base directory
-// and every queue file of the description directory becomes a record of the
-// master list, either read from disk or, with fast loading, taken from the
+// and every queue file of the description directory becomes one of the
+// state's records, either read from disk or, with fast loading, taken from the
 // two caches in the program directory when the file's time is unchanged.
 #pragma once
 
@@ -13,17 +13,7 @@
 #include "base/index_record.h"
 #include "base/queue_file.h"
 #include "common/dates.h"
-
-// Every record of one load, index records and decoded records, in the order
-// they were loaded; the list owns them, the views only point to them.
-using TRecordList = std::vector<std::unique_ptr<TIndexRecord>>;
-extern TRecordList MasterList;
-
-// The caches uu_base.ndx and decoded.ndx (full paths, program directory).
-extern std::string BaseCachePath;
-extern std::string DecodedCachePath;
-// Drop decoded records whose decoded file is gone ("Check lost decoded links").
-extern bool CheckLostLinks;
+#include "viewer/viewer_app.h"
 
 // Description lines of a decoded file (and lines of the file viewer).
 using TLineCollection = std::vector<std::string>;
@@ -71,32 +61,33 @@ DosDateTime TodayDate();
 // Days from the date of a record's CacheTime to today; 0 for a time ahead.
 uint16_t DaysSince(const uint16_t cacheTime[6], const DosDateTime& today);
 
-// Loads the base into MasterList (fast loading by the setup's option) and
-// answers the view over it, filtered and sorted by the setup.
-std::unique_ptr<TBaseCollection> LoadBase(TLoadingUi* ui = nullptr);
+// Loads the base into the state's records (fast loading by the setup's
+// option) and answers the view over them, filtered and sorted by the setup.
+std::unique_ptr<TBaseCollection> LoadBase(TViewerState& state, TLoadingUi* ui = nullptr);
 // Inserts every item of source, in order, through the view's Insert.
 void InsertAll(TBaseCollection& view, const TRecordList& source);
 
 // Slow loading: every index file read from disk; Esc ends it early. The
 // bottom line names a file at most every 50 ms (Env clock), and the last
 // one at the end.
-void LoadIndexFiles(TLoadingUi* ui = nullptr);
+void LoadIndexFiles(TViewerState& state, TLoadingUi* ui = nullptr);
 // Fast loading through both caches.
-void LoadWithCaches(TLoadingUi* ui = nullptr);
-// The caches, written beside the old ones and renamed into place; false
-// when the write failed (the old cache then stays).
-bool WriteBaseCache(const TRecordList& list);
-bool WriteDecodedCache(const TRecordList& list);
+void LoadWithCaches(TViewerState& state, TLoadingUi* ui = nullptr);
+// The caches of the state's records, written beside the old ones and renamed
+// into place; false when the write failed (the old cache then stays).
+bool WriteBaseCache(const TViewerState& state);
+bool WriteDecodedCache(const TViewerState& state);
 
 // Reads one index file into list with the file's time; an empty or damaged
 // file gives nothing.
 void LoadIndexInto(const std::string& path, TRecordList& list, uint32_t fileTime,
                    const DosDateTime& today);
 // Reads one queue file into list. A file that holds no record is erased; one
-// that can't be opened or read stays.
-void LoadQueueFile(const std::string& path, TRecordList& list);
+// that can't be opened or read stays. checkLostLinks: a record whose
+// decoded file is gone is dropped.
+void LoadQueueFile(const std::string& path, TRecordList& list, bool checkLostLinks);
 // Reads every queue file of QueueDir into list.
-void LoadQueueFiles(TRecordList& list);
+void LoadQueueFiles(TRecordList& list, bool checkLostLinks);
 
 // The description lines of a decoded record, read from its queue file; the
 // read that meets the end adds one empty last line.

@@ -9,7 +9,7 @@
 #include "platform/env.h"
 #include "tests/testkit/capture_env.h"
 #include "tests/testkit/testkit.h"
-#include "viewer/external_programs.h"
+#include "viewer/busy_cursor.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
 #include "viewer/viewer_test_state.h"
@@ -34,21 +34,18 @@ class BaseLoadingTest : public ::testing::Test {
     env_.SetClock(kNow);
     old_ = platform::SetEnv(&env_);
     for (const char* d : {"base", "desc", "prog", "dl"}) fs::create_directory(dir_ / d);
-    savedConfig_ = ViewerConfig;
-    savedSetup_ = ViewerSetup;
+    testkit::ResetProgramState();
     ViewerConfig.UuePath = dir_ / "base/";
     ViewerConfig.DescriptionDir = dir_ / "desc/";
     SetQueueDir(ViewerConfig.DescriptionDir);
-    BaseCachePath = dir_ / "prog/uu_base.ndx";
-    DecodedCachePath = dir_ / "prog/decoded.ndx";
+    state_.baseCachePath = dir_ / "prog/uu_base.ndx";
+    state_.decodedCachePath = dir_ / "prog/decoded.ndx";
     ViewerSetup.Options |= kOptFastIndexLoading;
     ViewerSetup.Filter = 0xFF;
-    CheckLostLinks = false;
+    state_.checkLostLinks = false;
   }
   void TearDown() override {
     platform::SetEnv(old_);
-    ViewerConfig = savedConfig_;
-    ViewerSetup = savedSetup_;
     testkit::ResetProgramState();
   }
 
@@ -82,34 +79,33 @@ class BaseLoadingTest : public ::testing::Test {
     EXPECT_EQ(platform::GetEnv()->SetFileTime(dir_ / ("desc/" + name), time), platform::kDosOk);
     return name;
   }
-  // The master list as "name:comment:age" items in loading order.
-  static std::string Loaded() {
+  // The state's records as "name:comment:age" items in loading order.
+  std::string Loaded() {
     std::string out;
-    for (const auto& r : MasterList) {
+    for (const auto& r : state_.records) {
       if (!out.empty()) out += " ";
       out += r->IndexName + ":" + r->Comment + ":" + std::to_string(r->CacheAge);
     }
     return out;
   }
   // "comment:age" of the one record of that name.
-  static std::string Of(const std::string& indexName) {
+  std::string Of(const std::string& indexName) {
     std::string out;
-    for (const auto& r : MasterList)
+    for (const auto& r : state_.records)
       if (r->IndexName == indexName) out += r->Comment + ":" + std::to_string(r->CacheAge);
     return out;
   }
   // One fast loading with the cache writes that go with it.
-  static void FastLoad() {
-    LoadWithCaches();
-    WriteDecodedCache(MasterList);
-    WriteBaseCache(MasterList);
+  void FastLoad() {
+    LoadWithCaches(state_);
+    WriteDecodedCache(state_);
+    WriteBaseCache(state_);
   }
 
   testkit::TempDir dir_;
   testkit::CaptureEnv env_;
   platform::Env* old_ = nullptr;
-  TViewerConfig savedConfig_;
-  TViewerSetup savedSetup_;
+  TViewerState state_;
 };
 
 TEST_F(BaseLoadingTest, FastLoadingKeepsTheBaseInStepWithTheDisk) {
@@ -134,7 +130,7 @@ TEST_F(BaseLoadingTest, FastLoadingKeepsTheBaseInStepWithTheDisk) {
        [](BaseLoadingTest& t) { fs::remove(t.dir_ / "base/A.J00"); }, "B.J00:disk:3 A.Q00::3"},
       {"a lost link drops a cached record and erases its queue file",
        [&](BaseLoadingTest&) {
-         CheckLostLinks = true;
+         state_.checkLostLinks = true;
          fs::remove(decoded);
        },
        "A.J00:disk:3 B.J00:disk:3"},
@@ -187,7 +183,7 @@ TEST_F(BaseLoadingTest, SlowLoadingReadsTheDiskAndEscStopsIt) {
   testkit::WriteFile(dir_ / "base/PHOTO.JPG", "not an index");
   ViewerSetup.Options &= ~kOptFastIndexLoading;
 
-  auto view = LoadBase();
+  auto view = LoadBase(state_);
   EXPECT_EQ(Loaded(), "A.J00:a:3 B.J00:b:3 A.Q00::0");
   EXPECT_EQ(view->Count(), 3u);
   // Slow loading writes no cache.
@@ -206,7 +202,7 @@ TEST_F(BaseLoadingTest, SlowLoadingReadsTheDiskAndEscStopsIt) {
     void End() override { ended = true; }
     void Aborted() override { aborted = ended && !BusyCursorShown(); }
   } ui;
-  view = LoadBase(&ui);
+  view = LoadBase(state_, &ui);
   EXPECT_EQ(ui.shown, (std::vector<std::string>{"...", "A.J00"}));
   EXPECT_TRUE(ui.busyThroughout);
   EXPECT_TRUE(ui.aborted);
@@ -215,7 +211,7 @@ TEST_F(BaseLoadingTest, SlowLoadingReadsTheDiskAndEscStopsIt) {
 
   // Without a description directory no queue file is read.
   ViewerConfig.DescriptionDir.clear();
-  view = LoadBase();
+  view = LoadBase(state_);
   EXPECT_EQ(Loaded(), "A.J00:a:3 B.J00:b:3");
 }
 
@@ -260,9 +256,9 @@ TEST_F(BaseLoadingTest, SlowLoadingNamesFilesAtMostEveryFiftyMilliseconds) {
     ui.stepMs = c.stepMs;
     ui.ms = c.stepMs < 0 ? 10000 : 0;
     ui.Set();
-    LoadIndexFiles(&ui);
+    LoadIndexFiles(state_, &ui);
     EXPECT_EQ(ui.shown, c.want) << "step " << c.stepMs;
-    EXPECT_EQ(MasterList.size(), 11u);
+    EXPECT_EQ(state_.records.size(), 11u);
   }
 }
 
@@ -273,7 +269,7 @@ TEST_F(BaseLoadingTest, FastLoadingWithoutDescriptionDirectoryListsTheCurrentOne
   ViewerConfig.DescriptionDir.clear();
   const std::string cwd = platform::GetEnv()->CurrentDir();
   ASSERT_EQ(platform::GetEnv()->ChangeDir(dir_ / "desc"), platform::kDosOk);
-  LoadWithCaches();
+  LoadWithCaches(state_);
   platform::GetEnv()->ChangeDir(cwd);
   EXPECT_EQ(Loaded(), "A.Q00::0");
 }
@@ -306,9 +302,9 @@ TEST_F(BaseLoadingTest, CachesGoldenBytes) {
 
   // The description lines, read at the cached position: a leading '@' stays
   // 01h, and the read that meets the end gives one empty last line.
-  MasterList.clear();
-  LoadWithCaches();
-  auto* r = dynamic_cast<TDecodedRecord*>(MasterList.back().get());
+  state_.records.clear();
+  LoadWithCaches(state_);
+  auto* r = dynamic_cast<TDecodedRecord*>(state_.records.back().get());
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->TextPos, static_cast<int32_t>(textPos));
   EXPECT_EQ(ReadDescriptionLines(*r), (TLineCollection{"Line one", "\x01Line two", ""}));
@@ -331,16 +327,16 @@ TEST_F(BaseLoadingTest, CacheCutAtEveryLengthGivesWholeRecordsOnly) {
 
   for (size_t len = 0; len <= baseCache.size(); ++len) {
     testkit::WriteFile(dir_ / "prog/uu_base.ndx", baseCache.substr(0, len));
-    LoadWithCaches();
-    ASSERT_EQ(MasterList.size(), 4u) << "cut at " << len;
+    LoadWithCaches(state_);
+    ASSERT_EQ(state_.records.size(), 4u) << "cut at " << len;
     EXPECT_EQ(Of("A.J00"), len >= firstIndex ? "cache:3" : "disk:3") << "cut at " << len;
     EXPECT_EQ(Of("B.J00"), len == baseCache.size() ? "cache:3" : "disk:3") << "cut at " << len;
   }
   for (size_t len = 0; len <= decodedCache.size(); ++len) {
     testkit::WriteFile(dir_ / "prog/decoded.ndx", decodedCache.substr(0, len));
-    LoadWithCaches();
+    LoadWithCaches(state_);
     // Queue files read from disk show age 0, cached ones their age.
-    ASSERT_EQ(MasterList.size(), 4u) << "cut at " << len;
+    ASSERT_EQ(state_.records.size(), 4u) << "cut at " << len;
     EXPECT_EQ(Of("A.Q00"), len >= firstDecoded ? ":3" : ":0") << "cut at " << len;
     EXPECT_EQ(Of("B.Q00"), len == decodedCache.size() ? ":3" : ":0") << "cut at " << len;
   }
@@ -356,7 +352,7 @@ TEST_F(BaseLoadingTest, HugeSectionCountInTheCacheEndsItsReading) {
   cache.replace(at, 4, "\xFF\xFF\xFF\x7F");
   testkit::WriteFile(dir_ / "prog/uu_base.ndx", cache + cache);
   WriteIndex("A.J00", "disk", kOld, 0, 2);
-  LoadWithCaches();
+  LoadWithCaches(state_);
   EXPECT_EQ(Loaded(), "A.J00:disk:3");
 }
 
@@ -366,7 +362,7 @@ TEST_F(BaseLoadingTest, WholeLongNamesFindTheirOwnCachedRecords) {
   FastLoad();
   WriteIndex("ABCDEFGHIJKLMNOP.J00", "disk", kOld);
   WriteIndex("ABCDEFGHIJKLXXXX.J00", "disk", kOld);
-  LoadWithCaches();
+  LoadWithCaches(state_);
   EXPECT_EQ(Loaded(), "ABCDEFGHIJKLMNOP.J00:cache:3 ABCDEFGHIJKLXXXX.J00:cache:3");
 }
 
@@ -381,9 +377,9 @@ TEST_F(BaseLoadingTest, FileChangedTwiceWithinTwoSecondsIsReadAgain) {
   FastLoad();
   EXPECT_EQ(Loaded(), "A.J00:first:0 A.Q00::0 B.J00:first:0");
   // The unsettled files are cached without a time.
-  MasterList.clear();
+  state_.records.clear();
   {
-    platform::BufStream s(BaseCachePath, platform::OpenMode::kRead);
+    platform::BufStream s(state_.baseCachePath, platform::OpenMode::kRead);
     auto a = TIndexRecord::Load(s, true);
     auto b = TIndexRecord::Load(s, true);
     ASSERT_TRUE(a && b);
@@ -399,7 +395,7 @@ TEST_F(BaseLoadingTest, FileChangedTwiceWithinTwoSecondsIsReadAgain) {
   env_.SetClock({2026, 12, 31, 12, 0, 10});
   FastLoad();
   EXPECT_EQ(Loaded(), "A.J00:second:0 B.J00:first:0 A.Q00::0");
-  auto* r = dynamic_cast<TDecodedRecord*>(MasterList.back().get());
+  auto* r = dynamic_cast<TDecodedRecord*>(state_.records.back().get());
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->DecodedPath, dir_ / "dl/OTHER.ZIP");
 }
@@ -414,26 +410,26 @@ TEST_F(BaseLoadingTest, QueueFilesAreErasedOnlyWhenTheyHoldNoRecord) {
 
   // A failing read keeps the file it could not read.
   env_.FailNth(platform::FaultOp::kRead, 1);
-  LoadBase();
+  LoadBase(state_);
   EXPECT_TRUE(env_.Fired());
   EXPECT_EQ(Loaded(), "A.Q00::0");
   EXPECT_TRUE(testkit::Exists(dir_ / "desc/0CUT.Q00"));
   // Read whole, the cut one holds no record and goes; the other name was
   // never a queue file.
-  LoadBase();
+  LoadBase(state_);
   EXPECT_FALSE(testkit::Exists(dir_ / "desc/0CUT.Q00"));
   EXPECT_TRUE(testkit::Exists(dir_ / "desc/NOTES.QXT"));
 
   // Lost links: a decoded file in a directory that is not there (a disk
   // not mounted) keeps its queue file; one gone from its directory does not.
-  CheckLostLinks = true;
+  state_.checkLostLinks = true;
   std::string unmounted = WriteQueue("B.J00", dir_ / "gone/ARC.ZIP", kOld);
   fs::remove(decoded);
   for (bool fast : {true, false}) {
     SCOPED_TRACE(fast ? "fast" : "slow");
     if (fast) ViewerSetup.Options |= kOptFastIndexLoading;
     else ViewerSetup.Options &= ~kOptFastIndexLoading;
-    LoadBase();
+    LoadBase(state_);
     EXPECT_EQ(Loaded(), "");
     EXPECT_TRUE(testkit::Exists(dir_ / ("desc/" + unmounted)));
   }

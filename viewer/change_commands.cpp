@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/base_lock.h"
+#include "base/index_file.h"
 #include "base/queue_file.h"
-#include "base/section_temp.h"
 #include "common/copy_move.h"
 #include "common/crc32.h"
 #include "common/dates.h"
@@ -24,13 +24,15 @@
 #include "platform/tui/program.h"
 #include "viewer/base_list.h"
 #include "viewer/base_loading.h"
+#include "viewer/busy_cursor.h"
 #include "viewer/commands.h"
 #include "viewer/external_programs.h"
+#include "viewer/peek.h"
+#include "viewer/repost_request.h"
 #include "viewer/screen_services.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
 #include "viewer/widgets.h"
-#include "viewer/repost_request.h"
 
 using namespace tui;
 
@@ -73,29 +75,22 @@ uint32_t StoredFormCrc(const TIndexRecord& r) {
   return ~UpdateCrc32(block, sizeof block, crc);
 }
 
-std::unordered_map<const TIndexRecord*, uint32_t> rememberedForms;
-
 void ZeroCacheTime(TIndexRecord* r) { std::fill(std::begin(r->CacheTime), std::end(r->CacheTime), 0); }
 
-// Boxes of a change that holds the base lock, shown once it lets go: no
+// Boxes of a change that holds the base lock are shown once it lets go: no
 // other run waits while the sysop reads them.
-int changeDepth = 0;
-std::vector<std::string> deferredWarnings;
-
-bool CantUpdate(TIndexRecord* r) {
+bool CantUpdate(TChangeSession& session, TIndexRecord* r) {
   ZeroCacheTime(r);
   BusyCursorOff();
   const std::string text = platform::Format("\x03" "Can't update file %s!", {r->IndexName});
-  if (changeDepth > 0) deferredWarnings.push_back(text);
+  if (session.depth > 0) session.deferredWarnings.push_back(text);
   else MessageBox(text, mfWarning | mfOKButton);
   return false;
 }
 
-bool IsIndexRecord(const TIndexRecord* r) { return r && !dynamic_cast<const TDecodedRecord*>(r); }
-
 // Every list window open now, found among the views.
 void CollectListBoxes(TView* v, std::vector<TBaseListBox*>* out) {
-  if (auto* d = dynamic_cast<TBaseListDialog*>(v)) out->push_back(d->listBox);
+  if (auto* d = dynamic_cast<TBaseListWindow*>(v)) out->push_back(d->listBox);
   if (auto* g = dynamic_cast<TGroup*>(v))
     for (TView* c : g->Subviews()) CollectListBoxes(c, out);
 }
@@ -105,9 +100,6 @@ void CollectListBoxes(TView* v, std::vector<TBaseListBox*>* out) {
 // ---------------------------------------------------------------- the base lock
 
 namespace {
-
-std::unique_ptr<platform::File> heldLock;  // while a change runs
-bool changeAllowed = false;  // the outermost change got the lock (or needs none)
 
 // Between tries at a lock another run holds: the wait box, shown at the
 // first call; Esc gives up. Other keys meanwhile are dropped.
@@ -121,15 +113,15 @@ bool KeepWaiting(TWaitBox** box) {
 
 }  // namespace
 
-TBaseChange::TBaseChange() {
-  if (changeDepth++ > 0) return;
+TBaseChange::TBaseChange(TChangeSession& session) : session_(session) {
+  if (session_.depth++ > 0) return;
   TWaitBox* box = nullptr;
   const BaseLockState state = LockBasePolling(
-      ViewerConfig.UuePath, [&box] { return KeepWaiting(&box); }, &heldLock);
+      ViewerConfig.UuePath, [&box] { return KeepWaiting(&box); }, &session_.heldLock);
   if (box) CloseWindow(box);
   // A base whose lock file can't be made (read-only) is changed as before:
   // its writes fail on their own.
-  changeAllowed = state == BaseLockState::kLocked || state == BaseLockState::kNoFile;
+  session_.allowed = state == BaseLockState::kLocked || state == BaseLockState::kNoFile;
   if (state == BaseLockState::kForeign) {
     BusyCursorOff();
     MessageBox("\x03" + ForeignLockText(ViewerConfig.UuePath), mfError | mfOKButton);
@@ -137,69 +129,63 @@ TBaseChange::TBaseChange() {
 }
 
 TBaseChange::~TBaseChange() {
-  if (--changeDepth > 0) return;
-  heldLock.reset();
-  changeAllowed = false;
-  for (const std::string& text : std::exchange(deferredWarnings, {}))
+  if (--session_.depth > 0) return;
+  session_.heldLock.reset();
+  session_.allowed = false;
+  for (const std::string& text : std::exchange(session_.deferredWarnings, {}))
     MessageBox(text, mfWarning | mfOKButton);
 }
 
-bool TBaseChange::Ok() const { return changeAllowed; }
+bool TBaseChange::Ok() const { return session_.allowed; }
 
-void RememberStoredForm(const TIndexRecord& record) {
-  rememberedForms[&record] = StoredFormCrc(record);
+void RememberStoredForm(TChangeSession& session, const TIndexRecord& record) {
+  session.rememberedForms[&record] = StoredFormCrc(record);
 }
 
-bool SaveIndexItem(TIndexRecord* record) {
-  if (!IsIndexRecord(record)) return false;
-  TBaseChange change;
+bool SaveIndexItem(TChangeSession& session, TIndexRecord* record) {
+  if (!IsPlainIndexRecord(record)) return false;
+  TBaseChange change(session);
   if (!change.Ok()) {
-    rememberedForms.erase(record);
+    session.rememberedForms.erase(record);
     return false;
   }
   BusyCursorOn();
   // The form the file must still hold: as remembered before the change, or,
   // for a record saved unchanged, its form now.
   uint32_t wanted = 0;
-  const auto remembered = rememberedForms.find(record);
-  if (remembered != rememberedForms.end()) {
+  const auto remembered = session.rememberedForms.find(record);
+  if (remembered != session.rememberedForms.end()) {
     wanted = remembered->second;
-    rememberedForms.erase(remembered);
+    session.rememberedForms.erase(remembered);
   } else {
     wanted = StoredFormCrc(*record);
   }
   platform::Env* env = platform::GetEnv();
   const std::string path = ViewerConfig.UuePath + record->IndexName;
   uint32_t time = 0;
-  if (env->GetFileTime(path, &time) != platform::kDosOk) return CantUpdate(record);
+  if (env->GetFileTime(path, &time) != platform::kDosOk) return CantUpdate(session, record);
   {
     // Someone else (scan, decode, Fettle, another viewer) may have written
     // the file since it was read: then it is left alone.
     platform::BufStream in(path, platform::OpenMode::kRead, 2048);
     std::unique_ptr<TIndexRecord> now = in.Ok() ? TIndexRecord::Load(in) : nullptr;
-    if (!now || StoredFormCrc(*now) != wanted) return CantUpdate(record);
+    if (!now || StoredFormCrc(*now) != wanted) return CantUpdate(session, record);
   }
-  bool ok = false;
-  {
-    // The base's own temporary, name and hold: a save broken off leaves a
-    // file the next scan knows to remove, and a scan running beside us
-    // leaves it alone while we write it.
-    TSectionTemp temp(ViewerConfig.UuePath, 2048);
-    if (temp.Ok()) {
-      record->Store(temp.Stream());
-      ok = temp.Stream().Ok() && temp.Stream().Sync();
-      ok = temp.Finish() && ok;
-      ok = ok && env->SetFileTime(temp.Path(), time) == platform::kDosOk;
-      ok = ok && temp.Commit(path);
-    }
-  }  // one not put in place is erased here, before the sysop is told
-  if (!ok) return CantUpdate(record);
+  // The base's own temporary, name and hold: a save broken off leaves a
+  // file the next scan knows to remove, and a scan running beside us leaves
+  // it alone while we write it. One not put in place is erased before the
+  // sysop is told.
+  TStoreIndex how;
+  how.fileTime = time;
+  how.bufSize = 2048;
+  if (!StoreIndexFile(*record, path, how)) return CantUpdate(session, record);
   BusyCursorOff();
   return true;
 }
 
-void ReplaceRecordEverywhere(TIndexRecord* old, TIndexRecord* replacement) {
-  rememberedForms.erase(old);
+void ReplaceRecordEverywhere(TChangeSession& session, TIndexRecord* old,
+                             TIndexRecord* replacement) {
+  session.rememberedForms.erase(old);
   std::vector<TBaseListBox*> boxes;
   if (Application) CollectListBoxes(Application, &boxes);
   for (TBaseListBox* lb : boxes) {
@@ -223,11 +209,12 @@ void ReplaceRecordEverywhere(TIndexRecord* old, TIndexRecord* replacement) {
 
 bool EnsureSelection(TBaseListBox* listBox) {
   UpdateSelection(listBox);
-  if (SelectedCount == 0)
+  TSelection& selection = listBox->State().selection;
+  if (selection.count == 0)
     if (TIndexRecord* r = listBox->FocusedRecord()) {
       r->Selected = 1;
-      SelectedCount = 1;
-      SelectedBytes = r->TotalBytes;
+      selection.count = 1;
+      selection.bytes = r->TotalBytes;
     }
   listBox->DrawView();
   return true;
@@ -235,12 +222,13 @@ bool EnsureSelection(TBaseListBox* listBox) {
 
 namespace {
 
-// Takes a record out of every view and the master list, and frees it.
-void FreeRecord(TIndexRecord* r) {
-  ReplaceRecordEverywhere(r, nullptr);
-  auto at = std::find_if(MasterList.begin(), MasterList.end(),
+// Takes a record out of every view and the records, and frees it.
+void FreeRecord(TViewerState& state, TIndexRecord* r) {
+  TRecordList& records = state.records;
+  ReplaceRecordEverywhere(state.change, r, nullptr);
+  auto at = std::find_if(records.begin(), records.end(),
                          [r](const std::unique_ptr<TIndexRecord>& p) { return p.get() == r; });
-  if (at != MasterList.end()) MasterList.erase(at);
+  if (at != records.end()) records.erase(at);
 }
 
 // The record as its index file holds it now, or null when the file is gone
@@ -248,7 +236,7 @@ void FreeRecord(TIndexRecord* r) {
 std::unique_ptr<TIndexRecord> ReadIndexNow(const TIndexRecord& r) {
   const std::string path = ViewerConfig.UuePath + r.IndexName;
   uint32_t time = 0;
-  if (!IsIndexRecord(&r) || !platform::FileExists(path) ||
+  if (!IsPlainIndexRecord(&r) || !platform::FileExists(path) ||
       platform::GetEnv()->GetFileTime(path, &time) != platform::kDosOk)
     return nullptr;
   TRecordList one;
@@ -258,13 +246,15 @@ std::unique_ptr<TIndexRecord> ReadIndexNow(const TIndexRecord& r) {
 
 // The record read again in old's place in every view (old is freed), or
 // null when its file reads as none.
-TIndexRecord* PutInPlace(TIndexRecord* old, std::unique_ptr<TIndexRecord> now) {
+TIndexRecord* PutInPlace(TViewerState& state, TIndexRecord* old,
+                         std::unique_ptr<TIndexRecord> now) {
+  TRecordList& records = state.records;
   TIndexRecord* fresh = now.get();
-  if (fresh) MasterList.push_back(std::move(now));
-  ReplaceRecordEverywhere(old, fresh);
-  auto at = std::find_if(MasterList.begin(), MasterList.end(),
+  if (fresh) records.push_back(std::move(now));
+  ReplaceRecordEverywhere(state.change, old, fresh);
+  auto at = std::find_if(records.begin(), records.end(),
                          [old](const std::unique_ptr<TIndexRecord>& p) { return p.get() == old; });
-  if (at != MasterList.end()) MasterList.erase(at);
+  if (at != records.end()) records.erase(at);
   return fresh;
 }
 
@@ -273,16 +263,16 @@ TIndexRecord* PutInPlace(TIndexRecord* old, std::unique_ptr<TIndexRecord> now) {
 // (loaded: the record as it was shown) or declines it, and it is saved
 // (true when it was). A file gone or unreadable keeps the record as it was
 // and is told as a failed update. Under the base lock (the caller's).
-bool ChangeAsOnDisk(TIndexRecord* r,
+bool ChangeAsOnDisk(TChangeSession& session, TIndexRecord* r,
                     const std::function<bool(TIndexRecord& now, const TIndexRecord& loaded)>& change) {
   std::unique_ptr<TIndexRecord> loaded = ReadIndexNow(*r);
-  if (!loaded) return CantUpdate(r);
+  if (!loaded) return CantUpdate(session, r);
   std::swap(*r, *loaded);
   r->Selected = loaded->Selected;
   r->IsComplete();
-  RememberStoredForm(*r);
-  if (change(*r, *loaded)) return SaveIndexItem(r);
-  rememberedForms.erase(r);
+  RememberStoredForm(session, *r);
+  if (change(*r, *loaded)) return SaveIndexItem(session, r);
+  session.rememberedForms.erase(r);
   return false;
 }
 
@@ -296,7 +286,8 @@ void ReloadSelected(TBaseListBox* listBox) {
   for (TIndexRecord* r : *list)
     if (r->Selected) selected.push_back(r);
   // Out of every view before it is freed; the fresh record takes its place.
-  for (TIndexRecord* old : selected) PutInPlace(old, ReadIndexNow(*old));
+  for (TIndexRecord* old : selected)
+    PutInPlace(listBox->State(), old, ReadIndexNow(*old));
   CloseWindow(box);
 }
 
@@ -316,8 +307,8 @@ void UnselectAll(TBaseListBox* listBox) {
   UpdateSelection(listBox);
 }
 
-TBaseListDialog* OwnerDialog(TBaseListBox* listBox) {
-  return dynamic_cast<TBaseListDialog*>(listBox->owner);
+TBaseListWindow* OwnerDialog(TBaseListBox* listBox) {
+  return dynamic_cast<TBaseListWindow*>(listBox->owner);
 }
 
 }  // namespace
@@ -325,7 +316,7 @@ TBaseListDialog* OwnerDialog(TBaseListBox* listBox) {
 void DeleteSelected(TBaseListBox* listBox) {
   TBaseCollection* list = listBox->List();
   if (!list) return;
-  TBaseChange change;
+  TBaseChange change(listBox->State().change);
   if (!change.Ok()) return;
   BusyCursorOn();
   auto* box = new TWaitBox("Info", "Erasing, please wait...");
@@ -346,7 +337,7 @@ void DeleteSelected(TBaseListBox* listBox) {
         EraseFileWithStatus(path);
       }
     }
-    FreeRecord(r);
+    FreeRecord(listBox->State(), r);
   }
   BusyCursorOff();
   CloseWindow(box);
@@ -361,7 +352,7 @@ void DeleteSelected(TBaseListBox* listBox) {
 void FreezeCmd(TBaseListBox* listBox) {
   UnselectAll(listBox);
   TIndexRecord* r = listBox->FocusedRecord();
-  if (!IsIndexRecord(r)) return;
+  if (!IsPlainIndexRecord(r)) return;
   // The sysop's answers first: the base lock is never held over a question.
   bool frozen = r->Frozen != 0;
   bool eraseSections = false;
@@ -378,11 +369,11 @@ void FreezeCmd(TBaseListBox* listBox) {
   }
   listBox->DrawView();
   if (frozen == (r->Frozen != 0)) return;  // nothing to change
-  TBaseChange lock;
+  TBaseChange lock(listBox->State().change);
   if (!lock.Ok()) return;
   // Every section the index names now, those added since it was loaded too.
   std::vector<std::unique_ptr<TSectionRecord>> erased;
-  const bool saved = ChangeAsOnDisk(r, [&](TIndexRecord& now, const TIndexRecord&) {
+  const bool saved = ChangeAsOnDisk(listBox->State().change, r, [&](TIndexRecord& now, const TIndexRecord&) {
     now.Frozen = frozen ? 1 : 0;
     if (eraseSections) erased = std::move(now.Sections);
     return true;
@@ -409,22 +400,22 @@ void ChangeSelected(TBaseListBox* listBox,
   if (!list) return;
   std::vector<TIndexRecord*> selected;
   for (TIndexRecord* r : *list) {
-    if (r->Selected && IsIndexRecord(r)) selected.push_back(r);
+    if (r->Selected && IsPlainIndexRecord(r)) selected.push_back(r);
     else r->Selected = 0;
   }
   if (selected.empty()) return;
-  TBaseChange lock;
+  TBaseChange lock(listBox->State().change);
   if (!lock.Ok()) return;
-  for (TIndexRecord* r : selected) ChangeAsOnDisk(r, change);
+  for (TIndexRecord* r : selected) ChangeAsOnDisk(listBox->State().change, r, change);
 }
 
 // The focused index record changed as on disk under the base lock.
 void ChangeFocused(TBaseListBox* listBox, const std::function<void(TIndexRecord& now)>& change) {
   TIndexRecord* r = listBox->FocusedRecord();
-  if (!IsIndexRecord(r)) return;
-  TBaseChange lock;
+  if (!IsPlainIndexRecord(r)) return;
+  TBaseChange lock(listBox->State().change);
   if (!lock.Ok()) return;
-  ChangeAsOnDisk(r, [&](TIndexRecord& now, const TIndexRecord&) {
+  ChangeAsOnDisk(listBox->State().change, r, [&](TIndexRecord& now, const TIndexRecord&) {
     change(now);
     return true;
   });
@@ -459,7 +450,7 @@ void ToggleTotal(TBaseListBox* listBox) {
     return true;
   });
   ReloadSelected(listBox);
-  if (TBaseListDialog* d = OwnerDialog(listBox)) RebuildBaseView(d);
+  if (TBaseListWindow* d = OwnerDialog(listBox)) RebuildBaseView(d);
   UpdateSelection(listBox);
 }
 
@@ -499,7 +490,7 @@ class TCommentLine : public TInputLine {
 
 void EditComment(TBaseListBox* listBox) {
   TIndexRecord* r = listBox->FocusedRecord();
-  if (!IsIndexRecord(r) || !listBox->owner) return;
+  if (!IsPlainIndexRecord(r) || !listBox->owner) return;
   TGroup* window = listBox->owner;
   const uint8_t mode = ViewerSetup.CmtMode;
   TRect place;
@@ -529,7 +520,7 @@ void EditComment(TBaseListBox* listBox) {
 void WriteSectionsTo(TBaseListBox* listBox) {
   TIndexRecord* r = listBox->FocusedRecord();
   if (!r) return;
-  if (IsIndexRecord(r) && r->Complete) {
+  if (IsPlainIndexRecord(r) && r->Complete) {
     auto* dialog = new TFileDialog("*.*", "Write sections to file", "~E~nter filename:", fdOKButton, 101);
     dialog->fileName->data = SetExtension(r->FileName, "UUE");
     const uint16_t result = DeskTop ? DeskTop->ExecView(dialog) : static_cast<uint16_t>(cmCancel);
@@ -543,7 +534,7 @@ void WriteSectionsTo(TBaseListBox* listBox) {
       };
       std::optional<TBaseChange> lock;
       if (within(ViewerConfig.UuePath) || within(ViewerConfig.DescriptionDir)) {
-        lock.emplace();
+        lock.emplace(listBox->State().change);
         if (!lock->Ok()) return;
       }
       const int32_t count = static_cast<int32_t>(r->Sections.size());
@@ -566,15 +557,13 @@ void WriteSectionsTo(TBaseListBox* listBox) {
       out.Close();
       CloseWindow(progress);
     }
-  } else if (IsIndexRecord(r)) {
+  } else if (IsPlainIndexRecord(r)) {
     return;
   }
   UnselectAll(listBox);
 }
 
 // ---------------------------------------------------------------- decoding
-
-bool (*DecodeToDialog)(TDecodeToRec& rec) = nullptr;
 
 std::vector<std::string> DecodeToOptions(const std::string& dir, int32_t bits) {
   std::vector<std::string> words;
@@ -636,13 +625,13 @@ void RunDecodeProgram(TBaseListBox* listBox, const std::vector<std::string>& opt
   if (written > 0 && listOk) {
     std::vector<std::string> args = prog.args;
     for (std::string& a : DecodeProgramArgs(options)) args.push_back(std::move(a));
-    const platform::RunResult result = ExecWithSwap(prog.path, args);
+    const platform::RunResult result = ExecWithSwap(listBox->State().dosScreen, prog.path, args);
     if (result.dosError != 0) MessageBox(ProgramErrorText("Error running decoder!", prog.name), mfError | mfOKButton);
     if (ViewerSetup.Options & kOptReloadAfterDecoding) {
       if (Application) Application->PutEvent(TEvent::Command(cmOK));
     } else {
       ReloadSelected(listBox);
-      if (TBaseListDialog* d = OwnerDialog(listBox)) RebuildBaseView(d);
+      if (TBaseListWindow* d = OwnerDialog(listBox)) RebuildBaseView(d);
       UpdateSelection(listBox);
     }
   } else if (written > 0) {
@@ -651,14 +640,18 @@ void RunDecodeProgram(TBaseListBox* listBox, const std::vector<std::string>& opt
   EraseFileWithStatus(listName);
 }
 
-void DecodeToCmd(TBaseListBox* listBox) {
+TDecodeToRec DecodeToSelection(TBaseListBox* listBox) {
   EnsureSelection(listBox);
-  TDecodeToRec rec{SelectedCount, SelectedBytes / 1024, ViewerSetup.DecodeDir, ViewerSetup.DecodeOptions};
-  if (!DecodeToDialog || DecodeToDialog(rec)) {
-    RunDecodeProgram(listBox, DecodeToOptions(rec.Dir, rec.Options), rec.Dir);
+  const TSelection& selection = listBox->State().selection;
+  return {selection.count, selection.bytes / 1024, ViewerSetup.DecodeDir, ViewerSetup.DecodeOptions};
+}
+
+void DecodeSelectedTo(TBaseListBox* listBox, const TDecodeToRec* rec) {
+  if (rec) {
+    RunDecodeProgram(listBox, DecodeToOptions(rec->Dir, rec->Options), rec->Dir);
     // The directory keeps the case typed: Linux names differ by case.
-    ViewerSetup.DecodeDir = rec.Dir;
-    ViewerSetup.DecodeOptions = rec.Options;
+    ViewerSetup.DecodeDir = rec->Dir;
+    ViewerSetup.DecodeOptions = rec->Options;
   }
   UnselectAll(listBox);
 }
@@ -691,7 +684,6 @@ bool HandleChangeCommand(TBaseListBox* listBox, TEvent& event) {
       if (TIndexRecord* r = listBox->FocusedRecord()) Message(Application, evCommand, cmSaveIndex, r);
       UpdateSelection(listBox);
       return true;
-    case cmDecodeTo: DecodeToCmd(listBox); return true;
     case cmDecodeBatch:
       if (MessageBox("\x03" "Decode selected files, are you sure?", mfConfirmation | mfYesButton | mfNoButton) ==
           cmYes) {
@@ -703,15 +695,15 @@ bool HandleChangeCommand(TBaseListBox* listBox, TEvent& event) {
       if (ViewerSetup.Options & kOptSwapViewPeek) return false;  // the view command's
       listBox->TListViewer::HandleEvent(event);
       listBox->ClearEvent(event);
-      PeekItem(listBox->FocusedRecord());
+      PeekItem(listBox->State(), listBox->FocusedRecord());
       return true;
     case cmView:
       if (!(ViewerSetup.Options & kOptSwapViewPeek)) return false;  // viewing is the view command's
       listBox->TListViewer::HandleEvent(event);
       listBox->ClearEvent(event);
-      PeekItem(listBox->FocusedRecord());
+      PeekItem(listBox->State(), listBox->FocusedRecord());
       return true;
-    case cmUserScreen: ShowUserScreen(); return true;
+    case cmUserScreen: ShowUserScreen(listBox->State().dosScreen); return true;
     default: return false;
   }
 }

@@ -9,9 +9,9 @@
 
 #include "base/index_record.h"
 #include "platform/tui/types.h"
+#include "viewer/viewer_app.h"
 
 class TBaseListBox;
-class TBaseListDialog;
 
 // The base lock held for one change of the base (scan, decode and Fettle
 // hold it for their whole run), never over a question to the sysop nor
@@ -22,27 +22,31 @@ class TBaseListDialog;
 // hold. The boxes of failed updates meanwhile show once it lets go.
 class TBaseChange {
  public:
-  TBaseChange();
+  explicit TBaseChange(TChangeSession& session);
   ~TBaseChange();
   TBaseChange(const TBaseChange&) = delete;
   TBaseChange& operator=(const TBaseChange&) = delete;
   bool Ok() const;
+
+ private:
+  TChangeSession& session_;
 };
 
 // Remembers the stored form of a record as it is now (as it was read, for a
 // record not yet changed); SaveIndexItem then refuses to overwrite a file
 // that holds another record meanwhile.
-void RememberStoredForm(const TIndexRecord& record);
+void RememberStoredForm(TChangeSession& session, const TIndexRecord& record);
 // Writes the record over its index file (beside it first, then renamed),
 // keeping the file's date and time, under the base lock. On any failure, or when the file
 // changed since the record was read, "Can't update file %s!" is shown, the
 // file stays as it is and the record's CacheTime is zeroed so the next
 // loading reads the file again.
-bool SaveIndexItem(TIndexRecord* record);
+bool SaveIndexItem(TChangeSession& session, TIndexRecord* record);
 
-// Takes a record out of the master list, every open list window and the
+// Takes a record out of every open list window, the remembered forms and the
 // dupes result; with replacement, that record takes its place in each.
-void ReplaceRecordEverywhere(TIndexRecord* old, TIndexRecord* replacement);
+void ReplaceRecordEverywhere(TChangeSession& session, TIndexRecord* old,
+                             TIndexRecord* replacement);
 
 // Re-reads every selected record of the list from its index file.
 void ReloadSelected(TBaseListBox* listBox);
@@ -61,15 +65,13 @@ void ToggleCommentFlag(TBaseListBox* listBox);
 void EditComment(TBaseListBox* listBox);
 void WriteSectionsTo(TBaseListBox* listBox);
 
-// The Decode to dialog's data, and the dialog (none yet: the command then
-// uses the remembered directory and options).
+// The Decode to dialog's data.
 struct TDecodeToRec {
   int32_t Files = 0;
   int32_t KBytes = 0;
   std::string Dir;
   int32_t Options = 0;
 };
-extern bool (*DecodeToDialog)(TDecodeToRec& rec);
 
 // The words decode gets for Decode to: /C, /D with the directory (one word
 // whatever it holds), /$E /$F /$U /$D with + or -.
@@ -77,7 +79,13 @@ std::vector<std::string> DecodeToOptions(const std::string& dir, int32_t bits);
 // The whole argument vector after the program: "/L_decode_.$$$", options,
 // then "-Sort" and "-Run" by the setup.
 std::vector<std::string> DecodeProgramArgs(const std::vector<std::string>& options);
-void DecodeToCmd(TBaseListBox* listBox);
+// Decode to, in two halves around the dialog its window shows: at least one
+// item selected, and the dialog's data for it (the remembered directory and
+// options); then, unless the dialog was cancelled (rec null), decode runs
+// into the chosen directory, which is remembered with the options. The
+// selection ends either way.
+TDecodeToRec DecodeToSelection(TBaseListBox* listBox);
+void DecodeSelectedTo(TBaseListBox* listBox, const TDecodeToRec* rec);
 // Writes _decode_.$$$ (real host paths of the selected complete index
 // files), copies selected decoded files to destDir, and runs decode.
 void RunDecodeProgram(TBaseListBox* listBox, const std::vector<std::string>& options,

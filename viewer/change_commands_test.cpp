@@ -16,8 +16,8 @@
 #include "viewer/base_list.h"
 #include "viewer/base_loading.h"
 #include "viewer/commands.h"
-#include "viewer/viewer_app_test_fixture.h"
 #include "viewer/glimmer.h"
+#include "viewer/viewer_app_test_fixture.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
 
@@ -66,7 +66,7 @@ class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv, PollBackend> {
     StartApp();
   }
   // An index file with its section files on disk, and its record (read
-  // back) at the end of the master list.
+  // back) at the end of the state's records.
   TIndexRecord* AddFile(const std::string& fileName, int group, int sections) {
     const std::string prefix = platform::Format("%04x", {group});
     TIndexRecord r(fileName, prefix + ".J00", group);
@@ -82,8 +82,8 @@ class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv, PollBackend> {
     WriteIndex(r);
     TRecordList one;
     LoadIndexInto(IndexPath(r), one, kOldTime, TodayDate());
-    MasterList.push_back(std::move(one.front()));
-    return MasterList.back().get();
+    State().records.push_back(std::move(one.front()));
+    return State().records.back().get();
   }
   std::string IndexPath(const TIndexRecord& r) { return dir_ / ("base/" + r.IndexName); }
   void WriteIndex(const TIndexRecord& r) {
@@ -97,13 +97,13 @@ class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv, PollBackend> {
     env_.GetFileTime(path, &t);
     return t;
   }
-  // A list window over records (the master list when none are given).
+  // A list window over records (the state's records when none are given).
   TBaseListDialog* Window(const std::vector<TIndexRecord*>& records = {}) {
-    auto* w = new TBaseListDialog("Base");
+    auto* w = new TBaseListDialog(State(), "Base");
     auto* view = new TBaseCollection(false);
     view->Duplicates = true;
     view->Filter = 0xFF;
-    if (records.empty()) InsertAll(*view, MasterList);
+    if (records.empty()) InsertAll(*view, State().records);
     for (TIndexRecord* r : records) view->Insert(r);
     TBaseListRec rec{view, 0};
     w->SetData(&rec);
@@ -141,7 +141,7 @@ class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv, PollBackend> {
     WriteIndex(onDisk);
   }
   bool InMaster(const TIndexRecord* r) {
-    for (const auto& p : MasterList)
+    for (const auto& p : State().records)
       if (p.get() == r) return true;
     return false;
   }
@@ -149,9 +149,9 @@ class ChangeCommandsTest : public TViewerAppFixture<TimeFaultEnv, PollBackend> {
 
 TEST_F(ChangeCommandsTest, SaveKeepsTheFileTimeAndReachesTheFile) {
   TIndexRecord* r = AddFile("FILE.ZIP", 1, 2);
-  RememberStoredForm(*r);
+  RememberStoredForm(State().change, *r);
   r->Comment = "new comment";
-  ASSERT_TRUE(SaveIndexItem(r));
+  ASSERT_TRUE(SaveIndexItem(State().change, r));
   EXPECT_EQ(TimeOf(IndexPath(*r)), kOldTime);
   platform::BufStream s(IndexPath(*r), platform::OpenMode::kRead);
   EXPECT_EQ(TIndexRecord::Load(s)->Comment, "new comment");
@@ -172,13 +172,13 @@ TEST_F(ChangeCommandsTest, EveryFailingStepLeavesTheOldIndexWhole) {
                {"time", platform::FaultOp::kWrite, 0}};
   for (const Case& c : cases) {
     r->Comment.clear();  // as on disk
-    RememberStoredForm(*r);
+    RememberStoredForm(State().change, *r);
     r->Comment = std::string("changed by ") + c.what;
     r->CacheTime[0] = 2026;
     env_.failTime = c.nth == 0;
     if (c.nth) env_.FailNth(c.op, c.nth);
     backend_.Key(kbEnter);
-    EXPECT_FALSE(SaveIndexItem(r)) << c.what;
+    EXPECT_FALSE(SaveIndexItem(State().change, r)) << c.what;
     env_.FailNth(c.op, 0);
     env_.failTime = false;
     EXPECT_TRUE(backend_.Showed("Can't update file 0001.J00!")) << c.what;
@@ -189,21 +189,21 @@ TEST_F(ChangeCommandsTest, EveryFailingStepLeavesTheOldIndexWhole) {
   }
   // Without a fault the same steps reach the file: each failure was its fault's.
   r->Comment.clear();
-  RememberStoredForm(*r);
+  RememberStoredForm(State().change, *r);
   r->Comment = "saved";
-  EXPECT_TRUE(SaveIndexItem(r));
+  EXPECT_TRUE(SaveIndexItem(State().change, r));
 }
 
 TEST_F(ChangeCommandsTest, ASaveBrokenOffLeavesATemporaryTheNextScanRemoves) {
   TIndexRecord* r = AddFile("FILE.ZIP", 1, 1);
   const std::string before = testkit::ReadFile(IndexPath(*r));
-  RememberStoredForm(*r);
+  RememberStoredForm(State().change, *r);
   r->Comment = "never saved";
   // As if the program died between writing and placing: nothing erases it.
   env_.FailNth(platform::FaultOp::kReplace, 1);
   env_.FailNth(platform::FaultOp::kErase, 1);
   backend_.Key(kbEnter);
-  EXPECT_FALSE(SaveIndexItem(r));
+  EXPECT_FALSE(SaveIndexItem(State().change, r));
   env_.FailNth(platform::FaultOp::kReplace, 0);
   env_.FailNth(platform::FaultOp::kErase, 0);
   ASSERT_EQ(testkit::ListDir(dir_ / "base").size(), 4u);
@@ -214,7 +214,7 @@ TEST_F(ChangeCommandsTest, ASaveBrokenOffLeavesATemporaryTheNextScanRemoves) {
 
 TEST_F(ChangeCommandsTest, AnIndexChangedOnDiskIsNotOverwritten) {
   TIndexRecord* r = AddFile("FILE.ZIP", 1, 1);
-  RememberStoredForm(*r);
+  RememberStoredForm(State().change, *r);
   // scan adds a section meanwhile.
   TIndexRecord onDisk(r->FileName, r->IndexName, 1);
   {
@@ -230,7 +230,7 @@ TEST_F(ChangeCommandsTest, AnIndexChangedOnDiskIsNotOverwritten) {
   // No other run waits while the sysop reads the box.
   bool heldOverBox = false;
   backend_.onWait = [&] { heldOverBox |= TemporaryHeld(ViewerConfig.UuePath + kBaseLockName); };
-  EXPECT_FALSE(SaveIndexItem(r));
+  EXPECT_FALSE(SaveIndexItem(State().change, r));
   backend_.onWait = nullptr;
   EXPECT_FALSE(heldOverBox);
   EXPECT_TRUE(backend_.Showed("Can't update file 0001.J00!"));
@@ -240,7 +240,7 @@ TEST_F(ChangeCommandsTest, AnIndexChangedOnDiskIsNotOverwritten) {
   // file is still compared, and still kept.
   r->Comment.clear();
   backend_.Key(kbEnter);
-  EXPECT_FALSE(SaveIndexItem(r));
+  EXPECT_FALSE(SaveIndexItem(State().change, r));
   EXPECT_EQ(testkit::ReadFile(IndexPath(*r)), scanned);
 }
 
@@ -270,7 +270,7 @@ TEST_F(ChangeCommandsTest, CommentFlagTotalAndStatusChangeTheFileNotItsTime) {
     ASSERT_EQ(lb->List()->Count(), 1u);
     EXPECT_EQ(lb->FocusedRecord()->TotalSections, want);
     EXPECT_TRUE(InMaster(lb->FocusedRecord()));
-    EXPECT_EQ(MasterList.size(), 1u);
+    EXPECT_EQ(State().records.size(), 1u);
   }
   EXPECT_EQ(TimeOf(path), kOldTime);
 }
@@ -325,7 +325,7 @@ TEST_F(ChangeCommandsTest, DeleteAndReloadInsideASubListReachEveryView) {
   TIndexRecord* c = AddFile("C.ZIP", 3, 1);
   TBaseListDialog* main = Window();
   main->listBox->FocusItemNum(2);
-  SubListDepth = 1;
+  State().subListDepth = 1;
   TBaseListDialog* sub = Window({a, b});
   // Nothing selected: the focused file goes.
   DeleteSelected((EnsureSelection(sub->listBox), sub->listBox));
@@ -347,9 +347,9 @@ TEST_F(ChangeCommandsTest, DeleteAndReloadInsideASubListReachEveryView) {
   EXPECT_EQ(main->listBox->List()->At(0), fresh);
   EXPECT_EQ(main->listBox->List()->At(1), c);
   DeskTop->Destroy(sub);
-  SubListDepth = 0;
+  State().subListDepth = 0;
   main->Draw();
-  EXPECT_EQ(MasterList.size(), 2u);
+  EXPECT_EQ(State().records.size(), 2u);
 }
 
 // While another run holds the base lock, each change waits in a box; Esc
@@ -479,12 +479,12 @@ TEST_F(ChangeCommandsTest, DeleteADecodedFileErasesItsQueueFileAndTheFile) {
   d->Selected = 1;
   testkit::WriteFile(dir_ / "desc/0001.Q00", "q");
   testkit::WriteFile(dir_ / "OUT.ZIP", "z");
-  MasterList.push_back(std::move(d));
+  State().records.push_back(std::move(d));
   TBaseListDialog* w = Window();
   DeleteSelected(w->listBox);
   EXPECT_FALSE(testkit::Exists(dir_ / "desc/0001.Q00"));
   EXPECT_FALSE(testkit::Exists(dir_ / "OUT.ZIP"));
-  EXPECT_TRUE(MasterList.empty());
+  EXPECT_TRUE(State().records.empty());
 }
 
 TEST_F(ChangeCommandsTest, DecodeArgumentVectors) {
@@ -537,7 +537,7 @@ TEST_F(ChangeCommandsTest, DecodingOnlyDecodedFilesCopiesThemAndRunsNothing) {
   d->Complete = 1;
   d->Selected = 1;
   testkit::WriteFile(d->DecodedPath, "zip bytes");
-  MasterList.push_back(std::move(d));
+  State().records.push_back(std::move(d));
   ViewerSetup.DecodeProgram = Script("decode.sh", "touch ran\n");
   TBaseListDialog* w = Window();
   RunDecodeProgram(w->listBox, DecodeToOptions(dir_ / "dest", 0), dir_ / "dest");
@@ -546,7 +546,7 @@ TEST_F(ChangeCommandsTest, DecodingOnlyDecodedFilesCopiesThemAndRunsNothing) {
   EXPECT_FALSE(testkit::Exists(dir_ / "Work/_decode_.$$$"));
   // Copying onto itself (no destination, started where the file is) keeps it.
   ASSERT_EQ(env_.ChangeDir(dir_.path()), 0);
-  MasterList.back()->Selected = 1;
+  State().records.back()->Selected = 1;
   RunDecodeProgram(w->listBox, {}, "");
   EXPECT_EQ(testkit::ReadFile(dir_ / "A B&'$(X)'!.ZIP"), "zip bytes");
 }
@@ -569,8 +569,8 @@ namespace {
 TEST_F(ChangeCommandsTest, KeysOfTheListReachTheCommands) {
   AddFile("A.ZIP", 1, 1);
   AddFile("B.ZIP", 2, 1);
-  WriteIndex(*MasterList.back());  // the index files of both exist
-  MasterList.clear();
+  WriteIndex(*State().records.back());  // the index files of both exist
+  State().records.clear();
   backend_.Key(kbF8);                    // delete the focused file
   backend_.Key(kbEnter);                 // Yes
   backend_.Key(kbAltF5, kbAltShift);     // the user screen

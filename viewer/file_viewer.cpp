@@ -8,15 +8,14 @@
 #include "platform/tui/program.h"
 #include "platform/tui/services.h"
 #include "platform/tui/terminal.h"
+#include "viewer/busy_cursor.h"
 #include "viewer/commands.h"
 #include "viewer/external_programs.h"
-#include "viewer/glimmer.h"
 #include "viewer/viewer_setup.h"
 #include "viewer/widgets.h"
 
 using namespace tui;
 
-std::string SearchHighlight;
 
 namespace {
 
@@ -24,17 +23,17 @@ constexpr size_t kLineMax = 255;
 
 bool StartsWith(const std::string& s, std::string_view p) { return s.compare(0, p.size(), p) == 0; }
 
-void RunOutside(const std::string& setting, const std::string& path) {
+void RunOutside(TTextScreenCopy& screen, const std::string& setting, const std::string& path) {
   TProgramCommand program = FindConfiguredProgram(setting);
   if (program.path.empty()) return;
   program.args.push_back(path);
-  RestoreTextScreen(DosScreen);
+  RestoreTextScreen(screen);
   const TMouseDown mouseDown;
   if (Application) Application->Suspend();
   // In the foreground: Ctrl-C in the viewer or editor stops that program,
   // not Glimmer. Its exit code says nothing to us.
   RunInForeground(program.path, program.args);
-  SaveTextScreen(DosScreen);
+  SaveTextScreen(screen);
   if (Application) {
     Application->Resume();
     Application->Redraw();
@@ -143,15 +142,15 @@ void TFileScroller::Draw() {
                              ? line.substr(static_cast<size_t>(delta.x), static_cast<size_t>(width))
                              : std::string();
       b.MoveStr(0, text, highlight ? LineAttribute(line, blinking) : 0x1B);
-      if (!line.empty() && !SearchHighlight.empty()) {
+      if (!line.empty() && !Highlight.empty()) {
         const uint8_t attr = blinking ? 0xAE : 0x2E;
         std::string upper = UpperStr(line);
-        for (size_t at = upper.find(SearchHighlight); at != std::string::npos;
-             at = upper.find(SearchHighlight, at + SearchHighlight.size())) {
-          for (size_t i = 0; i < SearchHighlight.size(); ++i) {
+        for (size_t at = upper.find(Highlight); at != std::string::npos;
+             at = upper.find(Highlight, at + Highlight.size())) {
+          for (size_t i = 0; i < Highlight.size(); ++i) {
             long col = static_cast<long>(at + i) - delta.x;
             if (col < 0 || col >= width) continue;
-            b[static_cast<int>(col)] = TCell{static_cast<uint8_t>(SearchHighlight[i]), attr};
+            b[static_cast<int>(col)] = TCell{static_cast<uint8_t>(Highlight[i]), attr};
           }
         }
       }
@@ -209,18 +208,25 @@ TViewerWindow::TViewerWindow(const TRect& bounds, const std::string& title)
   if (!title.empty()) Scroller->LoadTextFile(title);
 }
 
-uint16_t ViewFile(const std::string& path) {
-  return RunViewer(new TViewerWindow(DeskTop->GetExtent(), path));
+uint16_t ViewFile(const std::string& path, const std::string& highlight) {
+  auto* w = new TViewerWindow(DeskTop->GetExtent(), path);
+  w->Scroller->Highlight = highlight;
+  return RunViewer(w);
 }
 
-uint16_t ViewLines(TLineCollection lines) {
+uint16_t ViewLines(TLineCollection lines, const std::string& highlight) {
   auto* w = new TViewerWindow(DeskTop->GetExtent(), "");
+  w->Scroller->Highlight = highlight;
   w->Scroller->Lines = std::move(lines);
   w->Scroller->SetLimit(100, static_cast<int>(w->Scroller->Lines.size()));
   w->Scroller->Loaded = true;
   return RunViewer(w);
 }
 
-void RunExternalViewer(const std::string& path) { RunOutside(ViewerSetup.MsgViewer, path); }
+void RunExternalViewer(TTextScreenCopy& screen, const std::string& path) {
+  RunOutside(screen, ViewerSetup.MsgViewer, path);
+}
 
-void RunExternalEditor(const std::string& path) { RunOutside(ViewerSetup.Editor, path); }
+void RunExternalEditor(TTextScreenCopy& screen, const std::string& path) {
+  RunOutside(screen, ViewerSetup.Editor, path);
+}

@@ -10,16 +10,13 @@
 #include "platform/tui/lists.h"
 #include "platform/tui/views.h"
 #include "viewer/base_loading.h"
+#include "viewer/screen_services.h"
 
 // DisplayOptions bits the viewer honours.
 enum : int32_t {
   kDisplayBlinking = 0x01,
   kDisplayMsgHighlight = 0x02,
 };
-
-// The upper-case text of the search whose result list is open; empty
-// otherwise.
-extern std::string SearchHighlight;
 
 // A line of uu-code: its first character gives the byte count that its
 // length implies.
@@ -45,6 +42,8 @@ class TFileScroller : public tui::TScroller {
   TLineCollection Lines;
   bool Loaded = false;
   bool HideUue = false;
+  // The upper-case search text shown highlighted; empty for none.
+  std::string Highlight;
 };
 
 class TViewerWindow : public tui::TDialog {
@@ -53,12 +52,13 @@ class TViewerWindow : public tui::TDialog {
   TFileScroller* Scroller;
 };
 
-// Shows a file, or given lines, until the sysop ends the view; the ending
-// command: cmOK, cmNextSection, cmPrevSection or cmCancel.
-uint16_t ViewFile(const std::string& path);
-uint16_t ViewLines(TLineCollection lines);
+// Shows a file, or given lines, until the sysop ends the view, with the
+// search text highlighted; the ending command: cmOK, cmNextSection,
+// cmPrevSection or cmCancel.
+uint16_t ViewFile(const std::string& path, const std::string& highlight);
+uint16_t ViewLines(TLineCollection lines, const std::string& highlight);
 
 // Runs the message viewer or the editor of the setup, found along PATH, on
 // the file with the screen given to it meanwhile.
-void RunExternalViewer(const std::string& path);
-void RunExternalEditor(const std::string& path);
+void RunExternalViewer(TTextScreenCopy& screen, const std::string& path);
+void RunExternalEditor(TTextScreenCopy& screen, const std::string& path);

@@ -7,8 +7,8 @@
 #include "platform/tui/program.h"
 #include "platform/tui/tui_test_support.h"
 #include "tests/testkit/testkit.h"
+#include "viewer/busy_cursor.h"
 #include "viewer/commands.h"
-#include "viewer/external_programs.h"
 #include "viewer/viewer_setup.h"
 #include "viewer/viewer_test_state.h"
 
@@ -59,14 +59,12 @@ TEST(FileViewerTest, LineAttributes) {
 
 class FileViewerScreenTest : public ::testing::Test {
  protected:
-  FileViewerScreenTest() { saved_ = ViewerSetup; }
-  ~FileViewerScreenTest() override {
-    ViewerSetup = saved_;
-    testkit::ResetProgramState();
-  }
-  TViewerWindow* Open(const std::string& text) {
+  FileViewerScreenTest() { testkit::ResetProgramState(); }
+  ~FileViewerScreenTest() override { testkit::ResetProgramState(); }
+  TViewerWindow* Open(const std::string& text, const std::string& highlight = "") {
     testkit::WriteFile(dir_ / "s.uue", text);
     auto* w = new TViewerWindow(DeskTop->GetExtent(), dir_ / "s.uue");
+    w->Scroller->Highlight = highlight;
     DeskTop->Insert(w);
     return w;
   }
@@ -79,7 +77,6 @@ class FileViewerScreenTest : public ::testing::Test {
     TPoint g = s->MakeGlobal({x, y});
     return p_.AttrAt(g.x, g.y);
   }
-  TViewerSetup saved_;
   testkit::TempDir dir_;
   TestProgram p_;
 };
@@ -131,8 +128,7 @@ TEST_F(FileViewerScreenTest, HideUueReloadsFromTheTop) {
 
 TEST_F(FileViewerScreenTest, SearchHighlightScrolledRight) {
   ViewerSetup.DisplayOptions = kDisplayMsgHighlight;
-  SearchHighlight = "ABC";
-  TViewerWindow* w = Open("xabcabcyy" + std::string(100, 'z') + "\r\n");  // at columns 1..3 and 4..6 (0-based)
+  TViewerWindow* w = Open("xabcabcyy" + std::string(100, 'z') + "\r\n", "ABC");  // at columns 1..3 and 4..6 (0-based)
   TFileScroller* s = w->Scroller;
   EXPECT_EQ(Row(s, 0, 9), "xABCABCyy");
   EXPECT_EQ(Attr(s, 0, 0), 0x07);
@@ -152,12 +148,12 @@ TEST_F(FileViewerScreenTest, SearchHighlightScrolledRight) {
 TEST_F(FileViewerScreenTest, GivenLinesIgnoreHideAndMissingFileOnlyCancels) {
   p_.backend.Key(kbF2);
   p_.backend.Key(kbEsc);
-  EXPECT_EQ(ViewLines({"description", "M" + std::string(60, 'x')}), cmCancel);
+  EXPECT_EQ(ViewLines({"description", "M" + std::string(60, 'x')}, ""), cmCancel);
   // Cannot open: the box, then the empty window that only Esc ends.
   p_.backend.Key(kbEnter);  // the error box
   p_.backend.Key(kbEnter);  // refused: the file failed to open
   p_.backend.Key(kbEsc);
-  EXPECT_EQ(ViewFile(dir_ / "none.uue"), cmCancel);
+  EXPECT_EQ(ViewFile(dir_ / "none.uue", ""), cmCancel);
   bool boxShown = false;
   for (const std::string& row : p_.backend.history)
     boxShown = boxShown || row.find("Cannot open file") != std::string::npos;
@@ -193,13 +189,14 @@ TEST_F(FileViewerScreenTest, OutsideProgramsTakeThePathAloneAndGiveTheScreenBack
   StartMouse(true);
   const int starts = ViewerMouse().starts;
   const std::string path = dir_ / "a file.uue";
-  RunExternalViewer(path);
+  TTextScreenCopy screen;
+  RunExternalViewer(screen, path);
   EXPECT_EQ(testkit::ReadFile(dir_ / "args.txt"), "1:" + path + "\n");
   EXPECT_TRUE(ViewerMouse().running);
   EXPECT_TRUE(ViewerMouse().graphicPointer);
   EXPECT_EQ(ViewerMouse().starts, starts + 1);
   // Not found: nothing happens, the mouse is left alone.
-  RunExternalEditor(path);
+  RunExternalEditor(screen, path);
   EXPECT_EQ(ViewerMouse().starts, starts + 1);
   StopMouse();
 }

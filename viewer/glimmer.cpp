@@ -18,9 +18,9 @@
 #include "platform/tui/msgbox.h"
 #include "platform/tui/services.h"
 #include "platform/tui/terminal.h"
+#include "viewer/busy_cursor.h"
 #include "viewer/change_commands.h"
 #include "viewer/commands.h"
-#include "viewer/external_programs.h"
 #include "viewer/look_commands.h"
 #include "viewer/repost_request.h"
 #include "viewer/viewer_config.h"
@@ -30,22 +30,12 @@
 
 using namespace tui;
 
-std::string AkaMatchPath;
-std::string SetupPath;
-std::string ConfigPath;
-TTextScreenCopy DosScreen;
-int SavedTextAttr = 0x07;
-
 namespace {
 
 constexpr uint8_t kTopLineColor = 0x74;
 constexpr uint8_t kNoticeColor = 0x75;
 constexpr int kNoticeWidth = 28;
 constexpr uint8_t kClosingColor = 0x1A;  // light green on blue
-
-// The test hook of the built program: VELDRIM_TEST_RUNERROR=N raises
-// run-time error N at the first idle moment of the full screen.
-int testRunError = 0;
 
 std::string ConsoleBanner() {
   return std::string("* ") + kViewerProduct + " " + kMakerNotice + " Viewer part.";
@@ -144,7 +134,8 @@ std::vector<TStatusDef> ViewerStatusDefs() {
 
 // ---------------------------------------------------------------- application
 
-TViewerApp::TViewerApp(TBackend* backend) : TProgram(backend) {
+TViewerApp::TViewerApp(TBackend* backend, TViewerState state)
+    : TProgram(backend), State(std::move(state)) {
   SetNcPalette(ViewerConfig.Palette == kPaletteNC);
 }
 
@@ -156,12 +147,12 @@ void TViewerApp::HandleEvent(TEvent& event) {
   if (event.what == evCommand && event.message.command == cmSaveCurrent && ListDialog)
     Message(ListDialog, evCommand, cmSaveCurrent, this);
   if (event.what == evCommand && event.message.command == cmSaveIndex && event.message.infoPtr)
-    SaveIndexItem(static_cast<TIndexRecord*>(event.message.infoPtr));
+    SaveIndexItem(State.change, static_cast<TIndexRecord*>(event.message.infoPtr));
   TProgram::HandleEvent(event);
 }
 
 void TViewerApp::Idle() {
-  if (testRunError) throw RuntimeError{std::exchange(testRunError, 0)};
+  if (State.testRunError) throw RuntimeError{std::exchange(State.testRunError, 0)};
   if (ViewerSetup.Options & kOptReleaseTimeSlices) ReleaseTimeSlice();
   TProgram::Idle();
 }
@@ -176,7 +167,7 @@ void TViewerApp::RunInteractive() {
   notice->growMode = gfGrowLoX | gfGrowHiX;
   Insert(notice);
   if (ViewerConfig.DecoderName.empty())
-    MessageBox("External decoder not found: " + ConfiguredDecoder, mfWarning | mfOKButton);
+    MessageBox("External decoder not found: " + State.configuredDecoder, mfWarning | mfOKButton);
   Redraw();
   RunBaseList(*this);
 }
@@ -213,14 +204,14 @@ void TScreenLoadingUi::Aborted() {
 // ---------------------------------------------------------------- main loop
 
 void RunBaseList(TViewerApp& app) {
-  if (SetupMissing) {
+  if (app.State.setupMissing) {
     MessageBox("\x03Program misconfigured. Please check the options and save setup!",
                mfInformation | mfOKButton);
     app.PutEvent(TEvent::Command(cmOptions));
   }
   uint16_t result;
   do {
-    CheckLostLinks = (ViewerSetup.Options & kOptCheckLostLinks) != 0;
+    app.State.checkLostLinks = (ViewerSetup.Options & kOptCheckLostLinks) != 0;
     const std::string flag = "_space_.vld";
     if (platform::FileExists(flag) || platform::FileExists(ViewerConfig.FlagsPath + flag)) {
       if (MessageBox("\x03Out of space flag detected! Do you wish to erase it?",
@@ -230,16 +221,16 @@ void RunBaseList(TViewerApp& app) {
     std::unique_ptr<TBaseCollection> view;
     {
       TScreenLoadingUi ui(app);
-      view = LoadBase(&ui);
+      view = LoadBase(app.State, &ui);
     }
-    auto* dialog = new TBaseListDialog("Base: " + ViewerConfig.UuePath);
+    auto* dialog = new TBaseListDialog(app.State, "Base: " + ViewerConfig.UuePath);
     app.ListDialog = dialog;
     TBaseListRec rec{view.release(), 0};
     result = app.ExecuteDialog(dialog, &rec);
     app.ListDialog = nullptr;
-    if (ViewerSetup.Options & kOptFastIndexLoading) WriteBaseCache(MasterList);
-    MasterList.clear();
-    SelectedCount = SelectedBytes = 0;
+    if (ViewerSetup.Options & kOptFastIndexLoading) WriteBaseCache(app.State);
+    app.State.records.clear();
+    app.State.selection = {};
   } while (result == cmOK);
 }
 
@@ -263,48 +254,47 @@ void GlimmerBody() {
   // A run-time error or a fatal signal: the error line on a screen cleared
   // in light red.
   SetRuntimeErrorText(GlimmerErrorText, ViewerExitProc);
-  SavedTextAttr = platform::ConsoleGetAttr();
   platform::Env* env = platform::GetEnv();
-  testRunError = std::atoi(env->GetVar("VELDRIM_TEST_RUNERROR").c_str());
+  TViewerState state;
+  state.testRunError = std::atoi(env->GetVar("VELDRIM_TEST_RUNERROR").c_str());
   const std::string home = env->ProgramDir();
-  BaseCachePath = home + "uu_base.ndx";
-  DecodedCachePath = home + "decoded.ndx";
-  AkaMatchPath = home + "akamatch.stp";
-  DecodeToDialog = RunDecodeToDialog;
+  state.baseCachePath = home + "uu_base.ndx";
+  state.decodedCachePath = home + "decoded.ndx";
+  state.akaMatchPath = home + "akamatch.stp";
 
   platform::ConsoleWrite(ConsoleBanner() + "\r\n\xFE Loading configuration file...\r\n");
   ViewerConfig.UuePath.clear();
   ViewerConfig.TempPath = env->GetVar("TEMP");
   if (!ViewerConfig.TempPath.empty()) ViewerConfig.TempPath = EnsureBackslash(ViewerConfig.TempPath);
   ViewerExtTable.clear();
-  SetupPath = home + "GLIMMER.STP";
-  ConfigPath = home + "VELDRIM.CFG";
-  ReadViewerConfig(ConfigPath);
+  state.setupPath = home + "GLIMMER.STP";
+  state.configPath = home + "VELDRIM.CFG";
+  ReadViewerConfig(state.configPath);
   SetQueueDir(ViewerConfig.DescriptionDir);
   if (!ViewerConfig.TempPath.empty()) ViewerConfig.TempPath = EnsureBackslash(ViewerConfig.TempPath);
-  const std::string configuredDecoder = ViewerConfig.DecoderName;
+  state.configuredDecoder = ViewerConfig.DecoderName;
   // Our own directory, then PATH: a decoder dropped into the current
   // directory is not run.
   ViewerConfig.DecoderName = platform::FindProgram(ViewerConfig.DecoderName, home);
   // A node without a setup file starts with the programs its user has.
   ViewerSetup = DefaultViewerSetup();
-  LoadSetup(SetupPath);
+  state.setupMissing = LoadSetup(state.setupPath);
   if (!ViewerSetup.NetmailPath.empty()) RemoveStaleRepostTemps(ViewerSetup.NetmailPath);
   platform::ConsoleWrite("\xFE Loading & checking extensions...\r\n");
   LoadViewerExtensions();
   StartMouse((ViewerSetup.Options & kOptGraphicMouse) != 0);
-  CaptureTextScreen(DosScreen);
+  CaptureTextScreen(state.dosScreen);
 
   if (!TerminalAvailable()) Fatal("Glimmer needs a terminal.");
+  const std::string setupPath = state.setupPath;
   {
     // Leaving this block, also by a run-time error, gives the terminal back.
     TTerminalBackend backend;
-    TViewerApp app(&backend);
-    app.ConfiguredDecoder = configuredDecoder;
+    TViewerApp app(&backend, std::move(state));
     app.InitViews();
     app.RunInteractive();
   }
-  if (ViewerSetup.Options & kOptSaveOnExit) SaveSetup(SetupPath);
+  if (ViewerSetup.Options & kOptSaveOnExit) SaveSetup(setupPath);
 
   platform::ConsoleSetAttr(kClosingColor);
   platform::ConsoleWrite(ConsoleBanner());

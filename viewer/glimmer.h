@@ -9,16 +9,12 @@
 
 #include "platform/tui/controls.h"
 #include "platform/tui/program.h"
-#include "viewer/base_list.h"
+#include "viewer/base_list_dialog.h"
 #include "viewer/base_loading.h"
 #include "viewer/screen_services.h"
+#include "viewer/viewer_app.h"
 #include "viewer/widgets.h"
 
-extern std::string AkaMatchPath;
-extern std::string SetupPath;
-extern std::string ConfigPath;
-extern TTextScreenCopy DosScreen;
-extern int SavedTextAttr;
 
 // A static text drawn wholly in one attribute; a double click on it asks
 // for the about box.
@@ -32,15 +28,16 @@ class TBannerText : public tui::TStaticText {
 
 class TViewerApp : public tui::TProgram {
  public:
-  explicit TViewerApp(tui::TBackend* backend);
+  // The app owns the state of its run and hands it to the list and the
+  // commands.
+  explicit TViewerApp(tui::TBackend* backend, TViewerState state = {});
   // The interactive part: banners, the decoder warning, the base list loop.
   void RunInteractive();
   void HandleEvent(tui::TEvent& event) override;
   void Idle() override;
   tui::TStatusLine* InitStatusLine(const tui::TRect& bounds) override;
   TBaseListDialog* ListDialog = nullptr;
-  // The decoder name as configured, for the warning when it isn't found.
-  std::string ConfiguredDecoder;
+  TViewerState State;
 };
 
 // Every key binding of the viewer, by help context.

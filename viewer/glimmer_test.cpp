@@ -27,8 +27,8 @@ class GlimmerTest : public TViewerAppFixture<> {
     ViewerConfig.UuePath = dir_ / "base/";
     ViewerConfig.DescriptionDir.clear();
     ViewerConfig.FlagsPath = dir_ / "flags/";
-    BaseCachePath = dir_ / "uu_base.ndx";
-    DecodedCachePath = dir_ / "decoded.ndx";
+    State().baseCachePath = dir_ / "uu_base.ndx";
+    State().decodedCachePath = dir_ / "decoded.ndx";
     ViewerSetup = TViewerSetup();
     for (int i = 0; i < 2; ++i) {
       TIndexRecord r("FILE" + std::to_string(i) + ".ZIP", "000" + std::to_string(i) + ".J00", i);
@@ -47,7 +47,7 @@ class GlimmerTest : public TViewerAppFixture<> {
 };
 
 TEST_F(GlimmerTest, MainLoopAsksItsQuestionsShowsTheListAndWritesTheCache) {
-  SetupMissing = true;
+  State().setupMissing = true;
   testkit::WriteFile(dir_ / "flags/_SPACE_.VLD", "");
   backend_.Key(kbEnter);  // the misconfiguration box
   backend_.Key(kbEnter);  // erase the out-of-space flag: Yes
@@ -69,9 +69,9 @@ TEST_F(GlimmerTest, MainLoopAsksItsQuestionsShowsTheListAndWritesTheCache) {
   EXPECT_TRUE(backend_.Showed("Exit viewer, are you sure?"));
   EXPECT_TRUE(backend_.Showed(" Esc Quit  F2 Prms  F3 Peek"));
   // Fast loading is on by default: the base cache holds both records.
-  EXPECT_EQ(MasterList.size(), 0u);
+  EXPECT_EQ(State().records.size(), 0u);
   TRecordList cached;
-  platform::BufStream s(BaseCachePath, platform::OpenMode::kRead);
+  platform::BufStream s(State().baseCachePath, platform::OpenMode::kRead);
   while (auto r = TIndexRecord::Load(s, true)) cached.push_back(std::move(r));
   EXPECT_EQ(cached.size(), 2u);
   EXPECT_TRUE(backend_.script.empty());
@@ -118,14 +118,14 @@ TEST_F(GlimmerTest, NoToTheExitQuestionStays) {
 TEST_F(GlimmerTest, SubListsAndAnExitWithoutConfirmationCloseAtOnce) {
   for (int depth : {1, 0}) {
     SCOPED_TRACE(depth);
-    SubListDepth = depth;
+    State().subListDepth = depth;
     ViewerSetup.Confirmations = depth ? 7 : 6;
     backend_.Key(kbEsc);
     RunBaseList(*app_);
     EXPECT_FALSE(backend_.Showed("Exit viewer, are you sure?"));
     EXPECT_TRUE(backend_.script.empty());
   }
-  SubListDepth = 0;
+  State().subListDepth = 0;
 }
 
 TEST_F(GlimmerTest, TheViewItemFillsTheLastColumnsOfAnEightyColumnLine) {
@@ -145,7 +145,7 @@ TEST_F(GlimmerTest, TheViewItemFillsTheLastColumnsOfAnEightyColumnLine) {
 
 TEST_F(GlimmerTest, TopLineBannersDecoderWarningAndAboutByDoubleClick) {
   ViewerConfig.DecoderName.clear();
-  app_->ConfiguredDecoder = "uudeview";
+  State().configuredDecoder = "uudeview";
   backend_.Key(kbEnter);        // the warning
   backend_.Click(5, 0, true);   // a double click on the top line
   backend_.Key(kbEnter);        // the about box

@@ -11,11 +11,12 @@
 #include "platform/tui/backend.h"
 #include "viewer/base_list.h"
 #include "viewer/base_loading.h"
+#include "viewer/busy_cursor.h"
 #include "viewer/change_commands.h"
 #include "viewer/commands.h"
-#include "viewer/external_programs.h"
 #include "viewer/file_viewer.h"
 #include "viewer/look_commands.h"
+#include "viewer/peek.h"
 #include "viewer/viewer_app_test_fixture.h"
 
 namespace {
@@ -47,8 +48,8 @@ class LongOperationsTest : public TViewerAppFixture<testkit::CaptureEnv, TBusyWa
     ViewerConfig.UuePath = dir_ / "base/";
     ViewerConfig.TempPath = dir_ / "temp/";
     ViewerConfig.DescriptionDir.clear();
-    BaseCachePath = dir_ / "prog/uu_base.ndx";
-    DecodedCachePath = dir_ / "prog/decoded.ndx";
+    State().baseCachePath = dir_ / "prog/uu_base.ndx";
+    State().decodedCachePath = dir_ / "prog/decoded.ndx";
     ViewerSetup = TViewerSetup();
     ViewerSetup.Filter = 0xFF;
     StartApp();
@@ -70,15 +71,15 @@ class LongOperationsTest : public TViewerAppFixture<testkit::CaptureEnv, TBusyWa
       ASSERT_TRUE(s.Close());
     }
     ViewerSetup.Options &= ~kOptFastIndexLoading;
-    LoadBase();
-    ASSERT_EQ(MasterList.size(), 2u);
+    LoadBase(State());
+    ASSERT_EQ(State().records.size(), 2u);
   }
   TBaseListBox* Window() {
-    window_ = new TBaseListDialog("Base");
+    window_ = new TBaseListDialog(State(), "Base");
     auto* view = new TBaseCollection(false);
     view->Duplicates = true;
     view->Filter = 0xFF;
-    InsertAll(*view, MasterList);
+    InsertAll(*view, State().records);
     TBaseListRec rec{view, 0};
     window_->SetData(&rec);
     DeskTop->Insert(window_);
@@ -106,13 +107,13 @@ TEST_F(LongOperationsTest, EachShowsItsWindowAndTheHourglassWhereAsked) {
       {"slow loading", {"Loading uue indexes...", " Wait ", " 0002.J00"}, true,
        [&](TBaseListBox*) {
          TScreenLoadingUi ui(*app_);
-         LoadIndexFiles(&ui);
+         LoadIndexFiles(State(), &ui);
        },
        false},
       {"fast loading", {"Loading and updating indexes...", " Wait "}, false,
        [&](TBaseListBox*) {
          TScreenLoadingUi ui(*app_);
-         LoadWithCaches(&ui);
+         LoadWithCaches(State(), &ui);
        },
        false},
       {"search files", {"Searching...", half, whole, "Search: '*.ZIP' at '*'"}, false,
@@ -135,13 +136,13 @@ TEST_F(LongOperationsTest, EachShowsItsWindowAndTheHourglassWhereAsked) {
       {"file viewer", {"Loading file: " + ViewerConfig.UuePath + "0001_1.UUE"}, true,
        [&](TBaseListBox*) {
          backend_.Key(kbEsc);
-         ViewFile(ViewerConfig.UuePath + "0001_1.UUE");
+         ViewFile(ViewerConfig.UuePath + "0001_1.UUE", "");
        }},
       {"peek decoding", {"Decoding...", half, whole}, true,
        [&](TBaseListBox* box) {
          ViewerSetup.Confirmations = 0;  // no question after a failed decoding
          ViewerSetup.MsgViewer = Script("view.sh", "true\n");
-         PeekItem(box->FocusedRecord());
+         PeekItem(box->State(), box->FocusedRecord());
        }},
       {"merging for peek", {"Merging sections...", half, whole}, false,
        [&](TBaseListBox* box) { MergeSectionsForPeek(*box->FocusedRecord()); }},
@@ -202,7 +203,7 @@ TEST_F(LongOperationsTest, EachShowsItsWindowAndTheHourglassWhereAsked) {
     app_->Flush();
     EXPECT_EQ(backend_.frames.back().text.find(c.shows[0]), std::string::npos);
     CloseList();
-    MasterList.clear();
+    State().records.clear();
   }
 }
 

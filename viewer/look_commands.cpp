@@ -9,10 +9,9 @@
 #include "platform/tui/msgbox.h"
 #include "platform/tui/program.h"
 #include "viewer/base_loading.h"
+#include "viewer/busy_cursor.h"
 #include "viewer/commands.h"
-#include "viewer/external_programs.h"
 #include "viewer/file_viewer.h"
-#include "viewer/glimmer.h"
 #include "viewer/repost_request.h"
 #include "viewer/sections_window.h"
 #include "viewer/viewer_config.h"
@@ -24,20 +23,7 @@ using namespace tui;
 
 namespace {
 
-TSelectFilesRecord InitialSelect() {
-  TSelectFilesRecord r;
-  r.FileMasks.Set("*.*");
-  r.AreaMasks.Set("*");
-  return r;
-}
-TSearchFilesRecord InitialSearch() {
-  TSearchFilesRecord r;
-  r.FileMasks.Set("*.*");
-  r.AreaMasks.Set("*");
-  return r;
-}
-
-TBaseListDialog* WindowOf(TBaseListBox* box) { return dynamic_cast<TBaseListDialog*>(box->owner); }
+TBaseListWindow* WindowOf(TBaseListBox* box) { return dynamic_cast<TBaseListWindow*>(box->owner); }
 
 // Name and extension of an upper-cased file name, for the mask lists.
 void SplitName(const std::string& fileName, std::string* name, std::string* ext) {
@@ -61,14 +47,19 @@ std::unique_ptr<TBaseCollection> NewView(bool duplicates) {
   return list;
 }
 
-// A sub-list window over found records; the window's list box takes the
-// collection and frees it (the records stay in the master list).
-void RunSubList(std::unique_ptr<TBaseCollection> list, const std::string& title) {
-  ++SubListDepth;
-  auto* dialog = new TBaseListDialog(title);
+// A sub-list window over found records, of the kind of the box's window;
+// its list box takes the collection and frees it (the records stay in the
+// state's list).
+void RunSubList(TBaseListBox* box, std::unique_ptr<TBaseCollection> list,
+                const std::string& title) {
+  TBaseListWindow* window = WindowOf(box);
+  if (!window) return;
+  TViewerState& state = box->State();
+  ++state.subListDepth;
+  TBaseListWindow* dialog = window->NewSubList(title);
   TBaseListRec rec{list.release(), 0};
   Application->ExecuteDialog(dialog, &rec);
-  --SubListDepth;
+  --state.subListDepth;
 }
 
 class TAreaListBox : public TListViewer {
@@ -94,12 +85,7 @@ class TAreaListBox : public TListViewer {
   TBaseCollection* list = nullptr;
 };
 
-uint16_t AreaFocus = 0;
-
 }  // namespace
-
-TSelectFilesRecord SelectFilesRecord = InitialSelect();
-TSearchFilesRecord SearchFilesRecord = InitialSearch();
 
 void SetSelectedByMasks(TBaseListBox* box, const std::string& fileMasks, const std::string& areaMasks) {
   if (TBaseCollection* list = box->List())
@@ -112,10 +98,11 @@ void SetSelectedByMasks(TBaseListBox* box, const std::string& fileMasks, const s
 }
 
 void SelectByMaskCmd(TBaseListBox* box) {
-  if (Application->ExecuteDialog(new TSelectFilesDialog, &SelectFilesRecord) != cmOK) return;
-  if (SelectFilesRecord.AreaMasks.Get().empty()) SelectFilesRecord.AreaMasks.Set("*");
-  SetSelectedByMasks(box, UpperStr(SelectFilesRecord.FileMasks.Get()),
-                     UpperStr(SelectFilesRecord.AreaMasks.Get()));
+  TSelectFilesRecord& selectRec = box->State().dialogs.selectFiles;
+  if (Application->ExecuteDialog(new TSelectFilesDialog, &selectRec) != cmOK) return;
+  if (selectRec.AreaMasks.Get().empty()) selectRec.AreaMasks.Set("*");
+  SetSelectedByMasks(box, UpperStr(selectRec.FileMasks.Get()),
+                     UpperStr(selectRec.AreaMasks.Get()));
 }
 
 void DisplayParamsCmd(TBaseListBox* box) {
@@ -131,7 +118,7 @@ void DisplayParamsCmd(TBaseListBox* box) {
     ViewerSetup.Direction = static_cast<uint8_t>(rec.Direction);
     ViewerSetup.AgeFilter = static_cast<uint8_t>(rec.AgeFilter);
     ViewerSetup.AgeDays = rec.AgeDays;
-    if (TBaseListDialog* w = WindowOf(box)) RebuildBaseView(w);
+    if (TBaseListWindow* w = WindowOf(box)) RebuildBaseView(w);
   }
   Application->Redraw();
   if (box->owner) Message(box->owner, evBroadcast, cmUpdatePanes, nullptr);
@@ -156,7 +143,7 @@ void OptionsCmd(TBaseListBox* box) {
   ViewerSetup.Editor = rec.Editor.Get();
   ViewerSetup.ExtFile = rec.ExtFile.Get();
   ViewerSetup.Confirmations = rec.Confirmations;
-  CheckLostLinks = (ViewerSetup.Options & kOptCheckLostLinks) != 0;
+  box->State().checkLostLinks = (ViewerSetup.Options & kOptCheckLostLinks) != 0;
   StopMouse();
   StartMouse((ViewerSetup.Options & kOptGraphicMouse) != 0);
   box->DrawView();
@@ -165,10 +152,11 @@ void OptionsCmd(TBaseListBox* box) {
 }
 
 void SearchFilesCmd(TBaseListBox* box) {
-  if (Application->ExecuteDialog(new TSearchFilesDialog, &SearchFilesRecord) != cmOK) return;
-  SearchFiles(box, UpperStr(SearchFilesRecord.FileMasks.Get()),
-              UpperStr(SearchFilesRecord.AreaMasks.Get()), UpperStr(SearchFilesRecord.Text.Get()),
-              SearchFilesRecord.Range);
+  TSearchFilesRecord& searchRec = box->State().dialogs.searchFiles;
+  if (Application->ExecuteDialog(new TSearchFilesDialog, &searchRec) != cmOK) return;
+  SearchFiles(box, UpperStr(searchRec.FileMasks.Get()),
+              UpperStr(searchRec.AreaMasks.Get()), UpperStr(searchRec.Text.Get()),
+              searchRec.Range);
 }
 
 bool SearchText(const std::string& text, TIndexRecord& record) {
@@ -191,7 +179,7 @@ void SearchFiles(TBaseListBox* box, std::string fileMasks, std::string areaMasks
                  int range) {
   std::vector<TIndexRecord*> source;
   if (range == 1) {
-    for (const auto& r : MasterList) source.push_back(r.get());
+    for (const auto& r : box->State().records) source.push_back(r.get());
   } else if (box->List()) {
     source.assign(box->List()->begin(), box->List()->end());
   }
@@ -221,11 +209,11 @@ void SearchFiles(TBaseListBox* box, std::string fileMasks, std::string areaMasks
   list->Filter = 0xFF;
   list->AgeFilter = false;
   for (TIndexRecord* r : hits) list->Insert(r);
-  SearchHighlight = text;
-  RunSubList(std::move(list), "Search: '" + fileMasks + "' at '" + areaMasks + "'");
-  SearchHighlight.clear();
+  box->State().searchHighlight = text;
+  RunSubList(box, std::move(list), "Search: '" + fileMasks + "' at '" + areaMasks + "'");
+  box->State().searchHighlight.clear();
   UpdateSelection(box);
-  if (TBaseListDialog* w = WindowOf(box)) RebuildBaseView(w);
+  if (TBaseListWindow* w = WindowOf(box)) RebuildBaseView(w);
 }
 
 void SearchDupes(TBaseListBox* box) {
@@ -263,12 +251,12 @@ void SearchDupes(TBaseListBox* box) {
   } else {
     auto list = NewView(true);
     for (TIndexRecord* r : found) list->Insert(r);
-    RunSubList(std::move(list), "Dupes:");
+    RunSubList(box, std::move(list), "Dupes:");
     UpdateSelection(box);
   }
   ViewerSetup.SortBy = sortBy;
   ViewerSetup.CmtMode = cmtMode;
-  if (TBaseListDialog* w = WindowOf(box)) RebuildBaseView(w);
+  if (TBaseListWindow* w = WindowOf(box)) RebuildBaseView(w);
   if (box->owner) Message(box->owner, evBroadcast, cmUpdatePanes, nullptr);
 }
 
@@ -289,17 +277,18 @@ void SelectArea(TBaseListBox* box) {
   auto* bar = new TScrollBar(TRect(inside.b.x, inside.a.y, inside.b.x + 1, inside.b.y), true);
   dialog->Insert(bar);
   dialog->Insert(new TAreaListBox(inside, bar));
-  if (areas->Count() && AreaFocus >= areas->Count()) AreaFocus = static_cast<uint16_t>(areas->Count() - 1);
-  TBaseListRec rec{areas.get(), AreaFocus};
+  uint16_t& areaFocus = box->State().dialogs.areaFocus;
+  if (areas->Count() && areaFocus >= areas->Count()) areaFocus = static_cast<uint16_t>(areas->Count() - 1);
+  TBaseListRec rec{areas.get(), areaFocus};
   if (Application->ExecuteDialog(dialog, &rec) == cmOK && rec.focused < areas->Count()) {
-    AreaFocus = rec.focused;
+    areaFocus = rec.focused;
     // Area texts are compared exactly: a tag holding "*", "!" or "," is
     // no mask and brings no other area along.
     const std::string area = areas->At(rec.focused)->Area;
     auto list = NewView(true);
     for (TIndexRecord* r : *box->List())
       if (r->Area == area) list->Insert(r);
-    RunSubList(std::move(list), "Area: " + area);
+    RunSubList(box, std::move(list), "Area: " + area);
   }
   ViewerSetup.Direction = direction;
   ViewerSetup.SortBy = sortBy;
@@ -313,8 +302,8 @@ void ViewItem(TBaseListBox* box) {
     for (;;) {
       TLineCollection lines = ReadDescriptionLines(*d);
       if (lines.empty()) return;
-      uint16_t end = ViewLines(std::move(lines));
-      if (end == cmOK) RunExternalViewer(d->DecodedPath);
+      uint16_t end = ViewLines(std::move(lines), box->State().searchHighlight);
+      if (end == cmOK) RunExternalViewer(box->State().dosScreen, d->DecodedPath);
       if (end == cmCancel) return;
     }
   }
@@ -331,11 +320,11 @@ void ViewItem(TBaseListBox* box) {
     return;
   std::string path = ViewerConfig.UuePath + r->FindSection(static_cast<uint16_t>(n))->FileName;
   if (ViewerSetup.Options & kOptExternalMsgViewer) {
-    RunExternalViewer(path);
+    RunExternalViewer(box->State().dosScreen, path);
     return;
   }
   for (;;) {
-    uint16_t end = ViewFile(path);
+    uint16_t end = ViewFile(path, box->State().searchHighlight);
     if (end == cmCancel) return;
     if (end == cmOK) {
       if (!swapped) Message(Application, evCommand, cmPeek, nullptr);
@@ -369,7 +358,7 @@ void ShowSections(TBaseListBox* box) {
   CloseWindow(wait);
   if (!r->Sections.empty()) {
     TSectionsWindowRec rec{{&r->Sections, 0}, {&absent, 0}};
-    Application->ExecuteDialog(new TSectionsWindow(r), &rec);
+    Application->ExecuteDialog(new TSectionsWindow(box->State(), r), &rec);
   }
   TView::EnableCommands({cmNextSection, cmPrevSection});
   box->DrawView();
@@ -390,7 +379,7 @@ bool HandleLookCommand(TBaseListBox* box, TEvent& event) {
       return false;
     case cmSaveSetup:
       if (MessageBox("\x03Save current setup?", mfConfirmation | mfYesButton | mfNoButton) == cmYes)
-        SaveSetup(SetupPath);
+        SaveSetup(box->State().setupPath);
       return false;
     case cmSearchFiles:
       SearchFilesCmd(box);

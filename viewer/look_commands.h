@@ -10,10 +10,6 @@
 #include "viewer/change_commands.h"
 #include "viewer/dialogs.h"
 
-// The records kept while the viewer runs.
-extern TSelectFilesRecord SelectFilesRecord;
-extern TSearchFilesRecord SearchFilesRecord;
-
 // Handles the commands of this file given to the list box; true when the
 // event is finished with (the list box passes on nothing more).
 bool HandleLookCommand(TBaseListBox* box, tui::TEvent& event);

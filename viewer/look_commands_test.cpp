@@ -7,8 +7,8 @@
 #include "platform/tui/tui_test_support.h"
 #include "tests/testkit/testkit.h"
 #include "viewer/base_loading.h"
+#include "viewer/busy_cursor.h"
 #include "viewer/commands.h"
-#include "viewer/external_programs.h"
 #include "viewer/file_viewer.h"
 #include "viewer/glimmer.h"
 #include "viewer/viewer_config.h"
@@ -23,13 +23,11 @@ using tui::testing::TestProgram;
 class LookCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedSetup_ = ViewerSetup;
-    savedConfig_ = ViewerConfig;
+    testkit::ResetProgramState();
     ViewerConfig.UuePath = uue_.path();
     ViewerSetup.Filter = 0xFF;
     ViewerSetup.SortBy = kSortFileName;
     ViewerSetup.CmtMode = 0;
-    testkit::ResetProgramState();
   }
   void TearDown() override {
     if (window_) {
@@ -37,8 +35,6 @@ class LookCommandsTest : public ::testing::Test {
       delete window_;
     }
     testkit::ResetProgramState();
-    ViewerSetup = savedSetup_;
-    ViewerConfig = savedConfig_;
   }
   TIndexRecord* Add(const std::string& name, const std::string& area, std::vector<int> sections = {1}) {
     auto r = std::make_unique<TIndexRecord>(name, name + ".IDX", 1);
@@ -48,24 +44,25 @@ class LookCommandsTest : public ::testing::Test {
       r->AddSection(file, static_cast<uint16_t>(n), false, 0, 0, 0);
     }
     r->TotalSections = static_cast<int32_t>(sections.size());
-    MasterList.push_back(std::move(r));
-    return MasterList.back().get();
+    state_.records.push_back(std::move(r));
+    return state_.records.back().get();
   }
   TBaseListBox* Show() {
-    window_ = new TBaseListDialog("Base: ");
+    window_ = new TBaseListDialog(state_, "Base: ");
     auto* view = new TBaseCollection(false);
     view->Duplicates = true;
     view->Filter = ViewerSetup.Filter;
     view->SortBy = ViewerSetup.SortBy;
-    InsertAll(*view, MasterList);
+    InsertAll(*view, state_.records);
     TBaseListRec rec{view, 0};
     window_->SetData(&rec);
     DeskTop->Insert(window_);
     return window_->listBox;
   }
+  // Through the window that dispatches the box's commands.
   void Command(TBaseListBox* box, uint16_t command) {
     TEvent e = TEvent::Command(command);
-    box->HandleEvent(e);
+    box->owner->HandleEvent(e);
   }
   bool Shown(const std::string& text) {
     for (const std::string& row : p_.backend.history)
@@ -73,10 +70,9 @@ class LookCommandsTest : public ::testing::Test {
     return false;
   }
   testkit::TempDir uue_;
+  TViewerState state_;
   TBaseListDialog* window_ = nullptr;
   TestProgram p_{ViewerStatusDefs()};
-  TViewerSetup savedSetup_;
-  TViewerConfig savedConfig_;
 };
 
 TEST_F(LookCommandsTest, SelectByMaskSelectsMatchingFiles) {
@@ -92,9 +88,9 @@ TEST_F(LookCommandsTest, SelectByMaskSelectsMatchingFiles) {
   EXPECT_TRUE(zip->Selected);
   EXPECT_FALSE(arj->Selected);
   EXPECT_FALSE(other->Selected);
-  EXPECT_EQ(SelectedCount, 1);
+  EXPECT_EQ(state_.selection.count, 1);
   // The dialog keeps what was typed for the next use.
-  EXPECT_EQ(SelectFilesRecord.FileMasks.Get(), "*.zip");
+  EXPECT_EQ(state_.dialogs.selectFiles.FileMasks.Get(), "*.zip");
 }
 
 TEST_F(LookCommandsTest, OptionsStoreOnlyTheLowThirteenBits) {
@@ -154,7 +150,7 @@ TEST_F(LookCommandsTest, SearchDupesNeedsABoxAndRestoresModes) {
   EXPECT_EQ(ViewerSetup.DupeCriteria, 1);
   EXPECT_EQ(ViewerSetup.CmtMode, 1);
   EXPECT_EQ(ViewerSetup.SortBy, kSortArea);
-  EXPECT_EQ(SubListDepth, 0);
+  EXPECT_EQ(state_.subListDepth, 0);
 }
 
 TEST_F(LookCommandsTest, SelectAreaComparesTagsExactly) {
@@ -180,7 +176,7 @@ TEST_F(LookCommandsTest, SearchFilesMatchesWholeLongNamesAndHighlights) {
   Add("SHORT.ARJ", "R50");
   testkit::WriteFile(uue_ / "AVERYLONGNAMEOFAFILE.ZIP1.UUE", "hello needle here\r\n");
   TBaseListBox* box = Show();
-  SearchHighlight.clear();
+  state_.searchHighlight.clear();
   // In the sub-list the searches are off: F7 and Alt-F7 open nothing.
   p_.backend.Key(kbF7);
   p_.backend.Key(kbAltF7);
@@ -189,8 +185,8 @@ TEST_F(LookCommandsTest, SearchFilesMatchesWholeLongNamesAndHighlights) {
   EXPECT_TRUE(Shown("Search: '*.ZIP' at '*'"));
   EXPECT_FALSE(Shown("Search files"));
   EXPECT_FALSE(Shown("Check filter"));
-  EXPECT_TRUE(SearchHighlight.empty());
-  EXPECT_EQ(SubListDepth, 0);
+  EXPECT_TRUE(state_.searchHighlight.empty());
+  EXPECT_EQ(state_.subListDepth, 0);
   p_.backend.Key(kbEnter);
   SearchFiles(box, "*.ARJ", "*", "NEEDLE", 0);
   EXPECT_TRUE(Shown("not found"));
@@ -241,8 +237,8 @@ TEST_F(LookCommandsTest, ViewItemOfADecodedFileShowsItsDescription) {
   SetQueueDir(uue_.path());
   TIndexRecord index("DEC.ZIP", "0005.J00", 5);
   ASSERT_TRUE(WriteQueueFile(index, uue_ / "DEC.ZIP", uue_ / "desc.txt", "ZIP", 3));
-  LoadQueueFiles(MasterList);
-  ASSERT_EQ(MasterList.size(), 1u);
+  LoadQueueFiles(state_.records, state_.checkLostLinks);
+  ASSERT_EQ(state_.records.size(), 1u);
   TBaseListBox* box = Show();
   p_.backend.Key(kbEsc);
   ViewItem(box);

@@ -13,7 +13,6 @@
 #include "platform/tui/msgbox.h"
 #include "platform/tui/program.h"
 #include "viewer/dialogs.h"
-#include "viewer/glimmer.h"
 #include "viewer/screen_services.h"
 #include "viewer/viewer_config.h"
 #include "viewer/viewer_setup.h"
@@ -53,10 +52,10 @@ std::string InProgramDir(const std::string& name) {
   return platform::GetEnv()->ProgramDir() + name;
 }
 
-std::vector<TAkaMatchEntry> LoadAkaMatch() {
+std::vector<TAkaMatchEntry> LoadAkaMatch(const std::string& akaMatchPath) {
   std::vector<TAkaMatchEntry> list;
   platform::TextReader in;
-  if (in.Open(AkaMatchPath, 1024) != 0) return list;
+  if (in.Open(akaMatchPath, 1024) != 0) return list;
   std::string line;
   while (in.ReadLine(&line, kLineMax)) {
     line = TrimBlanks(line);
@@ -250,11 +249,11 @@ void EraseSectionList(const std::vector<std::unique_ptr<TSectionRecord>>& sectio
   }
 }
 
-void RepostSetup() {
+void RepostSetup(const std::string& akaMatchPath) {
   TRepostSetupRecord rec;
   std::string aka;
   bool akaTooLong = false;
-  if (platform::ReadWholeFile(AkaMatchPath, &aka) == 0) {
+  if (platform::ReadWholeFile(akaMatchPath, &aka) == 0) {
     // A longer file is the sysop's own work: the memo shows its start, and
     // Save leaves the file alone rather than cut it.
     akaTooLong = aka.size() > kAkaMemoSize;
@@ -273,16 +272,17 @@ void RepostSetup() {
   ViewerSetup.UserName = rec.UserName.Get();
   if (akaTooLong) return;
   size_t n = rec.MemoLength <= kAkaMemoSize ? rec.MemoLength : kAkaMemoSize;
-  platform::WriteFileAtomic(AkaMatchPath, std::string(rec.Memo, n));  // not reported
+  platform::WriteFileAtomic(akaMatchPath, std::string(rec.Memo, n));  // not reported
 }
 
-void RepostRequest(const TIndexRecord& record, const std::vector<std::string>& absent) {
+void RepostRequest(const std::string& akaMatchPath, const TIndexRecord& record,
+                   const std::vector<std::string>& absent) {
   if (absent.empty()) {
     MessageBox("\x03" "File already complete - request not needed!", mfInformation | mfOKButton);
     return;
   }
   if (ViewerSetup.NetmailPath.empty()) {
-    RepostSetup();
+    RepostSetup(akaMatchPath);
     return;
   }
   std::string templatePath = ViewerSetup.TemplateFile;
@@ -291,7 +291,7 @@ void RepostRequest(const TIndexRecord& record, const std::vector<std::string>& a
   std::string toAddr = std::to_string(record.FromZone) + ":" + std::to_string(record.FromNet) + "/" +
                        std::to_string(record.FromNode) + "." + std::to_string(record.FromPoint);
   rec.ToAddr.Set(toAddr);
-  auto akas = LoadAkaMatch();
+  auto akas = LoadAkaMatch(akaMatchPath);
   const TAkaMatchEntry* entry = FindAkaMatch(akas, rec.ToAddr.Get());
   if (!entry) {
     ErrorBox("AKA match error - check RepostRequest configuration!");
@@ -306,7 +306,7 @@ void RepostRequest(const TIndexRecord& record, const std::vector<std::string>& a
   rec.OtherFlags = 0;  // "Direct" starts cleared
   if (!platform::FileExists(templatePath)) {
     ErrorBox("Template '" + templatePath + "' not found.");
-    RepostSetup();
+    RepostSetup(akaMatchPath);
     return;
   }
   if ((ViewerSetup.Confirmations & kConfirmRepostRequest) &&

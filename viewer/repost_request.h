@@ -17,8 +17,8 @@ struct TAkaMatchEntry {
   std::string Mask, Aka, Template;
 };
 
-// The lines of AkaMatchPath in file order; empty when it can't be opened.
-std::vector<TAkaMatchEntry> LoadAkaMatch();
+// The lines of the AKA match file in file order; empty when it can't be opened.
+std::vector<TAkaMatchEntry> LoadAkaMatch(const std::string& akaMatchPath);
 // The first entry whose mask matches the address text, or nullptr.
 const TAkaMatchEntry* FindAkaMatch(const std::vector<TAkaMatchEntry>& list,
                                    const std::string& addressText);
@@ -63,7 +63,8 @@ std::string InProgramDir(const std::string& name);
 
 // The setup dialog; on Save the setup fields and the AKA match file are
 // rewritten.
-void RepostSetup();
+void RepostSetup(const std::string& akaMatchPath);
 // The request flow for a record with its absent ranges: the checks, the
 // request dialog when the confirmation asks for it, the message.
-void RepostRequest(const TIndexRecord& record, const std::vector<std::string>& absent);
+void RepostRequest(const std::string& akaMatchPath, const TIndexRecord& record,
+                   const std::vector<std::string>& absent);

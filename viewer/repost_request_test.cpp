@@ -9,8 +9,8 @@
 #include "base/stored_msg.h"
 #include "common/dates.h"
 #include "platform/fault_env.h"
-#include "platform/format.h"
 #include "platform/find.h"
+#include "platform/format.h"
 #include "platform/tui/tui_test_support.h"
 #include "tests/testkit/recording_env.h"
 #include "tests/testkit/testkit.h"
@@ -27,13 +27,12 @@ class RepostTest : public ::testing::Test {
   RepostTest() {
     env_.SetClock({2026, 12, 31, 15, 30, 5});
     previous_ = platform::SetEnv(&env_);
+    testkit::ResetProgramState();
     ResetMsgIdSerial();
-    saved_ = ViewerSetup;
     ViewerSetup.NetmailPath = net_.path();
-    AkaMatchPath = dir_ / "akamatch.stp";
+    akaMatchPath_ = dir_ / "akamatch.stp";
   }
   ~RepostTest() override {
-    ViewerSetup = saved_;
     testkit::ResetProgramState();
     platform::SetEnv(previous_);
   }
@@ -58,7 +57,7 @@ class RepostTest : public ::testing::Test {
   }
   platform::FaultEnv env_{platform::HostEnv()};
   platform::Env* previous_;
-  TViewerSetup saved_;
+  std::string akaMatchPath_;
   testkit::TempDir dir_, net_;
   TestProgram p_;
 };
@@ -289,7 +288,7 @@ TEST_F(RepostTest, AKilledGlimmerLeavesOnlyATemporaryThatTheNextOneRemoves) {
 }
 
 TEST_F(RepostTest, AkaLinesTriedInOrder) {
-  testkit::WriteFile(AkaMatchPath,
+  testkit::WriteFile(akaMatchPath_,
                      "; comment\r\n"
                      "   \r\n"
                      "2:5030/*\r\n"  // no second word: skipped
@@ -297,7 +296,7 @@ TEST_F(RepostTest, AkaLinesTriedInOrder) {
                      "2:5030/*\t2:5020/1.6\r\n"  // a tab does not separate: one word
                      "2:* 2:5020/1\r\n"
                      "* 1:1/1 any.tpl\r\n");
-  auto list = LoadAkaMatch();
+  auto list = LoadAkaMatch(akaMatchPath_);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].Mask, "2:5030/7");
   EXPECT_EQ(list[0].Template, "SPECIAL.TPL");
@@ -315,11 +314,11 @@ TEST_F(RepostTest, AkaLinesTriedInOrder) {
 }
 
 TEST_F(RepostTest, AkaFileOfAnyBytes) {
-  EXPECT_TRUE(LoadAkaMatch().empty());  // no file
+  EXPECT_TRUE(LoadAkaMatch(akaMatchPath_).empty());  // no file
   std::string junk;
   for (int i = 0; i < 4096; ++i) junk += static_cast<char>((i * 131 + 7) & 0xFF);
-  testkit::WriteFile(AkaMatchPath, junk + std::string(600, 'x') + " y");
-  auto list = LoadAkaMatch();
+  testkit::WriteFile(akaMatchPath_, junk + std::string(600, 'x') + " y");
+  auto list = LoadAkaMatch(akaMatchPath_);
   for (const auto& e : list) FindAkaMatch(list, e.Mask);
   SUCCEED();
 }

@@ -37,7 +37,8 @@ std::string DupeRowText(const TSectionRecord& d) {
 
 // ---------------------------------------------------------------- sections
 
-TSectionListBox::TSectionListBox(const TRect& bounds, TScrollBar* v) : TListViewer(bounds, 1, nullptr, v) {
+TSectionListBox::TSectionListBox(const TRect& bounds, TScrollBar* v, TViewerState& state)
+    : TListViewer(bounds, 1, nullptr, v), state_(state) {
   doubleClickCommand = cmViewSection;
 }
 
@@ -77,15 +78,15 @@ void TSectionListBox::HandleEvent(TEvent& event) {
     const TSectionRecord* s = Focused();
     switch (event.message.command) {
       case cmViewSection:
-        if (s) ViewSection(*s);
+        if (s) ViewSection(state_.searchHighlight, *s);
         ClearEvent(event);
         break;
       case cmEditSection:
-        if (s) EditSection(*s);
+        if (s) EditSection(state_.dosScreen, *s);
         ClearEvent(event);
         break;
       case cmSectionDupes:
-        if (s) ShowSectionDupes(*s);
+        if (s) ShowSectionDupes(state_.searchHighlight, *s);
         ClearEvent(event);
         break;
       default:
@@ -95,22 +96,27 @@ void TSectionListBox::HandleEvent(TEvent& event) {
   TListViewer::HandleEvent(event);
 }
 
-void ViewSection(const TSectionRecord& s) { ViewFile(ViewerConfig.UuePath + s.FileName); }
-
-void EditSection(const TSectionRecord& s) { RunExternalEditor(ViewerConfig.UuePath + s.FileName); }
-
-void ShowSectionDupes(const TSectionRecord& s) {
-  if (s.Dupes.empty()) return;
-  TSectionListRec rec{&s.Dupes, 0};
-  Application->ExecuteDialog(new TDupesDialog, &rec);
+void ViewSection(const std::string& highlight, const TSectionRecord& s) {
+  ViewFile(ViewerConfig.UuePath + s.FileName, highlight);
 }
 
-TSectionsWindow::TSectionsWindow(TIndexRecord* index) : TDialog(TRect(0, 0, 62, 21), "Sections"), Index(index) {
+void EditSection(TTextScreenCopy& screen, const TSectionRecord& s) {
+  RunExternalEditor(screen, ViewerConfig.UuePath + s.FileName);
+}
+
+void ShowSectionDupes(const std::string& highlight, const TSectionRecord& s) {
+  if (s.Dupes.empty()) return;
+  TSectionListRec rec{&s.Dupes, 0};
+  Application->ExecuteDialog(new TDupesDialog(highlight), &rec);
+}
+
+TSectionsWindow::TSectionsWindow(TViewerState& state, TIndexRecord* index)
+    : TDialog(TRect(0, 0, 62, 21), "Sections"), Index(index), State(state) {
   options |= ofCentered;
   kind = WindowKind::kBlue;
   auto* bar = new TScrollBar(TRect(60, 2, 61, 14));
   Insert(bar);
-  auto* list = new TSectionListBox(TRect(2, 2, 60, 14), bar);
+  auto* list = new TSectionListBox(TRect(2, 2, 60, 14), bar, state);
   list->options |= ofFramed;
   list->helpCtx = hcSections;
   Insert(list);
@@ -126,10 +132,10 @@ TSectionsWindow::TSectionsWindow(TIndexRecord* index) : TDialog(TRect(0, 0, 62, 
 
 void TSectionsWindow::HandleEvent(TEvent& event) {
   if (event.what == evCommand && event.message.command == cmRepostRequest) {
-    RepostRequest(*Index, AbsentList->items);
+    RepostRequest(State.akaMatchPath, *Index, AbsentList->items);
     ClearEvent(event);
   } else if (event.what == evCommand && event.message.command == cmRepostSetup) {
-    RepostSetup();
+    RepostSetup(State.akaMatchPath);
     ClearEvent(event);
   }
   TDialog::HandleEvent(event);
@@ -137,7 +143,8 @@ void TSectionsWindow::HandleEvent(TEvent& event) {
 
 // ---------------------------------------------------------------- dupes
 
-TDupesListBox::TDupesListBox(const TRect& bounds, TScrollBar* v) : TListViewer(bounds, 1, nullptr, v) {
+TDupesListBox::TDupesListBox(const TRect& bounds, TScrollBar* v, const std::string& highlight)
+    : TListViewer(bounds, 1, nullptr, v), highlight_(highlight) {
   doubleClickCommand = cmViewDupe;
 }
 
@@ -162,21 +169,24 @@ void TDupesListBox::SetData(const void* rec) {
 void TDupesListBox::HandleEvent(TEvent& event) {
   if (event.what == evCommand && event.message.command == cmViewDupe) {
     if (List && focused >= 0 && focused < static_cast<int>(List->size()))
-      ViewDupe(*(*List)[static_cast<size_t>(focused)]);
+      ViewDupe(highlight_, *(*List)[static_cast<size_t>(focused)]);
     ClearEvent(event);
   }
   TListViewer::HandleEvent(event);
 }
 
-void ViewDupe(const TSectionRecord& d) { ViewFile(ViewerConfig.UuePath + d.FileName); }
+void ViewDupe(const std::string& highlight, const TSectionRecord& d) {
+  ViewFile(ViewerConfig.UuePath + d.FileName, highlight);
+}
 
-TDupesDialog::TDupesDialog() : TDialog(TRect(0, 2, 51, 20), "Dupes") {
+TDupesDialog::TDupesDialog(const std::string& highlight)
+    : TDialog(TRect(0, 2, 51, 20), "Dupes") {
   options |= ofCentered;
   kind = WindowKind::kBlue;
   helpCtx = hcDupes;
   auto* bar = new TScrollBar(TRect(50, 3, 51, 16));
   Insert(bar);
-  auto* list = new TDupesListBox(TRect(2, 3, 49, 16), bar);
+  auto* list = new TDupesListBox(TRect(2, 3, 49, 16), bar, highlight);
   Insert(list);
   Insert(new TLabel(TRect(2, 2, 48, 3), "~N~    ~F~ile          ~D~ate        ~T~ime     ", list));
 }

@@ -11,6 +11,7 @@
 #include "base/index_record.h"
 #include "platform/tui/lists.h"
 #include "platform/tui/views.h"
+#include "viewer/viewer_app.h"
 
 using TSectionList = std::vector<std::unique_ptr<TSectionRecord>>;
 
@@ -28,7 +29,7 @@ std::string DupeRowText(const TSectionRecord& d);
 
 class TSectionListBox : public tui::TListViewer {
  public:
-  TSectionListBox(const tui::TRect& bounds, tui::TScrollBar* vScrollBar);
+  TSectionListBox(const tui::TRect& bounds, tui::TScrollBar* vScrollBar, TViewerState& state);
   std::string GetText(int item, int maxLen) override;
   void HandleEvent(tui::TEvent& event) override;
   size_t DataSize() override { return sizeof(TSectionListRec); }
@@ -36,14 +37,18 @@ class TSectionListBox : public tui::TListViewer {
   void SetData(const void* rec) override;
   const TSectionRecord* Focused() const;
   const TSectionList* List = nullptr;
+
+ private:
+  TViewerState& state_;
 };
 
 class TSectionsWindow : public tui::TDialog {
  public:
-  explicit TSectionsWindow(TIndexRecord* index);
+  TSectionsWindow(TViewerState& state, TIndexRecord* index);
   void HandleEvent(tui::TEvent& event) override;
   tui::TListBox* AbsentList;
   TIndexRecord* Index;
+  TViewerState& State;
 };
 
 // The data of the sections window.
@@ -54,22 +59,27 @@ struct TSectionsWindowRec {
 
 class TDupesListBox : public tui::TListViewer {
  public:
-  TDupesListBox(const tui::TRect& bounds, tui::TScrollBar* vScrollBar);
+  TDupesListBox(const tui::TRect& bounds, tui::TScrollBar* vScrollBar,
+                const std::string& highlight);
   std::string GetText(int item, int maxLen) override;
   void HandleEvent(tui::TEvent& event) override;
   size_t DataSize() override { return sizeof(TSectionListRec); }
   void GetData(void* rec) override;
   void SetData(const void* rec) override;
   const TSectionList* List = nullptr;
+
+ private:
+  std::string highlight_;
 };
 
+// The dupes of a section; the file viewer highlights the search text.
 class TDupesDialog : public tui::TDialog {
  public:
-  TDupesDialog();
+  explicit TDupesDialog(const std::string& highlight);
 };
 
 // The commands on the focused section.
-void ViewSection(const TSectionRecord& s);
-void EditSection(const TSectionRecord& s);
-void ShowSectionDupes(const TSectionRecord& s);
-void ViewDupe(const TSectionRecord& d);
+void ViewSection(const std::string& highlight, const TSectionRecord& s);
+void EditSection(TTextScreenCopy& screen, const TSectionRecord& s);
+void ShowSectionDupes(const std::string& highlight, const TSectionRecord& s);
+void ViewDupe(const std::string& highlight, const TSectionRecord& d);

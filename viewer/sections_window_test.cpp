@@ -39,11 +39,10 @@ class SectionsWindowTest : public ::testing::Test {
   SectionsWindowTest() {
     env_.SetClock({2026, 12, 31, 15, 30, 5});
     previous_ = platform::SetEnv(&env_);
-    saved_ = ViewerSetup;
-    savedConfig_ = ViewerConfig;
+    testkit::ResetProgramState();
     ViewerConfig.UuePath = uue_.path();
-    AkaMatchPath = dir_ / "akamatch.stp";
-    testkit::WriteFile(AkaMatchPath, "2:* 2:5020/1\r\n");
+    state_.akaMatchPath = dir_ / "akamatch.stp";
+    testkit::WriteFile(state_.akaMatchPath, "2:* 2:5020/1\r\n");
     testkit::WriteFile(dir_ / "REQUEST.TPL", "Please repost @File@:\r\nlost @List@ text\r\n");
     ViewerSetup.TemplateFile = dir_ / "REQUEST.TPL";
     ViewerSetup.NetmailPath = net_.path();
@@ -58,14 +57,12 @@ class SectionsWindowTest : public ::testing::Test {
     record_.AddSection("FOO5.UUE", 5, false, 0, 0, 100);
   }
   ~SectionsWindowTest() override {
-    ViewerSetup = saved_;
-    ViewerConfig = savedConfig_;
     testkit::ResetProgramState();
     platform::SetEnv(previous_);
   }
   void Run(const std::vector<std::string>& absent) {
     TSectionsWindowRec rec{{&record_.Sections, 0}, {&absent, 0}};
-    auto* w = new TSectionsWindow(&record_);
+    auto* w = new TSectionsWindow(state_, &record_);
     w->SetData(&rec);
     DeskTop->ExecView(w);
     delete w;
@@ -77,8 +74,7 @@ class SectionsWindowTest : public ::testing::Test {
   }
   platform::FaultEnv env_{platform::HostEnv()};
   platform::Env* previous_;
-  TViewerSetup saved_;
-  TViewerConfig savedConfig_;
+  TViewerState state_;
   testkit::TempDir dir_, uue_, net_;
   TIndexRecord record_;
   TestProgram p_;
@@ -107,7 +103,7 @@ TEST_F(SectionsWindowTest, RowsAbsentRangesAndARequest) {
 TEST_F(SectionsWindowTest, WithoutTheConfirmationTheRequestGoesAtOnce) {
   ViewerSetup.Confirmations = 0;
   p_.backend.Key(kbEnter);  // the information box
-  RepostRequest(record_, AbsentRanges(record_));
+  RepostRequest(state_.akaMatchPath, record_, AbsentRanges(record_));
   EXPECT_FALSE(Shown("Request absent sections from sender"));
   EXPECT_TRUE(Shown("Repost reqest successfully"));
   auto names = testkit::ListDir(net_.path());
@@ -139,13 +135,13 @@ TEST_F(SectionsWindowTest, CompleteFileAndMissingSetup) {
 }
 
 TEST_F(SectionsWindowTest, NoAkaMatchAndMissingTemplate) {
-  testkit::WriteFile(AkaMatchPath, "1:* 1:1/1\r\n");
+  testkit::WriteFile(state_.akaMatchPath, "1:* 1:1/1\r\n");
   p_.backend.Push(TEvent::Command(cmRepostRequest));
   p_.backend.Key(kbEnter);
   p_.backend.Key(kbEsc);
   Run({"3"});
   EXPECT_TRUE(Shown("AKA match error"));
-  testkit::WriteFile(AkaMatchPath, "2:* 2:5020/1 " + (dir_ / "NONE.TPL") + "\r\n");
+  testkit::WriteFile(state_.akaMatchPath, "2:* 2:5020/1 " + (dir_ / "NONE.TPL") + "\r\n");
   p_.backend.history.clear();
   p_.backend.Push(TEvent::Command(cmRepostRequest));
   p_.backend.Key(kbEnter);  // the error box
@@ -163,16 +159,16 @@ TEST_F(SectionsWindowTest, SetupSavesFieldsAndTheAkaFile) {
   p_.backend.Key(kbEnter);  // Save is the default button
   ViewerSetup.UserName = std::string(50, 'u');
   ViewerSetup.TemplateFile = "MY.TPL";
-  RepostSetup();
+  RepostSetup(state_.akaMatchPath);
   EXPECT_EQ(ViewerSetup.UserName, std::string(50, 'u'));  // full length kept
   EXPECT_EQ(ViewerSetup.TemplateFile, platform::GetEnv()->ProgramDir() + "MY.TPL");
-  EXPECT_EQ(testkit::ReadFile(AkaMatchPath), "2:* 2:5020/1\r\n");
+  EXPECT_EQ(testkit::ReadFile(state_.akaMatchPath), "2:* 2:5020/1\r\n");
   // A file longer than the memo is never cut by Save.
   std::string longFile(600, 'x');
-  testkit::WriteFile(AkaMatchPath, longFile);
+  testkit::WriteFile(state_.akaMatchPath, longFile);
   p_.backend.Key(kbEnter);
-  RepostSetup();
-  EXPECT_EQ(testkit::ReadFile(AkaMatchPath), longFile);
+  RepostSetup(state_.akaMatchPath);
+  EXPECT_EQ(testkit::ReadFile(state_.akaMatchPath), longFile);
 }
 
 TEST_F(SectionsWindowTest, DupesCommandFollowsTheFocusedSection) {

@@ -1,7 +1,7 @@
 // The fixture of the tests that run the viewer's application object on the
 // in-memory screen (BackendT): a temporary directory, a capturing Env
-// (EnvT), the viewer's configuration and setup saved, and on tear-down
-// every global the viewer keeps put back.
+// (EnvT), and the program state reset before and after (the viewer's
+// configuration and setup with it).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,19 +25,18 @@
 template <class EnvT = testkit::CaptureEnv, class BackendT = tui::TMemoryBackend>
 class TViewerAppFixture : public ::testing::Test {
  protected:
-  // First in SetUp: the program state reset, the Env in place and the
-  // configuration saved.
+  // First in SetUp: the program state reset and the Env in place.
   void BeginViewerTest() {
     testkit::ResetProgramState();
     old_ = platform::SetEnv(&env_);
-    savedConfig_ = ViewerConfig;
-    savedSetup_ = ViewerSetup;
   }
   // Last in SetUp, once the configuration is set.
   void StartApp() {
-    app_ = std::make_unique<TViewerApp>(&backend_);
+    app_ = std::make_unique<TViewerApp>(&backend_, std::move(state_));
     app_->InitViews();
   }
+  // The run's state: the fixture's until StartApp hands it to the app.
+  TViewerState& State() { return app_ ? app_->State : state_; }
   // An executable shell script in the temporary directory; its path.
   std::string Script(const std::string& name, const std::string& body) {
     const std::string path = dir_ / name;
@@ -49,16 +48,13 @@ class TViewerAppFixture : public ::testing::Test {
     app_.reset();
     tui::TView::SetCommands(tui::TView::TCommandSet().set());
     testkit::ResetProgramState();
-    ViewerConfig = savedConfig_;
-    ViewerSetup = savedSetup_;
     platform::SetEnv(old_);
   }
 
   testkit::TempDir dir_;
   EnvT env_;
   platform::Env* old_ = nullptr;
-  TViewerConfig savedConfig_;
-  TViewerSetup savedSetup_;
   BackendT backend_;
+  TViewerState state_;
   std::unique_ptr<TViewerApp> app_;
 };

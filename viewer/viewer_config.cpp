@@ -6,6 +6,8 @@
 #include "platform/path.h"
 #include "platform/stream.h"
 
+// Glimmer's part of VELDRIM.CFG, read once at start-up and read by every
+// window and command.
 TViewerConfig ViewerConfig;
 
 namespace {
@@ -16,7 +18,6 @@ constexpr int kMaxIncludeDepth = 16;
 // Several INCLUDE lines of the file itself would otherwise multiply at each
 // level; past this many included files the rest are passed over too.
 constexpr int kMaxIncludedFiles = 1000;
-int includedFiles = 0;
 constexpr std::string_view kWordDelims = " \t,=";
 
 bool StartsWith(std::string_view s, std::string_view head) {
@@ -37,9 +38,10 @@ struct Line {
   }
 };
 
-void ReadConfigFile(const std::string& path, int depth);
+// includedFiles counts the files INCLUDE read so far in this reading.
+void ReadConfigFile(const std::string& path, int depth, int& includedFiles);
 
-void HandleLine(const Line& line, int depth) {
+void HandleLine(const Line& line, int depth, int& includedFiles) {
   TViewerConfig& c = ViewerConfig;
   std::string key = line.Keyword();
   if (StartsWith(key, "DECODERNAME")) c.DecoderName = line.Word(2);
@@ -55,7 +57,7 @@ void HandleLine(const Line& line, int depth) {
     if (depth + 1 <= kMaxIncludeDepth && includedFiles < kMaxIncludedFiles && !name.empty() &&
         platform::FileExists(name)) {
       ++includedFiles;
-      ReadConfigFile(name, depth + 1);
+      ReadConfigFile(name, depth + 1, includedFiles);
     }
   } else if (StartsWith(key, "DECODERPARAMS")) {
     c.DecoderParams = line.From(14);
@@ -74,7 +76,7 @@ void HandleLine(const Line& line, int depth) {
   }
 }
 
-void ReadConfigFile(const std::string& path, int depth) {
+void ReadConfigFile(const std::string& path, int depth, int& includedFiles) {
   platform::TextReader reader;
   if (reader.Open(path) != platform::kDosOk) return;
   std::string text;
@@ -85,13 +87,13 @@ void ReadConfigFile(const std::string& path, int depth) {
     size_t comment = line.orig.find(';');
     if (comment != std::string::npos) line.orig.resize(comment);
     line.up = UpperStr(line.orig);
-    HandleLine(line, depth);
+    HandleLine(line, depth, includedFiles);
   }
 }
 
 }  // namespace
 
 void ReadViewerConfig(const std::string& path) {
-  includedFiles = 0;
-  ReadConfigFile(path, 0);
+  int includedFiles = 0;
+  ReadConfigFile(path, 0, includedFiles);
 }

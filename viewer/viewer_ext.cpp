@@ -8,6 +8,8 @@
 #include "platform/stream.h"
 #include "viewer/viewer_setup.h"
 
+// The viewer table of the configuration's extension file, loaded at start-up
+// and again after the options change; peek reads it.
 std::vector<std::unique_ptr<TViewerExtItem>> ViewerExtTable;
 
 std::unique_ptr<TViewerExtItem> ParseViewerExtLine(const std::string& text) {

@@ -8,8 +8,9 @@
 #include "platform/process.h"
 #include "platform/stream.h"
 
+// The setup file's options, loaded at start-up and changed by the options
+// dialogs: the whole program reads them.
 TViewerSetup ViewerSetup;
-bool SetupMissing = false;
 
 namespace {
 
@@ -120,10 +121,11 @@ bool SetupFromBytes(const std::string& bytes, TViewerSetup* setup) {
   return true;
 }
 
-void LoadSetup(const std::string& path) {
-  SetupMissing = !platform::FileExists(path);
+bool LoadSetup(const std::string& path) {
+  const bool missing = !platform::FileExists(path);
   std::unique_ptr<platform::File> file;
-  if (platform::GetEnv()->Open(path, platform::OpenMode::kRead, &file) != platform::kDosOk) return;
+  if (platform::GetEnv()->Open(path, platform::OpenMode::kRead, &file) != platform::kDosOk)
+    return missing;
   // Only the setup's own bytes are read; whatever follows is not ours.
   std::string bytes(kSetupFileSize, '\0');
   size_t got = 0;
@@ -131,6 +133,7 @@ void LoadSetup(const std::string& path) {
   file->Close();
   bytes.resize(got);
   SetupFromBytes(bytes, &ViewerSetup);
+  return missing;
 }
 
 bool SaveSetup(const std::string& path) {

@@ -59,8 +59,6 @@ extern TViewerSetup ViewerSetup;
 // else Debian's editor alternative when it is installed (Glimmer's program
 // directory, then PATH), else vi. Either may carry arguments ("less -R").
 TViewerSetup DefaultViewerSetup();
-// The setup file did not exist when it was last loaded.
-extern bool SetupMissing;
 
 inline constexpr size_t kSetupFileSize = 1253;
 
@@ -71,8 +69,8 @@ inline constexpr size_t kSetupFileSize = 1253;
 std::string SetupToBytes(const TViewerSetup& setup);
 bool SetupFromBytes(const std::string& bytes, TViewerSetup* setup);
 
-// Reads the setup file into ViewerSetup and sets SetupMissing.
-void LoadSetup(const std::string& path);
+// Reads the setup file into ViewerSetup; true when there was no file.
+bool LoadSetup(const std::string& path);
 // Writes ViewerSetup beside the old file and renames it into place; false
 // when that failed (the old file is kept).
 bool SaveSetup(const std::string& path);

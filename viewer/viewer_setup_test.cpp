@@ -89,8 +89,7 @@ TEST(ViewerSetupTest, RoundTripThroughTheFile) {
   EXPECT_EQ(testkit::ReadFile(path).size(), kSetupFileSize);
   TViewerSetup written = ViewerSetup;
   ViewerSetup = TViewerSetup();
-  LoadSetup(path);
-  EXPECT_FALSE(SetupMissing);
+  EXPECT_FALSE(LoadSetup(path));  // the file was there
   EXPECT_EQ(SetupToBytes(ViewerSetup), SetupToBytes(written));
   EXPECT_EQ(ViewerSetup.Options, 1);
   EXPECT_EQ(ViewerSetup.DecodeDir, std::string(255, 'd'));
@@ -103,8 +102,7 @@ TEST(ViewerSetupTest, MissingWrongMarkShortAndDamagedFiles) {
   testkit::TempDir dir;
   TViewerSetup saved = ViewerSetup;
   ViewerSetup = TViewerSetup();
-  LoadSetup(dir / "none.stp");
-  EXPECT_TRUE(SetupMissing);
+  EXPECT_TRUE(LoadSetup(dir / "none.stp"));
   EXPECT_EQ(ViewerSetup.Options, 0x10A5);
 
   TViewerSetup changed;
@@ -116,8 +114,7 @@ TEST(ViewerSetupTest, MissingWrongMarkShortAndDamagedFiles) {
   std::string wrongMark = bytes;
   wrongMark[3] = 0x16;
   testkit::WriteFile(dir / "wrong.stp", wrongMark);
-  LoadSetup(dir / "wrong.stp");
-  EXPECT_FALSE(SetupMissing);
+  EXPECT_FALSE(LoadSetup(dir / "wrong.stp"));
   EXPECT_EQ(ViewerSetup.SortBy, 1);
 
   // Cut inside Confirmations: SortBy .. Options are taken, the rest stays.

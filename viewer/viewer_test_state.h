@@ -1,30 +1,22 @@
-// Glimmer's globals that go back to empty, reset by
+// Glimmer's globals that go back to how the program starts, reset by
 // testkit::ResetProgramState in the test binary of every file that includes
-// this header. Its configuration and setup are not among them: a fixture
-// saves those and puts them back.
+// this header: its configuration, setup and viewer table among them, so a
+// fixture sets what its test needs after the reset. The run's state
+// (TViewerState) is made per test.
 #pragma once
 
 #include "tests/testkit/program_state.h"
-#include "viewer/base_list.h"
-#include "viewer/base_loading.h"
 #include "viewer/file_viewer.h"
-#include "viewer/glimmer.h"
+#include "viewer/viewer_config.h"
 #include "viewer/viewer_ext.h"
 #include "viewer/viewer_setup.h"
 
 namespace viewertest {
 
 inline void ResetViewerGlobals() {
-  MasterList.clear();
-  BaseCachePath.clear();
-  DecodedCachePath.clear();
-  CheckLostLinks = false;
+  ViewerConfig = TViewerConfig();
+  ViewerSetup = TViewerSetup();
   ViewerExtTable.clear();
-  SetupMissing = false;
-  SelectedCount = SelectedBytes = 0;
-  SubListDepth = 0;
-  SearchHighlight.clear();
-  AkaMatchPath.clear();
 }
 
 inline const testkit::StateReset kViewerGlobalsReset(&ResetViewerGlobals);

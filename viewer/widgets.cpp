@@ -331,3 +331,9 @@ THelpDialog::THelpDialog() : TDialog(TRect(6, 1, 74, 22), "Help") {
   static const uint8_t kLegend[] = {0x3F, 0x3A, 0x32, 0x3B, 0x3D, 0x3C, 0x38, 0x37};
   for (int i = 0; i < 8; ++i) Insert(new TColorText(TRect(6, 11 + i, 7, 12 + i), "\xFE", kLegend[i]));
 }
+
+void CloseWindow(TView* window) {
+  if (!window) return;
+  if (window->owner) window->owner->Destroy(window);
+  else delete window;
+}

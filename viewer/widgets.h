@@ -102,3 +102,6 @@ class THelpDialog : public tui::TDialog {
  public:
   THelpDialog();
 };
+
+// Takes a progress window or wait box off the screen and frees it.
+void CloseWindow(tui::TView* window);

@@ -88,9 +88,9 @@ double PlainListingAndRead(const std::string& base) {
   return Seconds(t0);
 }
 
-double TimedLoad() {
+double TimedLoad(TViewerState& state) {
   auto t0 = std::chrono::steady_clock::now();
-  auto view = LoadBase();
+  auto view = LoadBase(state);
   double t = Seconds(t0);
   if (view->Count() == 0) std::fprintf(stderr, "empty view\n");
   return t;
@@ -102,10 +102,11 @@ int SlowLoading(const std::string& work, const std::string& resultFile) {
   ViewerConfig.UuePath = work + "base/";
   ViewerConfig.DescriptionDir.clear();
   ViewerSetup.Options &= ~kOptFastIndexLoading;
+  TViewerState state;
   double t = 0;
   if (resultFile.empty()) {
     auto t0 = std::chrono::steady_clock::now();
-    LoadIndexFiles();
+    LoadIndexFiles(state);
     t = Seconds(t0);
   } else {
     if (!tui::TerminalAvailable()) {
@@ -118,12 +119,12 @@ int SlowLoading(const std::string& work, const std::string& resultFile) {
       app.InitViews();
       TScreenLoadingUi ui(app);
       auto t0 = std::chrono::steady_clock::now();
-      LoadIndexFiles(&ui);
+      LoadIndexFiles(state, &ui);
       t = Seconds(t0);
     }
   }
-  const size_t loaded = MasterList.size();
-  MasterList.clear();
+  const size_t loaded = state.records.size();
+  state.records.clear();
   if (loaded == 0) std::fprintf(stderr, "bench_loading: nothing loaded\n");
   if (resultFile.empty()) {
     std::printf("%.3f\n", t);
@@ -177,20 +178,21 @@ int main(int argc, char** argv) {
   ViewerConfig.UuePath = base;
   ViewerConfig.DescriptionDir = desc;
   SetQueueDir(desc);
-  BaseCachePath = work + "prog/uu_base.ndx";
-  DecodedCachePath = work + "prog/decoded.ndx";
+  TViewerState state;
+  state.baseCachePath = work + "prog/uu_base.ndx";
+  state.decodedCachePath = work + "prog/decoded.ndx";
   ViewerSetup.Filter = 0xFF;
 
   const double plain = PlainListingAndRead(base);
   ViewerSetup.Options &= ~kOptFastIndexLoading;
-  const double slow = TimedLoad();
+  const double slow = TimedLoad(state);
   ViewerSetup.Options |= kOptFastIndexLoading;
-  const double fastCold = TimedLoad();  // no caches yet: every file from disk
-  WriteBaseCache(MasterList);
-  const double fastWarm = TimedLoad();  // fresh caches
-  const double fastWarm2 = TimedLoad();
+  const double fastCold = TimedLoad(state);  // no caches yet: every file from disk
+  WriteBaseCache(state);
+  const double fastWarm = TimedLoad(state);  // fresh caches
+  const double fastWarm2 = TimedLoad(state);
   const double warm = fastWarm < fastWarm2 ? fastWarm : fastWarm2;
-  MasterList.clear();
+  state.records.clear();
 
   auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
   std::printf("\nplain listing + one read per index:  %.3f s\n", plain);
