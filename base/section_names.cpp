@@ -156,7 +156,8 @@ std::string TSectionNames::NoteBadFile(const std::string& path) {
   if (base_->filled) {
     platform::Env* env = platform::GetEnv();
     int g = GroupOfName(UpperStr(FileNamePart(path)));
-    if (g >= 0 && env->HostPath(Settings.BadPath) == env->HostPath(base_->dir)) base_->taken[g] = true;
+    if (g >= 0 && env->HostPath(Settings.BadPath) == env->HostPath(base_->dir))
+      base_->taken[g] = true;
   }
   return path;
 }
@@ -236,7 +237,8 @@ bool TSectionNames::BaseNameTaken(const std::string& path) {
 }
 
 void TSectionNames::NoteBaseName(const std::string& path) {
-  if (base_->filled && EnsureBackslash(DirPart(path)) == base_->dir && base_->dir == Settings.UuePath)
+  if (base_->filled && EnsureBackslash(DirPart(path)) == base_->dir &&
+      base_->dir == Settings.UuePath)
     base_->names.insert(UpperStr(FileNamePart(path)));
 }
 

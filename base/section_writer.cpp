@@ -469,7 +469,8 @@ void TSectionWriter::WriteSection(TCurSection& c, std::string_view text) {
 
   MsgTimeOf msgTime(c);
   bool newIndex = false;
-  std::unique_ptr<TIndexRecord> index = FindOrCreate(*hold_, Names, c, c.FileName, msgTime, &newIndex);
+  std::unique_ptr<TIndexRecord> index =
+      FindOrCreate(*hold_, Names, c, c.FileName, msgTime, &newIndex);
   if (!index) return;
   HeldBack held(*hold_, Names, index, newIndex);
   if (index->Frozen) {
@@ -483,10 +484,8 @@ void TSectionWriter::WriteSection(TCurSection& c, std::string_view text) {
       Settings.UuePath + platform::Format("%04x_%-d.UUE", {index->Group, c.SectionNo});
   const bool orphan = Names.BaseNameTaken(plain) && IsOrphanSection(plain, *index);
   bool reused = false;
-  std::string name = orphan ? plain
-                            : Names.SectionFileName(index->Group, c.SectionNo, [&](const std::string& path) {
-                                return reused = IsOrphanSection(path, *index);
-                              });
+  auto reusable = [&](const std::string& path) { return reused = IsOrphanSection(path, *index); };
+  std::string name = orphan ? plain : Names.SectionFileName(index->Group, c.SectionNo, reusable);
   if (name.empty()) return;
   // A name picked for SECTIONEXIST RENAME was just found free (or left by a
   // killed run).

@@ -287,7 +287,8 @@ TEST_F(SectionWriterTest, UnparsedDateWarnsAtEachUse) {
   writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   EXPECT_EQ(env_.out, "Creating: 0000_1.UUE...Ok.\r\n" + warning);
   env_.out.clear();
-  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());  // the same time (0) again: a dupe of the section
+  // the same time (0) again: a dupe of the section
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   EXPECT_EQ(env_.out, warning + UuePath("0000_1.UUE") + " already exist, \r\n" +
                           "Creating: 0000_1.D00...Ok.\r\n" + warning);
   ASSERT_EQ(LoadIndex("FOO.j00")->Sections[0]->Dupes.size(), 1u);

@@ -138,8 +138,8 @@ void DropLaterPostsParts(const WaitingIndex& w, const std::vector<WaitingIndex>&
   }
 }
 
-void RecoverIndex(TSectionWriter& writer, const WaitingIndex& w, const std::vector<WaitingIndex>& all,
-                  int pass) {
+void RecoverIndex(TSectionWriter& writer, const WaitingIndex& w,
+                  const std::vector<WaitingIndex>& all, int pass) {
   const TIndexRecord& index = *w.index;
   const TSectionRecord& first = *index.Sections.front();
   WriteColored("\xFE Recovering '" + index.FileName + "'\r\n", kColorInfo);

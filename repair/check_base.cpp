@@ -208,7 +208,8 @@ void MoveLostFiles(TSectionWriter& writer, const std::string& dir, TCheckList& l
     TCheckList::Entry& e = list[i];
     if (e.Linked) continue;
     WriteMsg("\r" + Num(Percent(i + 1, list.size())) + "% ");
-    if (MoveToBadFolder(writer, dir + e.RealName)) LogLine("Lost " + e.RealName + " -> bad", kLogPlus);
+    if (MoveToBadFolder(writer, dir + e.RealName))
+      LogLine("Lost " + e.RealName + " -> bad", kLogPlus);
   }
   WriteMsg("Ok.\r\n");
 }
