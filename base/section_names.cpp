@@ -20,11 +20,6 @@
 #include "platform/format.h"
 #include "platform/path.h"
 
-// The name counters and the base listing below are the section writer's run
-// state, global with it (see section_writer.cpp): one writer per process.
-uint32_t BadNameCounter = 0;
-uint32_t GroupCounter = 0;
-
 namespace {
 
 constexpr uint32_t kGroupCount = 0x10000;  // 0000 .. FFFF
@@ -32,11 +27,13 @@ constexpr int kIndexNames = 0x100;         // j00 .. jFF
 constexpr int kDupeNames = 0x100;          // D00 .. DFF
 constexpr uint32_t kBadExtensions = 100;   // U00 .. U99
 
+}  // namespace
+
 // What the base directory holds, read once per run (and again when UUE_PATH
 // changes) and kept up to date with our own new files, so that neither
 // handing out a group nor finding a target's index files lists the whole
 // base for each section: the groups taken, and the index files by target.
-struct BaseDirCache {
+struct TBaseDirCache {
   std::string dir;
   bool filled = false;
   std::vector<bool> taken;
@@ -44,15 +41,10 @@ struct BaseDirCache {
   std::unordered_map<std::string, std::vector<std::string>> indexes;
   std::unordered_set<std::string> names;  // upper case: every entry and what we made
 };
-// Kept to the end of the process: its tens of thousands of names aren't
-// freed one by one at exit.
-BaseDirCache& Base = *new BaseDirCache;
-bool Trusted = false;
-std::string TrustedDir;  // the directory the platform's cache trusts for us
 
 // upper: realName upper-cased.
-void AddIndex(const std::string& realName, const std::string& upper) {
-  std::vector<std::string>& names = Base.indexes[upper.substr(0, upper.size() - 2)];
+void TSectionNames::AddIndex(const std::string& realName, const std::string& upper) {
+  std::vector<std::string>& names = base_->indexes[upper.substr(0, upper.size() - 2)];
   // Kept in upper-case order; a fill in name order mostly appends.
   if (names.empty() || UpperStr(names.back()) < upper) {
     names.push_back(realName);
@@ -63,7 +55,11 @@ void AddIndex(const std::string& realName, const std::string& upper) {
   if (at == names.end() || UpperStr(*at) != upper) names.insert(at, realName);
 }
 
-void AddIndex(const std::string& realName) { AddIndex(realName, UpperStr(realName)); }
+void TSectionNames::AddIndex(const std::string& realName) {
+  AddIndex(realName, UpperStr(realName));
+}
+
+namespace {
 
 // The group of a "%04x_*" name, or -1.
 int GroupOfName(const std::string& name) {
@@ -77,32 +73,34 @@ int GroupOfName(const std::string& name) {
   return g;
 }
 
+}  // namespace
+
 // entries: the base directory's listing.
-void FillBase(const std::vector<platform::DirName>& entries) {
+void TSectionNames::FillBase(const std::vector<platform::DirName>& entries) {
   // Another base directory has groups of its own.
-  if (Base.filled && Base.dir != Settings.UuePath) GroupCounter = 0;
-  Base = BaseDirCache();
-  Base.dir = Settings.UuePath;
-  Base.filled = true;
-  Base.taken.assign(kGroupCount, false);
-  Base.names.reserve(entries.size());
+  if (base_->filled && base_->dir != Settings.UuePath) GroupCounter = 0;
+  *base_ = TBaseDirCache();
+  base_->dir = Settings.UuePath;
+  base_->filled = true;
+  base_->taken.assign(kGroupCount, false);
+  base_->names.reserve(entries.size());
   // Index files go in by name, so of two that differ only in case the first
   // in byte order is the one found.
   std::vector<std::pair<const std::string*, std::string>> indexes;
   for (const auto& e : entries) {
     std::string upper = UpperStr(e.name);
     int g = GroupOfName(upper);
-    if (g >= 0) Base.taken[g] = true;
+    if (g >= 0) base_->taken[g] = true;
     if (!e.isDir && IsIndexFileName(upper)) indexes.emplace_back(&e.name, upper);
-    Base.names.insert(std::move(upper));
+    base_->names.insert(std::move(upper));
   }
   std::sort(indexes.begin(), indexes.end(),
             [](const auto& a, const auto& b) { return *a.first < *b.first; });
-  Base.indexes.reserve(indexes.size());
+  base_->indexes.reserve(indexes.size());
   for (const auto& [name, upper] : indexes) AddIndex(*name, upper);
 }
 
-void FillBase() {
+void TSectionNames::FillBase() {
   // One read of the directory, no status per entry: a base holds tens of
   // thousands of files.
   std::vector<platform::DirName> entries;
@@ -110,9 +108,11 @@ void FillBase() {
   FillBase(entries);
 }
 
-void EnsureBase() {
-  if (!Base.filled || Base.dir != Settings.UuePath) FillBase();
+void TSectionNames::EnsureBase() {
+  if (!base_->filled || base_->dir != Settings.UuePath) FillBase();
 }
+
+namespace {
 
 // A name counter ran out: the section is skipped, nothing is overwritten.
 void ReportNoFreeName(const std::string& what) {
@@ -149,62 +149,71 @@ std::string SafeBadName(const std::string& name) {
 // name from mail such as 0001_1.UUE would look like a group's section file:
 // its group is taken, as a search of the directory would find it, so no
 // later section file overwrites or appends to it.
-std::string NoteBadFile(const std::string& path) {
+}  // namespace
+
+std::string TSectionNames::NoteBadFile(const std::string& path) {
   NoteBaseName(path);
-  if (Base.filled) {
+  if (base_->filled) {
     platform::Env* env = platform::GetEnv();
     int g = GroupOfName(UpperStr(FileNamePart(path)));
-    if (g >= 0 && env->HostPath(Settings.BadPath) == env->HostPath(Base.dir)) Base.taken[g] = true;
+    if (g >= 0 && env->HostPath(Settings.BadPath) == env->HostPath(base_->dir))
+      base_->taken[g] = true;
   }
   return path;
 }
 
-}  // namespace
+TSectionNames::TSectionNames() : base_(std::make_unique<TBaseDirCache>()) {}
 
-void ResetSectionNames() {
+TSectionNames::~TSectionNames() {
+  if (!trustedDir_.empty()) platform::TrustDirectory(trustedDir_, false);
+}
+
+void TSectionNames::Reset() {
   BadNameCounter = 0;
   GroupCounter = 0;
-  Base = BaseDirCache();
+  *base_ = TBaseDirCache();
   TrustBaseListing(false);
 }
 
-std::vector<std::string> IndexFilesOf(const std::string& fileName) {
+std::vector<std::string> TSectionNames::IndexFilesOf(const std::string& fileName) {
   EnsureBase();
-  auto it = Base.indexes.find(UpperStr(SetExtension(FileNamePart(fileName), "J")));
-  return it == Base.indexes.end() ? std::vector<std::string>() : it->second;
+  auto it = base_->indexes.find(UpperStr(SetExtension(FileNamePart(fileName), "J")));
+  return it == base_->indexes.end() ? std::vector<std::string>() : it->second;
 }
 
-void NoteIndexFile(const std::string& name) {
-  if (Base.filled && Base.dir == Settings.UuePath && IsIndexFileName(name)) {
+void TSectionNames::NoteIndexFile(const std::string& name) {
+  if (base_->filled && base_->dir == Settings.UuePath && IsIndexFileName(name)) {
     AddIndex(name);
-    Base.names.insert(UpperStr(name));
+    base_->names.insert(UpperStr(name));
   }
 }
 
-void UseBaseListing(const std::vector<platform::DirName>& entries) { FillBase(entries); }
-
-void TrustBaseListing(bool trust) {
-  if (!TrustedDir.empty()) platform::TrustDirectory(TrustedDir, false);
-  TrustedDir = trust ? Settings.UuePath : "";
-  Trusted = trust;
-  if (trust) platform::TrustDirectory(TrustedDir, true);
+void TSectionNames::UseBaseListing(const std::vector<platform::DirName>& entries) {
+  FillBase(entries);
 }
 
-void RevalidateBaseListing() {
-  if (!Trusted || platform::RevalidateDirectory(Settings.UuePath) || !Base.filled) return;
+void TSectionNames::TrustBaseListing(bool trust) {
+  if (!trustedDir_.empty()) platform::TrustDirectory(trustedDir_, false);
+  trustedDir_ = trust ? Settings.UuePath : "";
+  trusted_ = trust;
+  if (trust) platform::TrustDirectory(trustedDir_, true);
+}
+
+void TSectionNames::RevalidateBaseListing() {
+  if (!trusted_ || platform::RevalidateDirectory(Settings.UuePath) || !base_->filled) return;
   // Another program changed the base: its listing is read again, the groups
   // this run handed out stay handed out.
   const uint32_t counter = GroupCounter;
-  std::vector<bool> taken = Base.taken;
-  std::unordered_set<std::string> names = Base.names;
-  const auto indexes = Base.indexes;
+  std::vector<bool> taken = base_->taken;
+  std::unordered_set<std::string> names = base_->names;
+  const auto indexes = base_->indexes;
   FillBase();
   GroupCounter = counter;
   for (size_t g = 0; g < taken.size(); ++g)
-    if (taken[g]) Base.taken[g] = true;
+    if (taken[g]) base_->taken[g] = true;
   // Names this run made and the directory no longer shows count as taken
   // still: nothing is lost by skipping one.
-  Base.names.insert(names.begin(), names.end());
+  base_->names.insert(names.begin(), names.end());
   // Indexes still held in memory are found as before (one that went is
   // skipped when it can't be opened).
   for (const auto& [key, real] : indexes)
@@ -220,31 +229,32 @@ int SectionFileGroup(const std::string& part) {
   return GroupOfName(upper);
 }
 
-bool BaseNameTaken(const std::string& path) {
-  if (!Trusted || EnsureBackslash(DirPart(path)) != Settings.UuePath)
+bool TSectionNames::BaseNameTaken(const std::string& path) {
+  if (!trusted_ || EnsureBackslash(DirPart(path)) != Settings.UuePath)
     return platform::NameTaken(path);
   EnsureBase();
-  return Base.names.count(UpperStr(FileNamePart(path))) != 0;
+  return base_->names.count(UpperStr(FileNamePart(path))) != 0;
 }
 
-void NoteBaseName(const std::string& path) {
-  if (Base.filled && EnsureBackslash(DirPart(path)) == Base.dir && Base.dir == Settings.UuePath)
-    Base.names.insert(UpperStr(FileNamePart(path)));
+void TSectionNames::NoteBaseName(const std::string& path) {
+  if (base_->filled && EnsureBackslash(DirPart(path)) == base_->dir &&
+      base_->dir == Settings.UuePath)
+    base_->names.insert(UpperStr(FileNamePart(path)));
 }
 
-int32_t NextGroupNumber() {
+int32_t TSectionNames::NextGroupNumber() {
   EnsureBase();
   while (GroupCounter < kGroupCount) {
     uint32_t g = GroupCounter++;
-    if (Base.taken[g]) continue;
-    Base.taken[g] = true;
+    if (base_->taken[g]) continue;
+    base_->taken[g] = true;
     return static_cast<int32_t>(g);
   }
   ReportNoFreeName("group number");
   return -1;
 }
 
-std::string NewIndexName(const std::string& name) {
+std::string TSectionNames::NewIndexName(const std::string& name) {
   std::string base = FileNamePart(name);
   for (int i = 0; i < kIndexNames; ++i) {
     std::string candidate = SetExtension(base, platform::Format("j%02x", {i}));
@@ -254,7 +264,7 @@ std::string NewIndexName(const std::string& name) {
   return "";
 }
 
-std::string SectionFileName(int32_t group, uint16_t sectionNo,
+std::string TSectionNames::SectionFileName(int32_t group, uint16_t sectionNo,
                             const std::function<bool(const std::string&)>& reusable) {
   std::string part = platform::Format("%04x_%-d.UUE", {group, sectionNo});
   std::string name = Settings.UuePath + part;
@@ -269,7 +279,7 @@ std::string SectionFileName(int32_t group, uint16_t sectionNo,
   return "";
 }
 
-std::string BadSectionName(const std::string& name) {
+std::string TSectionNames::BadSectionName(const std::string& name) {
   std::string safe = SafeBadName(name);
   if (!safe.empty()) {
     std::string candidate = Settings.BadPath + SetExtension(safe, "UUE");

@@ -7,12 +7,13 @@ namespace {
 
 using SectionNamesTest = SectionWriterTest;
 
-void WriteBad(const std::string& name, const std::string& text = "begin 644 x\r\x01KLUDGE\rM\r") {
-  CurSection.FileName = name;
-  CurSection.IsBad = true;
-  CurSection.SectionNo = 0;
-  std::memcpy(MsgTextBuffer(), text.data(), text.size());
-  CurSection.TextSize = static_cast<uint16_t>(text.size());
+void WriteBad(TSectionWriter& writer, const std::string& name,
+              const std::string& text = "begin 644 x\r\x01KLUDGE\rM\r") {
+  writer.CurSection.FileName = name;
+  writer.CurSection.IsBad = true;
+  writer.CurSection.SectionNo = 0;
+  std::memcpy(writer.MsgTextBuffer(), text.data(), text.size());
+  writer.CurSection.TextSize = static_cast<uint16_t>(text.size());
 }
 
 // Bad sections keep to BAD_PATH, whatever the begin line named; the
@@ -29,8 +30,8 @@ TEST_F(SectionNamesTest, BadSectionNames) {
   };
   for (const auto& [name, file] : cases) {
     SetSection("", 0, "");
-    WriteBad(name);
-    WriteSection(CurSection, MsgTextView());
+    WriteBad(writer_, name);
+    writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
     EXPECT_TRUE(testkit::Exists(Settings.BadPath + file)) << testing::PrintToString(name);
   }
   EXPECT_EQ(testkit::ListDir(Settings.BadPath).size(), std::size(cases));
@@ -44,8 +45,8 @@ TEST_F(SectionNamesTest, BadSectionNames) {
   // A new run starts the counter again.
   UseBase("second");
   SetSection("", 0, "");
-  WriteBad("");
-  WriteSection(CurSection, MsgTextView());
+  WriteBad(writer_, "");
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   EXPECT_TRUE(testkit::Exists(Settings.BadPath + "BAD_0.UUE"));
 }
 
@@ -59,23 +60,23 @@ TEST_F(SectionNamesTest, NameCountersStop) {
   };
   const Case cases[] = {
       {"group", [](SectionNamesTest* t) {
-         GroupCounter = 0xFFFF;
+         t->writer_.Names.GroupCounter = 0xFFFF;
          testkit::WriteFile(t->UuePath("FFFF_1.UUE"), "taken");
          t->SetSection("BAR.BIN", 1, "text\r\r");
        }, "No free group number, section skipped!\r\n"},
       {"index name", [](SectionNamesTest* t) {
          t->SetSection("BAR.BIN", 1, "text\r\r");
-         CurSection.Area = "OTHER";
+         t->writer_.CurSection.Area = "OTHER";
          auto index = std::make_unique<TIndexRecord>("BAR.BIN", "", 1);
          index->Area = "ELSEWHERE";
          for (int i = 0; i < 256; ++i) {
            index->IndexName = platform::Format("BAR.j%02x", {i});
-           WriteIndexFile(*index);
+           t->writer_.WriteIndexFile(*index);
          }
        }, "No free index name for BAR.BIN, section skipped!\r\n"},
       {"dupe name", [](SectionNamesTest* t) {
          t->SetSection("BAR.BIN", 1, "text\r\r");
-         WriteSection(CurSection, MsgTextView());
+         t->writer_.WriteSection(t->writer_.CurSection, t->writer_.MsgTextView());
          for (int i = 0; i < 256; ++i)
            testkit::WriteFile(t->UuePath(platform::Format("0000_1.D%02x", {i})), "taken");
        }, "No free dupe name for 0000_1.UUE, section skipped!\r\n"},
@@ -84,7 +85,7 @@ TEST_F(SectionNamesTest, NameCountersStop) {
          for (int i = 0; i < 100; ++i)
            testkit::WriteFile(Settings.BadPath + platform::Format("BAR.U%02d", {i}), "taken");
          t->SetSection("", 0, "");
-         WriteBad("BAR.BIN");
+         WriteBad(t->writer_, "BAR.BIN");
        }, "No free bad file name for BAR.BIN, section skipped!\r\n"},
   };
   for (const Case& c : cases) {
@@ -94,7 +95,7 @@ TEST_F(SectionNamesTest, NameCountersStop) {
     c.prepare(this);
     const auto before = Snapshot();
     env_.out.clear();
-    WriteSection(CurSection, MsgTextView());
+    writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
     EXPECT_EQ(Snapshot(), before);
     EXPECT_NE(env_.out.find(c.console), std::string::npos) << env_.out;
     std::string log = LogText();
@@ -107,8 +108,8 @@ TEST_F(SectionNamesTest, NameCountersStop) {
 TEST_F(SectionNamesTest, IndexNamesAndChecksums) {
   for (int i = 0; i < 17; ++i) {
     SetSection("FOO.BIN", 1, "text\r\r");
-    CurSection.MsgFrom = "Sender " + std::to_string(i);  // a new index each time
-    WriteSection(CurSection, MsgTextView());
+    writer_.CurSection.MsgFrom = "Sender " + std::to_string(i);  // a new index each time
+    writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   }
   for (const char* name : {"FOO.j00", "FOO.j09", "FOO.j0A", "FOO.j0F", "FOO.j10"})
     EXPECT_TRUE(testkit::Exists(UuePath(name))) << name;

@@ -1,6 +1,6 @@
 // Test fixture for the section writer: a base and a bad folder in a fresh
 // directory, a fixed clock, the console captured, a log, and helpers that
-// fill the current section as the scanner does.
+// fill the writer's current section as the scanner does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ class SectionWriterTest : public ::testing::Test {
     env_.SetClock(now);
     previous_ = platform::SetEnv(&env_);
     Log = new TLogFile(dir_ / "VELDRIM.LOG", "test");
-    text_ = std::make_unique<TMsgText>(kMsgTextSize);
+    text_ = std::make_unique<TMsgText>(writer_, kMsgTextSize);
   }
   void TearDown() override {
     testkit::ResetProgramState();
@@ -45,30 +45,30 @@ class SectionWriterTest : public ::testing::Test {
     std::filesystem::create_directories(dir_ / (name + "/bad"));
     Settings.UuePath = dir_ / (name + "/uue/");
     Settings.BadPath = dir_ / (name + "/bad/");
-    ResetSectionWriter();
+    writer_.Reset();
   }
 
   // The current section of a message from Ann in FIDO.UUE, with this text.
   void SetSection(const std::string& fileName, uint16_t no, const std::string& text,
                   bool isLast = false) {
-    CurSection = TCurSection{};
-    CurSection.FileName = fileName;
-    CurSection.SectionNo = no;
-    CurSection.IsLast = isLast;
-    CurSection.MsgFrom = "Ann Smith";
-    CurSection.MsgTo = "All";
-    CurSection.Subj = "foo files";
-    CurSection.FromAddr = "2:5020/1042";
-    CurSection.FileTime = "";
-    CurSection.Area = "FIDO.UUE";
-    CurSection.MsgDate = "01 Jan 97  12:34:56";
-    CurSection.MsgNumber = 7;
+    writer_.CurSection = TCurSection{};
+    writer_.CurSection.FileName = fileName;
+    writer_.CurSection.SectionNo = no;
+    writer_.CurSection.IsLast = isLast;
+    writer_.CurSection.MsgFrom = "Ann Smith";
+    writer_.CurSection.MsgTo = "All";
+    writer_.CurSection.Subj = "foo files";
+    writer_.CurSection.FromAddr = "2:5020/1042";
+    writer_.CurSection.FileTime = "";
+    writer_.CurSection.Area = "FIDO.UUE";
+    writer_.CurSection.MsgDate = "01 Jan 97  12:34:56";
+    writer_.CurSection.MsgNumber = 7;
     SetText(text);
   }
   void SetText(const std::string& text, uint16_t start = 0) {
-    std::memcpy(MsgTextBuffer() + start, text.data(), text.size());
-    CurSection.TextStart = start;
-    CurSection.TextSize = static_cast<uint16_t>(text.size());
+    std::memcpy(writer_.MsgTextBuffer() + start, text.data(), text.size());
+    writer_.CurSection.TextStart = start;
+    writer_.CurSection.TextSize = static_cast<uint16_t>(text.size());
   }
 
   std::string UuePath(const std::string& name) { return Settings.UuePath + name; }
@@ -94,6 +94,7 @@ class SectionWriterTest : public ::testing::Test {
   testkit::TempDir dir_;
   SectionTestEnv env_;
   platform::Env* previous_ = nullptr;
+  TSectionWriter writer_;  // the run under test; text_ borrows its buffer
   std::unique_ptr<TMsgText> text_;
 };
 

@@ -115,7 +115,7 @@ TEST_F(SectionFileTest, GoldenSectionFileWithFilterOnAndOff) {
     UseBase("keep" + std::to_string(c.keep));
     Settings.KeepKludges = Settings.KeepSeenBy = c.keep;
     SetSection("FOO.BIN", 1, text);
-    WriteSection(CurSection, MsgTextView());
+    writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
     EXPECT_EQ(ReadUue("0000_1.UUE"), header + c.body) << "keep " << int(c.keep);
   }
 }
@@ -124,15 +124,15 @@ TEST_F(SectionFileTest, WritesOnlyTheSectionsStretch) {
   const std::string before = "section 1 of file foo.bin\rfirst part\r";
   SetSection("FOO.BIN", 2, "");
   std::string buffer = before + "line1\rline2" + "AFTER\r";
-  std::memcpy(MsgTextBuffer(), buffer.data(), buffer.size());
-  CurSection.TextStart = static_cast<uint16_t>(before.size());
-  CurSection.TextSize = 11;
-  WriteSection(CurSection, MsgTextView());
+  std::memcpy(writer_.MsgTextBuffer(), buffer.data(), buffer.size());
+  writer_.CurSection.TextStart = static_cast<uint16_t>(before.size());
+  writer_.CurSection.TextSize = 11;
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   EXPECT_EQ(ReadUue("0000_2.UUE"),
             Header("* File: FOO.BIN, Normal, Msg size 0k") + "line1\r\nline2\r\n\r\n");
 
   SetSection("FOO.BIN", 3, std::string(3000, 'y'));
-  WriteSection(CurSection, MsgTextView());
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   EXPECT_NE(ReadUue("0000_3.UUE").find("* File: FOO.BIN, Normal, Msg size 2k\r\n"), std::string::npos);
 }
 

@@ -22,19 +22,9 @@
 #include "platform/format.h"
 #include "platform/path.h"
 
-// The writer's state in this file is global for now: a process runs one
-// writer at a time, and scan, Fettle, their tests and the fuzzers all reach
-// it through these free functions (a writer object they pass is still to come).
-TCurSection CurSection;
-TSortedStrings ReceivedList;
-
 namespace {
 
 const std::string kRule(79, '\xC4');
-
-// The one shared message text buffer of the live TMsgText.
-std::unique_ptr<char[]> TextBuffer;
-uint16_t TextCapacity = 0;
 
 // A whole section (header, up to a full message text, closing line) goes
 // out in one write.
@@ -49,22 +39,29 @@ struct HeldIndex {
   std::vector<std::string> pending;
   bool journaled = false;  // a new index, journaled with its group
 };
-std::map<std::string, HeldIndex> Held;
-bool Holding = false;
 
-// The run's journal (see HoldIndexWrites), each line written before the
-// files it names take their names: "<section file> <index>" for a pending
-// file of an index on disk; "<group>_* <index>" for a new index (written in
-// place) and every file of its group, a group no file had at the start.
-platform::File* Journal = nullptr;
-bool JournalUsed = false;  // lines written since it was last emptied
+}  // namespace
 
-int ClearJournal() {
-  if (!Journal || !JournalUsed) return platform::kDosOk;
-  int rc = Journal->Seek(0);
-  if (rc == platform::kDosOk) rc = Journal->Truncate();
-  if (rc == platform::kDosOk) JournalUsed = false;
-  for (auto& [key, h] : Held) h.journaled = false;
+// The index writes one writer holds back, and its journal.
+struct TIndexHold {
+  std::map<std::string, HeldIndex> Held;
+  bool Holding = false;
+  // The run's journal (see HoldIndexWrites), each line written before the
+  // files it names take their names: "<section file> <index>" for a pending
+  // file of an index on disk; "<group>_* <index>" for a new index (written
+  // in place) and every file of its group, a group no file had at the start.
+  platform::File* Journal = nullptr;
+  bool JournalUsed = false;  // lines written since it was last emptied
+};
+
+namespace {
+
+int ClearJournal(TIndexHold& hold) {
+  if (!hold.Journal || !hold.JournalUsed) return platform::kDosOk;
+  int rc = hold.Journal->Seek(0);
+  if (rc == platform::kDosOk) rc = hold.Journal->Truncate();
+  if (rc == platform::kDosOk) hold.JournalUsed = false;
+  for (auto& [key, h] : hold.Held) h.journaled = false;
   return rc;
 }
 
@@ -77,14 +74,14 @@ std::string DirOf(const std::string& name) {
 
 // The one way a failed write of the base ends: reported, logged, fatal.
 // Temporaries still open are erased while the stop unwinds.
-[[noreturn]] void WriteFailed(int code) {
+[[noreturn]] void WriteFailed(TIndexHold& hold, int code) {
   // The base keeps only files an index on disk names: section files whose
   // index was still held back go, their mail is still in its packet.
-  for (auto& [key, h] : Held) {
+  for (auto& [key, h] : hold.Held) {
     for (const std::string& path : h.pending) platform::GetEnv()->Erase(path);
     h.pending.clear();
   }
-  ClearJournal();
+  ClearJournal(hold);
   WriteMsg("Error writting file!\r\n");
   LogLine("Error writting file #" + LongToText(code), kLogError);
   LogLine("Fatal error: shutting down", kLogError);
@@ -94,13 +91,13 @@ std::string DirOf(const std::string& name) {
 
 // Journals a file about to take its name for the index, or with path empty
 // the new index and its group.
-void JournalFile(const std::string& path, const TIndexRecord& index) {
-  if (!Journal) return;
+void JournalFile(TIndexHold& hold, const std::string& path, const TIndexRecord& index) {
+  if (!hold.Journal) return;
   const std::string what =
       path.empty() ? platform::Format("%04x", {index.Group}) + kGroupMask : FileNamePart(path);
   const std::string line = what + " " + FileNamePart(index.IndexName) + "\r\n";
-  if (int rc = Journal->Write(line.data(), line.size())) WriteFailed(rc);
-  JournalUsed = true;
+  if (int rc = hold.Journal->Write(line.data(), line.size())) WriteFailed(hold, rc);
+  hold.JournalUsed = true;
 }
 
 // The message time of the section, worked out afresh at each use: a date
@@ -146,16 +143,17 @@ bool Belongs(const TIndexRecord& r, const TCurSection& c, const std::string& fil
 
 // isNew (when given) tells whether the record has no file yet. With only
 // given, that index file alone is tried and none is made.
-std::unique_ptr<TIndexRecord> FindOrCreate(const TCurSection& c, const std::string& fileName,
+std::unique_ptr<TIndexRecord> FindOrCreate(TIndexHold& hold, TSectionNames& names,
+                                           const TCurSection& c, const std::string& fileName,
                                            MsgTimeOf& msgTime, bool* isNew = nullptr,
                                            const std::string* only = nullptr) {
   if (isNew) *isNew = false;
   auto Belongs = [&](const TIndexRecord& r) { return ::Belongs(r, c, fileName, msgTime); };
-  for (const std::string& found : IndexFilesOf(fileName)) {
+  for (const std::string& found : names.IndexFilesOf(fileName)) {
     if (only && UpperStr(found) != UpperStr(FileNamePart(*only))) continue;
-    if (Holding) {
-      auto h = Held.find(UpperStr(found));
-      if (h != Held.end() && h->second.record) {
+    if (hold.Holding) {
+      auto h = hold.Held.find(UpperStr(found));
+      if (h != hold.Held.end() && h->second.record) {
         if (!Belongs(*h->second.record)) continue;
         return std::move(h->second.record);
       }
@@ -167,7 +165,7 @@ std::unique_ptr<TIndexRecord> FindOrCreate(const TCurSection& c, const std::stri
     std::unique_ptr<TIndexRecord> r = TIndexRecord::Load(in);
     in.Close();
     if (!r) {
-      int32_t group = NextGroupNumber();
+      int32_t group = names.NextGroupNumber();
       if (group < 0) return nullptr;
       r = std::make_unique<TIndexRecord>(fileName, found, group);
       FillNewIndex(c, r.get());
@@ -181,9 +179,9 @@ std::unique_ptr<TIndexRecord> FindOrCreate(const TCurSection& c, const std::stri
     return r;
   }
   if (only) return nullptr;
-  std::string name = NewIndexName(fileName);
+  std::string name = names.NewIndexName(fileName);
   if (name.empty()) return nullptr;
-  int32_t group = NextGroupNumber();
+  int32_t group = names.NextGroupNumber();
   if (group < 0) return nullptr;
   auto r = std::make_unique<TIndexRecord>(fileName, name, group);
   FillNewIndex(c, r.get());
@@ -192,10 +190,10 @@ std::unique_ptr<TIndexRecord> FindOrCreate(const TCurSection& c, const std::stri
 }
 
 // Stores the record in a finished temporary, ready to be put in place.
-void StoreIndex(const TIndexRecord& index, TSectionTemp& temp) {
-  if (!temp.Ok()) WriteFailed(temp.ErrorCode());
+void StoreIndex(TIndexHold& hold, const TIndexRecord& index, TSectionTemp& temp) {
+  if (!temp.Ok()) WriteFailed(hold, temp.ErrorCode());
   index.Store(temp.Stream());  // index files never carry the cache tail
-  if (!temp.Finish()) WriteFailed(temp.ErrorCode());
+  if (!temp.Finish()) WriteFailed(hold, temp.ErrorCode());
 }
 
 std::string IndexPath(const TIndexRecord& index) {
@@ -203,10 +201,11 @@ std::string IndexPath(const TIndexRecord& index) {
 }
 
 // The index record stored in a finished file, not yet committed.
-std::unique_ptr<TSectionTemp> StoreIndexTemp(const TIndexRecord& index, bool exists) {
+std::unique_ptr<TSectionTemp> StoreIndexTemp(TIndexHold& hold, const TIndexRecord& index,
+                                             bool exists) {
   std::unique_ptr<TSectionTemp> file =
       OpenBaseFile(IndexPath(index), exists, Settings.IndexBufSize);
-  StoreIndex(index, *file);
+  StoreIndex(hold, index, *file);
   return file;
 }
 
@@ -245,7 +244,7 @@ void WriteHeader(const TCurSection& c, TTextStream& out) {
 }
 
 // Header, text and closing line into the temporary, then "Ok.".
-void WriteSectionBody(TCurSection& c, std::string_view text, TSectionTemp& temp,
+void WriteSectionBody(TIndexHold& hold, TCurSection& c, std::string_view text, TSectionTemp& temp,
                       bool keepKludges, bool keepSeenBy) {
   if (c.FileName.empty()) c.FileName = "???";
   TTextStream& out = temp.Stream();
@@ -257,7 +256,7 @@ void WriteSectionBody(TCurSection& c, std::string_view text, TSectionTemp& temp,
   WriteSectionText(out, text.data() ? text.data() + start : kNoText, size, keepKludges,
                    keepSeenBy);
   SetColor(kColorBanner);
-  if (!temp.Finish()) WriteFailed(temp.ErrorCode());
+  if (!temp.Finish()) WriteFailed(hold, temp.ErrorCode());
   WriteMsg("Ok.\r\n");
 }
 
@@ -273,15 +272,16 @@ void RegisterSection(const TCurSection& c, TIndexRecord& index, const std::strin
   }
 }
 
-void WriteBadSection(TCurSection& c, std::string_view text, bool keepSeenBy) {
-  std::string name = BadSectionName(c.FileName);
+void WriteBadSection(TIndexHold& hold, TSectionNames& names, TCurSection& c, std::string_view text,
+                     bool keepSeenBy) {
+  std::string name = names.BadSectionName(c.FileName);
   if (name.empty()) return;
   c.FileName = "???";
   std::unique_ptr<TSectionTemp> file = CreateSectionFile(c, name);
-  if (!file->Ok()) WriteFailed(file->ErrorCode());
+  if (!file->Ok()) WriteFailed(hold, file->ErrorCode());
   // Kludges stay in a bad section file whatever KEEPKLUDGES says.
-  WriteSectionBody(c, text, *file, true, keepSeenBy);
-  if (!file->Commit(name)) WriteFailed(file->ErrorCode());
+  WriteSectionBody(hold, c, text, *file, true, keepSeenBy);
+  if (!file->Commit(name)) WriteFailed(hold, file->ErrorCode());
 }
 
 // "Creating: ..." and the file, new or replacing the one of that name.
@@ -295,17 +295,17 @@ std::unique_ptr<TSectionTemp> CreateSection(const TCurSection& c, const std::str
   return OpenBaseFile(name, exists, std::max<size_t>(Settings.SectionBufSize, kSectionWriteSize));
 }
 
-void WriteFrozenSection(const TCurSection& c, TIndexRecord& index, MsgTimeOf& msgTime,
-                        bool* changed) {
+void WriteFrozenSection(TSectionWriter& writer, TIndexHold& hold, const TCurSection& c,
+                        TIndexRecord& index, MsgTimeOf& msgTime, bool* changed) {
   WriteColored("Ignored freezed file!\r\n", kColorNotice);
   LogLine("Freezed: " + FileNamePart(c.FileName) + "...", kLogPlus);
   // No file is written; the section is recorded under the name it would have had.
   RegisterSection(c, index, platform::Format("%04x_%-d.UUE", {index.Group, c.SectionNo}),
                   msgTime);
-  if (Holding) {
+  if (hold.Holding) {
     *changed = true;
   } else {
-    WriteIndexFile(index);
+    writer.WriteIndexFile(index);
   }
 }
 
@@ -359,11 +359,12 @@ bool IsOrphanSection(const std::string& path, const TIndexRecord& index) {
 // the section is done with it, however it ends.
 class HeldBack {
  public:
-  HeldBack(std::unique_ptr<TIndexRecord>& index, bool isNew) : index_(index), isNew_(isNew) {}
+  HeldBack(TIndexHold& hold, TSectionNames& names, std::unique_ptr<TIndexRecord>& index, bool isNew)
+      : hold_(hold), names_(names), index_(index), isNew_(isNew) {}
   ~HeldBack() {
-    if (!Holding || !index_) return;
+    if (!hold_.Holding || !index_) return;
     const std::string part = FileNamePart(index_->IndexName);
-    auto [it, first] = Held.try_emplace(UpperStr(part));
+    auto [it, first] = hold_.Held.try_emplace(UpperStr(part));
     HeldIndex& h = it->second;
     if (first) h.onDisk = !isNew_;
     h.changed = h.changed || changed;
@@ -371,19 +372,21 @@ class HeldBack {
     if (journaledIndex) h.journaled = true;
     h.record = std::move(index_);
     // Found by the next section before it is on disk.
-    NoteIndexFile(part);
-    NoteBaseName(Settings.UuePath + part);
+    names_.NoteIndexFile(part);
+    names_.NoteBaseName(Settings.UuePath + part);
   }
   bool changed = false;
   std::string pendingFile;  // a new section file the index doesn't name on disk yet
   bool journaledIndex = false;  // the new index went into the journal
 
  private:
+  TIndexHold& hold_;
+  TSectionNames& names_;
   std::unique_ptr<TIndexRecord>& index_;
   bool isNew_;
 };
 
-void ReportIfComplete(const TCurSection& c, TIndexRecord& index) {
+void ReportIfComplete(TSortedStrings& received, const TCurSection& c, TIndexRecord& index) {
   if (!index.IsComplete()) return;
   SetColor(kColorNotice);
   WriteMsg("Received '" + c.FileName + "' from area '" + c.Area + "'\r\n");
@@ -391,24 +394,24 @@ void ReportIfComplete(const TCurSection& c, TIndexRecord& index) {
               LongToText(static_cast<int32_t>(index.Sections.size())) + ", " +
               LongToText(index.TotalBytes) + "b)",
           kLogEquals);
-  ReceivedList.Insert(index.IndexName);
+  received.Insert(index.IndexName);
 }
 
 }  // namespace
 
-TMsgText::TMsgText(uint16_t size) {
-  TextBuffer.reset(new char[size ? size : 1]());
-  TextCapacity = size;
+TMsgText::TMsgText(TSectionWriter& writer, uint16_t size) : writer_(writer) {
+  writer_.textBuffer_.reset(new char[size ? size : 1]());
+  writer_.textCapacity_ = size;
 }
 
 TMsgText::~TMsgText() {
-  TextBuffer.reset();
-  TextCapacity = 0;
+  writer_.textBuffer_.reset();
+  writer_.textCapacity_ = 0;
 }
 
-char* MsgTextBuffer() { return TextBuffer.get(); }
-uint16_t MsgTextCapacity() { return TextCapacity; }
-std::string_view MsgTextView() { return {TextBuffer.get(), TextBuffer ? TextCapacity : 0u}; }
+TSectionWriter::TSectionWriter() : hold_(std::make_unique<TIndexHold>()) {}
+
+TSectionWriter::~TSectionWriter() = default;
 
 std::string SubjToComment(const TCurSection& section) { return CleanSubject(section.Subj); }
 
@@ -417,27 +420,27 @@ std::unique_ptr<TSectionTemp> CreateSectionFile(const TCurSection& section,
   return CreateSection(section, name, platform::NameTaken(name));
 }
 
-std::unique_ptr<TIndexRecord> FindOrCreateIndex(const TCurSection& section,
-                                               const std::string& fileName) {
+std::unique_ptr<TIndexRecord> TSectionWriter::FindOrCreateIndex(const TCurSection& section,
+                                                               const std::string& fileName) {
   MsgTimeOf msgTime(section);
-  return FindOrCreate(section, fileName, msgTime);
+  return FindOrCreate(*hold_, Names, section, fileName, msgTime);
 }
 
-std::unique_ptr<TIndexRecord> FindIndexNamed(const TCurSection& section,
-                                             const std::string& fileName,
-                                             const std::string& indexName) {
+std::unique_ptr<TIndexRecord> TSectionWriter::FindIndexNamed(const TCurSection& section,
+                                                             const std::string& fileName,
+                                                             const std::string& indexName) {
   MsgTimeOf msgTime(section);
-  return FindOrCreate(section, fileName, msgTime, nullptr, &indexName);
+  return FindOrCreate(*hold_, Names, section, fileName, msgTime, nullptr, &indexName);
 }
 
-void WriteIndexFile(const TIndexRecord& index) {
+void TSectionWriter::WriteIndexFile(const TIndexRecord& index) {
   TStoreIndex how;
   how.sync = false;  // the run syncs the base before the mail goes
   how.bufSize = Settings.IndexBufSize;
   how.inPlaceWhenNew = true;
   int error = 0;
-  if (!StoreIndexFile(index, IndexPath(index), how, &error)) WriteFailed(error);
-  NoteIndexFile(FileNamePart(index.IndexName));
+  if (!StoreIndexFile(index, IndexPath(index), how, &error)) WriteFailed(*hold_, error);
+  Names.NoteIndexFile(FileNamePart(index.IndexName));
 }
 
 bool EraseSectionFiles(const TIndexRecord& index) {
@@ -454,23 +457,24 @@ bool EraseSectionFiles(const TIndexRecord& index) {
   return ok;
 }
 
-void WriteSection(TCurSection& c, std::string_view text) {
+void TSectionWriter::WriteSection(TCurSection& c, std::string_view text) {
   CutSectionFields(c);
   const bool keepKludges = Settings.KeepKludges != 0;
   const bool keepSeenBy = Settings.KeepSeenBy != 0;
   if (IsLogFull()) LogSectionMessage(c);
   if (c.IsBad) {
-    WriteBadSection(c, text, keepSeenBy);
+    WriteBadSection(*hold_, Names, c, text, keepSeenBy);
     return;
   }
 
   MsgTimeOf msgTime(c);
   bool newIndex = false;
-  std::unique_ptr<TIndexRecord> index = FindOrCreate(c, c.FileName, msgTime, &newIndex);
+  std::unique_ptr<TIndexRecord> index =
+      FindOrCreate(*hold_, Names, c, c.FileName, msgTime, &newIndex);
   if (!index) return;
-  HeldBack held(index, newIndex);
+  HeldBack held(*hold_, Names, index, newIndex);
   if (index->Frozen) {
-    WriteFrozenSection(c, *index, msgTime, &held.changed);
+    WriteFrozenSection(*this, *hold_, c, *index, msgTime, &held.changed);
     return;
   }
 
@@ -478,17 +482,15 @@ void WriteSection(TCurSection& c, std::string_view text) {
   // whatever SECTIONEXIST says: it holds what this section brings again.
   const std::string plain =
       Settings.UuePath + platform::Format("%04x_%-d.UUE", {index->Group, c.SectionNo});
-  const bool orphan = BaseNameTaken(plain) && IsOrphanSection(plain, *index);
+  const bool orphan = Names.BaseNameTaken(plain) && IsOrphanSection(plain, *index);
   bool reused = false;
-  std::string name = orphan ? plain
-                            : SectionFileName(index->Group, c.SectionNo, [&](const std::string& path) {
-                                return reused = IsOrphanSection(path, *index);
-                              });
+  auto reusable = [&](const std::string& path) { return reused = IsOrphanSection(path, *index); };
+  std::string name = orphan ? plain : Names.SectionFileName(index->Group, c.SectionNo, reusable);
   if (name.empty()) return;
   // A name picked for SECTIONEXIST RENAME was just found free (or left by a
   // killed run).
   const bool existed = orphan || reused ||
-                       (Settings.SectionExist != kSectionRename && BaseNameTaken(name));
+                       (Settings.SectionExist != kSectionRename && Names.BaseNameTaken(name));
   if (existed && !orphan && Settings.SectionExist == kSectionSkip) {
     WriteMsg("Skipped section: " + platform::ShownPath(name) + "\r\n");
     LogLine("Skipped section: " + FileNamePart(platform::ShownPath(name)), kLogPlain);
@@ -497,13 +499,13 @@ void WriteSection(TCurSection& c, std::string_view text) {
   // A file the index on disk doesn't name is journaled before it takes its
   // name: a run killed before the index follows leaves it to the next run.
   const bool unnamed = !existed || orphan || reused;
-  if (Holding && unnamed) {
-    auto h = Held.find(UpperStr(FileNamePart(index->IndexName)));
-    const bool indexNew = h == Held.end() ? newIndex : !h->second.onDisk;
+  if (hold_->Holding && unnamed) {
+    auto h = hold_->Held.find(UpperStr(FileNamePart(index->IndexName)));
+    const bool indexNew = h == hold_->Held.end() ? newIndex : !h->second.onDisk;
     if (!indexNew) {
-      JournalFile(name, *index);
-    } else if (h == Held.end() || !h->second.journaled) {
-      JournalFile("", *index);  // once for the index and its group
+      JournalFile(*hold_, name, *index);
+    } else if (h == hold_->Held.end() || !h->second.journaled) {
+      JournalFile(*hold_, "", *index);  // once for the index and its group
       held.journaledIndex = true;
     }
   }
@@ -517,41 +519,41 @@ void WriteSection(TCurSection& c, std::string_view text) {
     // The old content and the new block go to a new file that replaces it.
     file = std::make_unique<TSectionTemp>(DirOf(name), Settings.SectionBufSize);
     if (!file->Ok() || !file->CopyFrom(name, Settings.SectionBufSize))
-      WriteFailed(file->ErrorCode());
+      WriteFailed(*hold_, file->ErrorCode());
   } else {
     file = CreateSection(c, name, existed);
   }
-  if (!file->Ok()) WriteFailed(file->ErrorCode());
+  if (!file->Ok()) WriteFailed(*hold_, file->ErrorCode());
   TSectionTemp& sectionFile = *file;
-  WriteSectionBody(c, text, sectionFile, keepKludges, keepSeenBy);
+  WriteSectionBody(*hold_, c, text, sectionFile, keepKludges, keepSeenBy);
 
   RegisterSection(c, *index, name, msgTime);
-  if (Holding) {
+  if (hold_->Holding) {
     // The index follows before the mail may go (FlushIndexFiles); a file
     // put in place before a kill is journaled for the rerun to remove.
     held.changed = true;
-    NoteBaseName(name);
-    if (!sectionFile.Commit(name)) WriteFailed(sectionFile.ErrorCode());
+    Names.NoteBaseName(name);
+    if (!sectionFile.Commit(name)) WriteFailed(*hold_, sectionFile.ErrorCode());
     if (unnamed) held.pendingFile = name;
-    ReportIfComplete(c, *index);
+    ReportIfComplete(ReceivedList, c, *index);
     SetColor(kColorNormal);
     return;
   }
   // Both files are finished before either is put in place, so a failed
   // write leaves the base as it was: a new section file is kept only once
   // the index names it, and goes when that fails.
-  std::unique_ptr<TSectionTemp> indexFile = StoreIndexTemp(*index, !newIndex);
-  if (existed && !sectionFile.Commit(name)) WriteFailed(sectionFile.ErrorCode());
-  if (!indexFile->Commit(IndexPath(*index))) WriteFailed(indexFile->ErrorCode());
+  std::unique_ptr<TSectionTemp> indexFile = StoreIndexTemp(*hold_, *index, !newIndex);
+  if (existed && !sectionFile.Commit(name)) WriteFailed(*hold_, sectionFile.ErrorCode());
+  if (!indexFile->Commit(IndexPath(*index))) WriteFailed(*hold_, indexFile->ErrorCode());
   if (!existed) sectionFile.Commit(name);
-  NoteIndexFile(FileNamePart(index->IndexName));
+  Names.NoteIndexFile(FileNamePart(index->IndexName));
 
-  ReportIfComplete(c, *index);
+  ReportIfComplete(ReceivedList, c, *index);
   SetColor(kColorNormal);
 }
 
-void FlushIndexFiles() {
-  for (auto& [key, h] : Held) {
+void TSectionWriter::FlushIndexFiles() {
+  for (auto& [key, h] : hold_->Held) {
     if (!h.changed || !h.record) continue;
     // Its section files are in place before it names them. A new index is
     // written in place when the journal names it first:
@@ -560,42 +562,42 @@ void FlushIndexFiles() {
     // packet). Else it is written whole under a temporary name first, so a
     // kill never leaves half an index; a name free for a new index taken
     // meanwhile is another's.
-    if (!h.onDisk && Journal && !h.journaled) {
-      JournalFile("", *h.record);
+    if (!h.onDisk && hold_->Journal && !h.journaled) {
+      JournalFile(*hold_, "", *h.record);
       h.journaled = true;
     }
     const bool inPlace = !h.onDisk && h.journaled;
-    std::unique_ptr<TSectionTemp> file = StoreIndexTemp(*h.record, !inPlace);
-    if (!file->Commit(IndexPath(*h.record), h.onDisk)) WriteFailed(file->ErrorCode());
+    std::unique_ptr<TSectionTemp> file = StoreIndexTemp(*hold_, *h.record, !inPlace);
+    if (!file->Commit(IndexPath(*h.record), h.onDisk)) WriteFailed(*hold_, file->ErrorCode());
     h.changed = false;
     h.onDisk = true;
     h.pending.clear();
   }
   // Every file the journal names is named by its index now.
-  if (int rc = ClearJournal()) WriteFailed(rc);
-  RevalidateBaseListing();
+  if (int rc = ClearJournal(*hold_)) WriteFailed(*hold_, rc);
+  Names.RevalidateBaseListing();
 }
 
-void HoldIndexWrites(bool hold, platform::File* journal) {
+void TSectionWriter::HoldIndexWrites(bool hold, platform::File* journal) {
   if (!hold) {
     FlushIndexFiles();
-    Held.clear();
+    hold_->Held.clear();
   }
-  Holding = hold;
-  Journal = hold ? journal : nullptr;
-  JournalUsed = false;
-  TrustBaseListing(hold);
+  hold_->Holding = hold;
+  hold_->Journal = hold ? journal : nullptr;
+  hold_->JournalUsed = false;
+  Names.TrustBaseListing(hold);
 }
 
-void DropHeldIndexes() {
-  Held.clear();
-  Holding = false;
-  Journal = nullptr;
-  JournalUsed = false;
+void TSectionWriter::DropHeldIndexes() {
+  hold_->Held.clear();
+  hold_->Holding = false;
+  hold_->Journal = nullptr;
+  hold_->JournalUsed = false;
 }
 
-void ResetSectionWriter() {
-  ResetSectionNames();
+void TSectionWriter::Reset() {
+  Names.Reset();
   DropHeldIndexes();
 }
 

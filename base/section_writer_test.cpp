@@ -55,7 +55,7 @@ std::vector<std::string> ThreeMessages() {
 
 TEST_F(SectionWriterTest, OneCompleteSectionConsoleAndLog) {
   SetSection("FOO.BIN", 1, "line one\rline two\r", true);
-  WriteSection(CurSection, MsgTextView());
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   EXPECT_EQ(env_.out,
             "Creating: 0000_1.UUE...Ok.\r\n"
             "Received 'FOO.BIN' from area 'FIDO.UUE'\r\n");
@@ -79,7 +79,7 @@ TEST_F(SectionWriterTest, ThreeSectionsInAnyOrder) {
   for (const std::vector<int>& order : {std::vector<int>{1, 2, 3}, std::vector<int>{3, 1, 2}}) {
     SCOPED_TRACE(testing::PrintToString(order));
     UseBase("order" + std::to_string(order[0]));
-    ReceivedList.clear();
+    writer_.ReceivedList.clear();
     env_.out.clear();
     Log = new TLogFile(dir_ / "VELDRIM.LOG", "test");
     const std::string logBefore = testkit::ReadFile(dir_ / "VELDRIM.LOG");
@@ -91,7 +91,7 @@ TEST_F(SectionWriterTest, ThreeSectionsInAnyOrder) {
     uint32_t total = 0;
     for (int no : order) {
       SetSection("FOO.BIN", static_cast<uint16_t>(no), texts[no - 1], no == 3);
-      WriteSection(CurSection, MsgTextView());
+      writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
       golden.Section("0000_" + std::to_string(no) + ".UUE", no, kAnnTime, kAnnSum,
                      static_cast<uint32_t>(texts[no - 1].size()));
       total += static_cast<uint32_t>(texts[no - 1].size());
@@ -105,8 +105,8 @@ TEST_F(SectionWriterTest, ThreeSectionsInAnyOrder) {
     EXPECT_EQ(Count(env_.out, "Received 'FOO.BIN' from area 'FIDO.UUE'\r\n"), 1);
     std::string log = LogText().substr(logBefore.size());
     EXPECT_EQ(Count(log, "RCVD: FOO.BIN (FIDO.UUE, 3, " + std::to_string(total) + "b)\r\n"), 1);
-    EXPECT_EQ(ReceivedList.size(), 1u);
-    EXPECT_TRUE(ReceivedList.Contains("FOO.j00"));
+    EXPECT_EQ(writer_.ReceivedList.size(), 1u);
+    EXPECT_TRUE(writer_.ReceivedList.Contains("FOO.j00"));
 
     std::string out = dir_ / "decoded.bin";
     {
@@ -131,10 +131,10 @@ TEST_F(SectionWriterTest, ThreeSectionsInAnyOrder) {
 
 TEST_F(SectionWriterTest, DupeOfACompleteFileReportsItAgainButListsItOnce) {
   SetSection("FOO.BIN", 1, "only section\r\r", true);
-  WriteSection(CurSection, MsgTextView());
-  WriteSection(CurSection, MsgTextView());
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   EXPECT_EQ(Count(env_.out, "Received 'FOO.BIN'"), 2);
-  EXPECT_EQ(ReceivedList.size(), 1u);
+  EXPECT_EQ(writer_.ReceivedList.size(), 1u);
 }
 
 TEST_F(SectionWriterTest, RepeatedSectionBySectionExist) {
@@ -159,11 +159,11 @@ TEST_F(SectionWriterTest, RepeatedSectionBySectionExist) {
     UseBase(c.name);
     Settings.SectionExist = c.mode;
     SetSection("FOO.BIN", 1, textA);
-    WriteSection(CurSection, MsgTextView());
+    writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
     const std::string indexBefore = ReadUue("FOO.j00");
     env_.out.clear();
     SetSection("FOO.BIN", 1, textB);
-    WriteSection(CurSection, MsgTextView());
+    writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
 
     EXPECT_EQ(UueFiles(), c.files);
     std::string first = ReadUue("0000_1.UUE");
@@ -215,13 +215,13 @@ TEST_F(SectionWriterTest, DanglingLinksCountAsTaken) {
     UseBase(c.name);
     Settings.SectionExist = c.mode;
     SetSection("FOO.BIN", 1, "first\r");
-    WriteSection(CurSection, MsgTextView());
+    writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
     const std::string victim = dir_ / (std::string(c.name) + "/victim");
     std::filesystem::create_symlink(victim, UuePath(c.link));
     SetSection("FOO.BIN", 2, "second\r");
-    WriteSection(CurSection, MsgTextView());
+    writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
     SetSection("BAR.BIN", 1, "other\r");
-    WriteSection(CurSection, MsgTextView());
+    writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
 
     EXPECT_EQ(UueFiles(), c.files);
     EXPECT_FALSE(std::filesystem::exists(victim));
@@ -234,8 +234,8 @@ TEST_F(SectionWriterTest, DanglingLinksCountAsTaken) {
   // A bad section's name held by a dangling link goes on to the next one.
   std::filesystem::create_symlink(dir_ / "victim", Settings.BadPath + "X.UUE");
   SetSection("X.ZIP", 0, "bad\r");
-  CurSection.IsBad = true;
-  WriteSection(CurSection, MsgTextView());
+  writer_.CurSection.IsBad = true;
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   EXPECT_TRUE(testkit::Exists(Settings.BadPath + "X.U00"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "victim"));
 }
@@ -262,10 +262,10 @@ TEST_F(SectionWriterTest, IndexMatching) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.file);
     SetSection("FOO.BIN", step.no, "text\r\r");
-    CurSection.MsgFrom = step.from;
-    CurSection.MsgDate = step.date;
-    CurSection.Area = step.area;
-    WriteSection(CurSection, MsgTextView());
+    writer_.CurSection.MsgFrom = step.from;
+    writer_.CurSection.MsgDate = step.date;
+    writer_.CurSection.Area = step.area;
+    writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
     ASSERT_TRUE(testkit::Exists(UuePath(step.file)));
     auto index = LoadIndex(step.index);
     ASSERT_NE(index, nullptr);
@@ -283,11 +283,12 @@ TEST_F(SectionWriterTest, IndexMatching) {
 TEST_F(SectionWriterTest, UnparsedDateWarnsAtEachUse) {
   const std::string warning = "Incorrect timefield format!\r\n";
   SetSection("FOO.BIN", 1, "text\r\r");
-  CurSection.MsgDate = "no date";
-  WriteSection(CurSection, MsgTextView());
+  writer_.CurSection.MsgDate = "no date";
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   EXPECT_EQ(env_.out, "Creating: 0000_1.UUE...Ok.\r\n" + warning);
   env_.out.clear();
-  WriteSection(CurSection, MsgTextView());  // the same time (0) again: a dupe of the section
+  // the same time (0) again: a dupe of the section
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   EXPECT_EQ(env_.out, warning + UuePath("0000_1.UUE") + " already exist, \r\n" +
                           "Creating: 0000_1.D00...Ok.\r\n" + warning);
   ASSERT_EQ(LoadIndex("FOO.j00")->Sections[0]->Dupes.size(), 1u);
@@ -298,10 +299,10 @@ TEST_F(SectionWriterTest, GroupTakenByAnyOfItsFiles) {
   testkit::WriteFile(UuePath("0000_2.D01"), "old dupe");
   testkit::WriteFile(UuePath("0001_1.UUE"), "old section");
   SetSection("FOO.BIN", 1, "text\r\r");
-  WriteSection(CurSection, MsgTextView());
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   EXPECT_EQ(LoadIndex("FOO.j00")->Group, 2);
   SetSection("BAR.BIN", 1, "text\r\r");
-  WriteSection(CurSection, MsgTextView());
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   EXPECT_EQ(LoadIndex("BAR.j00")->Group, 3);
   EXPECT_EQ(ReadUue("0001_1.UUE"), "old section");
 }
@@ -311,7 +312,7 @@ TEST_F(SectionWriterTest, DamagedIndexIsCorrected) {
   testkit::WriteFile(UuePath("FOO.JPG"), "not an index");
   testkit::WriteFile(UuePath("0000_1.UUE"), "a section of the lost index");
   SetSection("FOO.BIN", 1, "text\r\r");
-  WriteSection(CurSection, MsgTextView());
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   EXPECT_NE(env_.out.find("Invalid file format: FOO.j00, corrected.\r\n"), std::string::npos);
   auto index = LoadIndex("FOO.j00");
   ASSERT_NE(index, nullptr);
@@ -326,13 +327,13 @@ TEST_F(SectionWriterTest, DamagedIndexIsCorrected) {
 
 TEST_F(SectionWriterTest, FrozenIndexGrowsWithoutSectionFile) {
   SetSection("FOO.BIN", 1, "text\r\r");
-  WriteSection(CurSection, MsgTextView());
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   auto index = LoadIndex("FOO.j00");
   index->Frozen = 1;
-  WriteIndexFile(*index);
+  writer_.WriteIndexFile(*index);
   env_.out.clear();
   SetSection("FOO.BIN", 2, "second section\r\r");
-  WriteSection(CurSection, MsgTextView());
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   EXPECT_EQ(env_.out, "Ignored freezed file!\r\n");
   EXPECT_EQ(UueFiles(), (std::vector<std::string>{"0000_1.UUE", "FOO.j00"}));
   index = LoadIndex("FOO.j00");
@@ -379,13 +380,13 @@ TEST_F(SectionWriterTest, FailedWriteLeavesBaseAsItWas) {
     UseBase(std::string("fault") + std::to_string(&c - cases));
     Settings.SectionExist = c.mode;
     SetSection("FOO.BIN", 1, "the first section\r\r");
-    WriteSection(CurSection, MsgTextView());
+    writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
     const auto before = Snapshot();
     CloseLog();  // only the base's own writes are counted
     env_.FailNth(c.op, c.nth);
     // Small enough for one write per file.
     SetSection(c.file, c.no, std::string(2000, 'x') + "\r\r");
-    EXPECT_THROW(WriteSection(CurSection, MsgTextView()), FatalExit);
+    EXPECT_THROW(writer_.WriteSection(writer_.CurSection, writer_.MsgTextView()), FatalExit);
     env_.FailNth(c.op, 0);
     EXPECT_EQ(Snapshot(), before);
     EXPECT_NE(env_.out.find("Error writting file!\r\n"), std::string::npos);
@@ -396,12 +397,12 @@ TEST_F(SectionWriterTest, FailedWriteLeavesBaseAsItWas) {
 
 TEST_F(SectionWriterTest, DiskFullLeavesBaseAsItWas) {
   SetSection("FOO.BIN", 1, "the first section\r\r");
-  WriteSection(CurSection, MsgTextView());
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   const auto before = Snapshot();
   CloseLog();
   env_.SetDiskBudget(100);
   SetSection("FOO.BIN", 2, std::string(6000, 'x') + "\r\r");
-  EXPECT_THROW(WriteSection(CurSection, MsgTextView()), FatalExit);
+  EXPECT_THROW(writer_.WriteSection(writer_.CurSection, writer_.MsgTextView()), FatalExit);
   env_.SetDiskBudget(-1);
   EXPECT_EQ(Snapshot(), before);
 }
@@ -432,22 +433,22 @@ TEST_F(SectionWriterTest, HeldWritesAreJournaledUntilTheirIndexIsWritten) {
   std::unique_ptr<platform::File> journal;
   ASSERT_EQ(platform::GetEnv()->Open(lockPath, platform::OpenMode::kAppend, &journal),
             platform::kDosOk);
-  HoldIndexWrites(true, journal.get());
+  writer_.HoldIndexWrites(true, journal.get());
   SetSection("FOO.BIN", 1, "one\r");
-  WriteSection(CurSection, MsgTextView());
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   EXPECT_EQ(UueFiles(), (std::vector<std::string>{"0000_1.UUE", "VELDRIM.LCK"}));
   EXPECT_EQ(testkit::ReadFile(lockPath), "0000_* FOO.j00\r\n");
   SetSection("FOO.BIN", 3, "three\r", true);
-  WriteSection(CurSection, MsgTextView());
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   EXPECT_EQ(testkit::ReadFile(lockPath), "0000_* FOO.j00\r\n");
-  FlushIndexFiles();
+  writer_.FlushIndexFiles();
   EXPECT_EQ(testkit::ReadFile(lockPath), "");
   EXPECT_TRUE(testkit::Exists(UuePath("FOO.j00")));
 
   SetSection("FOO.BIN", 2, "two\r");
-  WriteSection(CurSection, MsgTextView());
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   EXPECT_EQ(testkit::ReadFile(lockPath), "0000_2.UUE FOO.j00\r\n");
-  HoldIndexWrites(false);
+  writer_.HoldIndexWrites(false);
   EXPECT_EQ(testkit::ReadFile(lockPath), "");
   ASSERT_NE(LoadIndex("FOO.j00"), nullptr);
   EXPECT_EQ(LoadIndex("FOO.j00")->Sections.size(), 3u);
@@ -460,7 +461,7 @@ TEST_F(SectionWriterTest, HeldWritesAreJournaledUntilTheirIndexIsWritten) {
 TEST_F(SectionWriterTest, JournalOfAKilledRunIsRecovered) {
   Settings.Logging = kLoggingFull;
   SetSection("FOO.BIN", 1, "one\r");
-  WriteSection(CurSection, MsgTextView());  // FOO.j00 names 0000_1.UUE
+  writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());  // FOO.j00 names 0000_1.UUE
   const std::string ours = std::string(kGeneratedByLine) + "\r\n* File: FOO.BIN, Normal";
   testkit::WriteFile(UuePath("0000_2.UUE"), ours);
   testkit::WriteFile(UuePath("0001_1.UUE"), "");

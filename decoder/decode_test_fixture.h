@@ -61,7 +61,7 @@ class DecodeTest : public SectionWriterTest {
   void Store(const std::string& name, uint16_t no, const std::string& text, bool isLast) {
     ASSERT_LE(text.size(), kMsgTextSize) << "a message text holds at most 64512 bytes";
     SetSection(name, no, text, isLast);
-    WriteSection(CurSection, MsgTextView());
+    writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   }
 
   // Posts data as name in n sections the way a file splitter does, with

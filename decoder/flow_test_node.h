@@ -127,6 +127,7 @@ class Node {
     const int n = o.sections;
     const int arrive = o.posted < 0 ? n : o.posted;
     const size_t per = (data.size() + n - 1) / n;
+    TSectionWriter writer;
     for (int i = 1; i <= arrive; ++i) {
       std::string msg;
       if (n > 1)
@@ -147,7 +148,7 @@ class Node {
       section.MsgDate = o.msgDate;
       section.MsgNumber = static_cast<uint16_t>(i);
       section.TextSize = static_cast<uint16_t>(msg.size());
-      WriteSection(section, msg);
+      writer.WriteSection(section, msg);
     }
   }
 

@@ -66,7 +66,7 @@ std::vector<platform::FindEntry> BadFiles() {
   return ListBaseFiles(Settings.BadPath, "*.u??", nullptr, kRepairListAttr);
 }
 
-void PassOne() {
+void PassOne(TSectionWriter& writer) {
   LogLine("Pass 1", kLogPlain);
   WriteColored("\xFE Pass 1\r\n", kColorBanner);
   WriteColored("Scanning BAD folder...\r\n", kColorInfo);
@@ -82,8 +82,8 @@ void PassOne() {
              " (" + e.realName + ")\r\n");
     if (IsLogFull()) LogLine("Linked: " + e.realName, kLogPlus);
     if (hasEnd) LogLine("Recovered: " + name, kLogPlus);
-    TMsgText text(kMsgTextSize);
-    ReindexBadFile(path, name, 1, hasEnd);
+    TMsgText text(writer, kMsgTextSize);
+    ReindexBadFile(writer, path, name, 1, hasEnd);
   }
   LogLine("Pass done", kLogPlain);
   WriteColored("\xFE Pass done.\r\n", kColorBanner);
@@ -138,7 +138,8 @@ void DropLaterPostsParts(const WaitingIndex& w, const std::vector<WaitingIndex>&
   }
 }
 
-void RecoverIndex(const WaitingIndex& w, const std::vector<WaitingIndex>& all, int pass) {
+void RecoverIndex(TSectionWriter& writer, const WaitingIndex& w,
+                  const std::vector<WaitingIndex>& all, int pass) {
   const TIndexRecord& index = *w.index;
   const TSectionRecord& first = *index.Sections.front();
   WriteColored("\xFE Recovering '" + index.FileName + "'\r\n", kColorInfo);
@@ -161,12 +162,12 @@ void RecoverIndex(const WaitingIndex& w, const std::vector<WaitingIndex>& all, i
   WriteMsg("Adding...\r\n");
   const std::string fileName = UpperStr(index.FileName);
   const std::string indexName = FileNamePart(index.IndexName);
-  TMsgText text(kMsgTextSize);
+  TMsgText text(writer, kMsgTextSize);
   for (size_t i = 0; i < used && i + 2 <= 65535; ++i) {
     const TBadFileEntry& e = list[i];
     // Into this index only: another of the same file and area may lack the
     // section number too, but the part was checked against this one.
-    if (ReindexBadFile(Settings.BadPath + e.Name, fileName, static_cast<uint16_t>(i + 2),
+    if (ReindexBadFile(writer, Settings.BadPath + e.Name, fileName, static_cast<uint16_t>(i + 2),
                        e.HasUuCode, indexName) &&
         IsLogFull())
       LogLine("Linked: " + e.Name, kLogPlus);
@@ -174,7 +175,7 @@ void RecoverIndex(const WaitingIndex& w, const std::vector<WaitingIndex>& all, i
   LogLine("Recovered non-standard: " + index.FileName, kLogPlus);
 }
 
-void LinkPass(int pass) {
+void LinkPass(TSectionWriter& writer, int pass) {
   LogLine("Pass " + std::to_string(pass), kLogPlain);
   WriteColored("\xFE Pass " + std::to_string(pass) + "\r\n", kColorBanner);
   // Index files only: a PHOTO.JPG in the base is no index. All are read
@@ -192,7 +193,7 @@ void LinkPass(int pass) {
     const std::string first = Settings.UuePath + FileNamePart(index->Sections.front()->FileName);
     waiting.push_back({std::move(index), Cut(GetMsgIdSerial(first), 8)});
   }
-  for (const WaitingIndex& w : waiting) RecoverIndex(w, waiting, pass);
+  for (const WaitingIndex& w : waiting) RecoverIndex(writer, w, waiting, pass);
   LogLine("Pass done", kLogPlain);
   WriteColored("\xFE Pass done.\r\n", kColorBanner);
 }
@@ -291,8 +292,8 @@ std::string GetMsgIdSerial(const std::string& path) {
   return "0000000";
 }
 
-bool ReindexBadFile(const std::string& path, const std::string& fileName, uint16_t sectionNo,
-                    bool isLast, const std::string& intoIndex) {
+bool ReindexBadFile(TSectionWriter& writer, const std::string& path, const std::string& fileName,
+                    uint16_t sectionNo, bool isLast, const std::string& intoIndex) {
   TParsedSection parsed;
   std::unique_ptr<platform::File> file;
   if (platform::GetEnv()->Open(path, platform::OpenMode::kReadPlain, &file) != platform::kDosOk)
@@ -321,17 +322,17 @@ bool ReindexBadFile(const std::string& path, const std::string& fileName, uint16
   parsed.SectionNo = sectionNo;
   parsed.Recognised = true;
   parsed.IsLast = isLast || lastMarker;
-  return RegisterParsedSection(path, parsed, intoIndex);
+  return RegisterParsedSection(writer, path, parsed, intoIndex);
 }
 
-void BadRecoverMode(TRepairRun&) {
+void BadRecoverMode(TRepairRun& run) {
   ShowModeBanner("BAD RECOVER", "* RECOVER mode *");
   RequireOwnBadFolder();
-  RecoverBadFolder();
+  RecoverBadFolder(run.writer);
 }
 
-void RecoverBadFolder() {
-  PassOne();
-  LinkPass(2);
-  LinkPass(3);
+void RecoverBadFolder(TSectionWriter& writer) {
+  PassOne(writer);
+  LinkPass(writer, 2);
+  LinkPass(writer, 3);
 }

@@ -34,7 +34,7 @@ struct TBadSender {
 // The CHECKBAD command: refuses to run without a bad folder of its own.
 void BadRecoverMode(TRepairRun& run);
 // The three passes over BAD_PATH and UUE_PATH.
-void RecoverBadFolder();
+void RecoverBadFolder(TSectionWriter& writer);
 
 // Reads a bad file from its header line on. The file's own name part when
 // it holds a begin line ("begin" and a number), else empty; beginName is
@@ -57,5 +57,5 @@ std::string GetMsgIdSerial(const std::string& path);
 // its own header. False when it has no header or the registration failed
 // (the file then stays where it was). With intoIndex (an index file's name
 // part) it joins that index or none.
-bool ReindexBadFile(const std::string& path, const std::string& fileName, uint16_t sectionNo,
-                    bool isLast, const std::string& intoIndex = "");
+bool ReindexBadFile(TSectionWriter& writer, const std::string& path, const std::string& fileName,
+                    uint16_t sectionNo, bool isLast, const std::string& intoIndex = "");

@@ -35,11 +35,11 @@ class BadRecoverTest : public RepairTest {
     if (!p.msgId.empty()) text += "\x01MSGID: " + p.addr + " " + p.msgId + "\r";
     for (const std::string& l : p.lines) text += l + "\r";
     SetSection(beginName, 0, text);
-    CurSection.IsBad = true;
-    CurSection.MsgFrom = p.from;
-    CurSection.FromAddr = p.addr;
-    CurSection.MsgDate = p.date;
-    WriteSection(CurSection, MsgTextView());
+    writer_.CurSection.IsBad = true;
+    writer_.CurSection.MsgFrom = p.from;
+    writer_.CurSection.FromAddr = p.addr;
+    writer_.CurSection.MsgDate = p.date;
+    writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   }
   // Stores the post as section 1 of FOO.ZIP in the base, its MSGID kept.
   void StoreFirst(const Post& p) {
@@ -48,10 +48,10 @@ class BadRecoverTest : public RepairTest {
     std::string text = "\x01MSGID: " + p.addr + " " + p.msgId + "\r";
     for (const std::string& l : p.lines) text += l + "\r";
     SetSection("FOO.ZIP", 1, text);
-    CurSection.MsgFrom = p.from;
-    CurSection.FromAddr = p.addr;
-    CurSection.MsgDate = p.date;
-    WriteSection(CurSection, MsgTextView());
+    writer_.CurSection.MsgFrom = p.from;
+    writer_.CurSection.FromAddr = p.addr;
+    writer_.CurSection.MsgDate = p.date;
+    writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
     Settings.KeepKludges = kludges;
   }
   // The file cut in three posts: begin and the first lines; more lines;
@@ -102,7 +102,7 @@ TEST_F(BadRecoverTest, PassTwoAddsThePartsWithHigherSerialsOfTheSameSender) {
   const size_t before = BadFiles().size();
   ASSERT_EQ(before, 6u);
 
-  RecoverBadFolder();
+  RecoverBadFolder(writer_);
 
   auto index = LoadIndex("FOO.j00");
   ASSERT_TRUE(index);
@@ -131,7 +131,7 @@ TEST_F(BadRecoverTest, PassThreeOrdersPartsWithoutMsgIdsByTheirDate) {
   StoreBad(parts[2]);
   StoreBad(parts[1]);
 
-  RecoverBadFolder();
+  RecoverBadFolder(writer_);
 
   auto index = LoadIndex("FOO.j00");
   ASSERT_TRUE(index);
@@ -156,7 +156,7 @@ TEST_F(BadRecoverTest, OfTwoIndexesOfOneNameAndAreaThePartsJoinTheOneTheyFit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TMsgText buffer(kMsgTextSize);  // the one of the last run is gone
+    TMsgText buffer(writer_, kMsgTextSize);  // the one of the last run is gone
     std::filesystem::remove_all(Settings.UuePath);
     std::filesystem::remove_all(Settings.BadPath);
     std::filesystem::create_directories(Settings.UuePath);
@@ -176,7 +176,7 @@ TEST_F(BadRecoverTest, OfTwoIndexesOfOneNameAndAreaThePartsJoinTheOneTheyFit) {
     StoreBad(b[1]);
     StoreBad(b[2]);
 
-    RecoverBadFolder();
+    RecoverBadFolder(writer_);
 
     auto j00 = LoadIndex("FOO.j00"), j01 = LoadIndex("FOO.j01");
     ASSERT_TRUE(j00 && j01);
@@ -205,7 +205,7 @@ TEST_F(BadRecoverTest, APartThatFitsNoIndexStaysInTheBadFolder) {
   StoreBad(moved);
   const std::vector<std::string> bad = BadFiles();
 
-  RecoverBadFolder();
+  RecoverBadFolder(writer_);
 
   EXPECT_EQ(BadFiles(), bad);
   EXPECT_EQ(LoadIndex("FOO.j00")->Sections.size(), 1u);
@@ -213,9 +213,9 @@ TEST_F(BadRecoverTest, APartThatFitsNoIndexStaysInTheBadFolder) {
   // Passes 2 and 3 for each index.
   EXPECT_EQ(Count(env_.out, "Links not found - recover failure ;(\r\n"), 4);
 
-  TMsgText text(kMsgTextSize);
+  TMsgText text(writer_, kMsgTextSize);
   Store(2);  // section 2 of j00, Ann's
-  EXPECT_FALSE(ReindexBadFile(Settings.BadPath + bad[0], "FOO.ZIP", 2, false, "FOO.j00"));
+  EXPECT_FALSE(ReindexBadFile(writer_, Settings.BadPath + bad[0], "FOO.ZIP", 2, false, "FOO.j00"));
   EXPECT_EQ(BadFiles(), bad);
   EXPECT_EQ(LoadIndex("FOO.j00")->FindSection(2)->Dupes.size(), 0u);
 }
@@ -229,7 +229,7 @@ TEST_F(BadRecoverTest, APartThatDoesntDecodeLeavesTheCandidatesInTheBadFolder) {
   StoreBad(parts[0], "FOO.ZIP");
   StoreBad(parts[1]);
   StoreBad(parts[2]);
-  RecoverBadFolder();
+  RecoverBadFolder(writer_);
   auto index = LoadIndex("FOO.j00");
   ASSERT_TRUE(index);
   EXPECT_EQ(index->Sections.size(), 1u);
@@ -242,7 +242,7 @@ TEST_F(BadRecoverTest, AOnePartPostIsCompleteAfterPassOneAndBadNamesStay) {
   Post device{{"begin 644 COM.ZIP", "M" + std::string(60, 'A'), "`", "end"}, "", "Bob Other"};
   StoreBad(device);
   StoreBad({{"begin 644 ../../up.zip", "M" + std::string(60, 'A')}, ""});
-  RecoverBadFolder();
+  RecoverBadFolder(writer_);
   auto one = LoadIndex("ONE.j00");
   ASSERT_TRUE(one);
   EXPECT_TRUE(one->IsComplete());
@@ -260,7 +260,7 @@ TEST_F(BadRecoverTest, JunkInBadFilesGivesAClearResult) {
                      header + std::string(5000, 'x') + "\r\nbegin 644 " + std::string(300, 'n') +
                          "\r\n\xE0\xE1 \xC3\xA9 " + std::string("\0\x01\xFF", 3) + "\r\n");
   testkit::WriteFile(Settings.BadPath + "NOHEAD.UUE", "begin 644 nohead.zip\r\n`\r\n");
-  RecoverBadFolder();
+  RecoverBadFolder(writer_);
   // The long begin line is cut where the line reader cuts it.
   const std::vector<std::string> indexes = IndexFiles();
   ASSERT_EQ(indexes.size(), 1u);
@@ -271,7 +271,7 @@ TEST_F(BadRecoverTest, JunkInBadFilesGivesAClearResult) {
 TEST_F(BadRecoverTest, OnlyIndexFilesAreRecovered) {
   Store(1);
   std::filesystem::copy_file(UuePath("FOO.j00"), UuePath("PHOTO.JPG"));
-  RecoverBadFolder();
+  RecoverBadFolder(writer_);
   EXPECT_EQ(Count(env_.out, "Recovering 'FOO.ZIP'"), 2);  // passes 2 and 3, once each
 }
 

@@ -157,7 +157,7 @@ TCheckList LoadCheckFiles(const std::string& dir, const TFileKind& kind,
       ++(run.stats.*kind.BadCount);
       if (run.options.CheckOnly)
         LogLine(kind.Bad + e.realName, kLogDollar);
-      else if (MoveToBadFolder(dir + e.realName))
+      else if (MoveToBadFolder(run.writer, dir + e.realName))
         LogLine(kind.MovedBad + e.realName, kLogDollar);
       continue;
     }
@@ -189,26 +189,27 @@ void SearchLostIndexes(const TIndexScan& scan, TCheckList& uue, TCheckList& dupe
   WriteMsg("\r100% Ok.\r\n");
 }
 
-void RebuildIndexes(const std::string& dir, TCheckList& list) {
+void RebuildIndexes(TSectionWriter& writer, const std::string& dir, TCheckList& list) {
   WriteColored("\xFE (Re)Building indexes...\r\n", kColorInfo);
   LogLine("(Re)Building indexes...", kLogPlus);
   SetColor(kColorBanner);
   for (size_t i = 0; i < list.size(); ++i) {
     WriteMsg("\r" + Num(Percent(i + 1, list.size())) + "%\r");
     TCheckList::Entry& e = list[i];
-    if (!e.Linked && ReindexSectionFile(dir + e.RealName)) e.Linked = true;
+    if (!e.Linked && ReindexSectionFile(writer, dir + e.RealName)) e.Linked = true;
   }
   WriteMsg("\r100% Ok.\r\n");
 }
 
-void MoveLostFiles(const std::string& dir, TCheckList& list) {
+void MoveLostFiles(TSectionWriter& writer, const std::string& dir, TCheckList& list) {
   WriteColored("\xFE Moving lost files to bad folder...\r\n", kColorInfo);
-  BadNameCounter = 0;
+  writer.Names.BadNameCounter = 0;
   for (size_t i = 0; i < list.size(); ++i) {
     TCheckList::Entry& e = list[i];
     if (e.Linked) continue;
     WriteMsg("\r" + Num(Percent(i + 1, list.size())) + "% ");
-    if (MoveToBadFolder(dir + e.RealName)) LogLine("Lost " + e.RealName + " -> bad", kLogPlus);
+    if (MoveToBadFolder(writer, dir + e.RealName))
+      LogLine("Lost " + e.RealName + " -> bad", kLogPlus);
   }
   WriteMsg("Ok.\r\n");
 }
@@ -291,16 +292,16 @@ void CheckBase(TRepairRun& run) {
   const std::string dir = Settings.UuePath;
   // The section writer learns the base directory afresh: indexes and files
   // went since it last looked.
-  ResetSectionWriter();
+  run.writer.Reset();
   TIndexScan scan = LoadCheckIndexes(dir, run);
   TCheckList uue = LoadCheckFiles(dir, kUueFiles, scan.Named, run);
   TCheckList dupes = LoadCheckFiles(dir, kDupeFiles, scan.Named, run);
   SearchLostIndexes(scan, uue, dupes, run.stats);
   if (!run.options.CheckOnly) {
-    RebuildIndexes(dir, uue);
-    RebuildIndexes(dir, dupes);
-    if (!uue.empty()) MoveLostFiles(dir, uue);
-    if (!dupes.empty()) MoveLostFiles(dir, dupes);
+    RebuildIndexes(run.writer, dir, uue);
+    RebuildIndexes(run.writer, dir, dupes);
+    if (!uue.empty()) MoveLostFiles(run.writer, dir, uue);
+    if (!dupes.empty()) MoveLostFiles(run.writer, dir, dupes);
   }
   if (!Settings.Quiet) ShowStatistics(run.stats);
   LogStatistics(run.stats);

@@ -129,21 +129,21 @@ void FettleMain(const std::vector<std::string>& args) {
   ParseCommandLine(args, run.options);
   run.importFile = args.size() > 1 ? args[1] : "";
 
-  ReceivedList.clear();
+  run.writer.ReceivedList.clear();
   ReadProgramConfig();
 
   // The repair tool opens its log on LOGFILE as it is given.
   StartProgramLog(std::string(kFettleLogTitle) + " " + kMakerNotice, "");
   DeviceList.clear();
   LoadDeviceNames(DeviceList);
-  ResetSectionWriter();
+  run.writer.Reset();
 
   // One run at a time on the base: scan and decode hold the same lock.
   std::unique_ptr<platform::File> baseLock = LockBase(Settings.UuePath);
   FindCommand(run.options.Command)->Run(run);
   baseLock.reset();
 
-  ReceivedList.clear();
+  run.writer.ReceivedList.clear();
   CloseLog();
   WriteColored("\xFE Done.", kColorInfo);
   platform::ConsoleSetAttr(savedAttr);

@@ -18,6 +18,8 @@ namespace {
 // One pass over an export: the message being read and the section open in it.
 class TGoldEdImporter {
  public:
+  explicit TGoldEdImporter(TSectionWriter& writer) : writer_(writer) {}
+
   void Line(std::string line) {
     if (!line.empty() && line[0] == '\f') line.erase(0, 1);
     if (afterSum_) {
@@ -106,13 +108,13 @@ class TGoldEdImporter {
   // Adds the line and a CR to the section text; a section that outgrows the
   // buffer is reported and dropped.
   bool Append(const std::string& line) {
-    if (size_ + line.size() + 1 > MsgTextCapacity()) {
+    if (size_ + line.size() + 1 > writer_.MsgTextCapacity()) {
       WriteColored("Section too large, skipped: " + fileName_ + "\r\n", kColorError);
       LogLine("Section too large, skipped: " + fileName_, kLogError);
       Close();
       return false;
     }
-    char* text = MsgTextBuffer();
+    char* text = writer_.MsgTextBuffer();
     std::memcpy(text + size_, line.data(), line.size());
     size_ += line.size();
     text[size_++] = '\r';
@@ -122,26 +124,28 @@ class TGoldEdImporter {
   void Store() {
     WriteColored("Detected: " + fileName_ + "\r\n", kColorInfo);
     LogLine("Detected: " + fileName_, kLogPlus);
-    CurSection = TCurSection{};
-    CurSection.Area = msg_.Area;
-    CurSection.FileName = fileName_;
-    CurSection.MsgFrom = msg_.From;
-    CurSection.MsgTo = msg_.To;
-    CurSection.Subj = msg_.Subj;
-    CurSection.FromAddr = msg_.Addr;
-    CurSection.MsgDate = msg_.Date;
-    CurSection.SectionNo = sectionNo_;
+    TCurSection& c = writer_.CurSection;
+    c = TCurSection{};
+    c.Area = msg_.Area;
+    c.FileName = fileName_;
+    c.MsgFrom = msg_.From;
+    c.MsgTo = msg_.To;
+    c.Subj = msg_.Subj;
+    c.FromAddr = msg_.Addr;
+    c.MsgDate = msg_.Date;
+    c.SectionNo = sectionNo_;
     // The export has no MSGID serial to fall back on.
-    CurSection.FileTime = std::string(1, '0');
-    CurSection.IsLast = last_;
-    CurSection.IsBad = false;
-    CurSection.IsNetmail = msg_.Area == "NETMAIL";
-    CurSection.TextStart = 0;
-    CurSection.TextSize = static_cast<uint16_t>(size_);
-    WriteSection(CurSection, MsgTextView());
+    c.FileTime = std::string(1, '0');
+    c.IsLast = last_;
+    c.IsBad = false;
+    c.IsNetmail = msg_.Area == "NETMAIL";
+    c.TextStart = 0;
+    c.TextSize = static_cast<uint16_t>(size_);
+    writer_.WriteSection(c, writer_.MsgTextView());
     Close();
   }
 
+  TSectionWriter& writer_;
   TMessage msg_;
   bool inMessage_ = false, open_ = false, afterSum_ = false, last_ = false;
   std::string fileName_;
@@ -151,11 +155,11 @@ class TGoldEdImporter {
 
 }  // namespace
 
-void ImportGoldEdFile(const std::string& path) {
-  if (!MsgTextBuffer()) return;
+void ImportGoldEdFile(TSectionWriter& writer, const std::string& path) {
+  if (!writer.MsgTextBuffer()) return;
   platform::TextReader reader;
   if (reader.Open(path) != platform::kDosOk) return;
-  TGoldEdImporter importer;
+  TGoldEdImporter importer(writer);
   std::string line;
   while (reader.ReadLine(&line)) importer.Line(line);
   reader.Close();
@@ -176,8 +180,8 @@ void ImportMode(TRepairRun& run) {
   LogLine("Importing from GoldEd file " + platform::ShownPath(path) + "...", kLogPlus);
   SetColor(kColorBanner);
   {
-    TMsgText text(kMsgTextSize);
-    ImportGoldEdFile(path);
+    TMsgText text(run.writer, kMsgTextSize);
+    ImportGoldEdFile(run.writer, path);
   }
   WriteColored("\rImport done Ok.\r\n", kColorBanner);
 }

@@ -10,6 +10,7 @@
 // isn't there) and imports it.
 void ImportMode(TRepairRun& run);
 
-// Reads the export at path and stores every section it finds. Needs the
-// 64512-byte message text buffer (TMsgText) to live around the call.
-void ImportGoldEdFile(const std::string& path);
+// Reads the export at path and stores every section it finds through the
+// writer. Needs its 64512-byte message text buffer (TMsgText) to live
+// around the call.
+void ImportGoldEdFile(TSectionWriter& writer, const std::string& path);

@@ -17,7 +17,7 @@ class ImportTest : public RepairTest {
   }
   void ImportRaw(const std::string& text) {
     testkit::WriteFile(dir_ / "export.txt", text);
-    ImportGoldEdFile(dir_ / "export.txt");
+    ImportGoldEdFile(writer_, dir_ / "export.txt");
   }
   static GoldEdMessage Message(std::vector<std::string> lines) {
     GoldEdMessage m;

@@ -35,9 +35,9 @@ TCurSection CurrentSection(const TParsedSection& p, const std::string& fileName)
 
 // A file left under the temporary name by an earlier run that stopped is
 // somebody's section: it goes to the bad folder.
-bool ClearTemp(const std::string& temp) {
+bool ClearTemp(TSectionWriter& writer, const std::string& temp) {
   if (!platform::PathExists(temp)) return true;
-  if (!MoveToBadFolder(temp)) return false;
+  if (!MoveToBadFolder(writer, temp)) return false;
   static const std::string kLine = "Lost " + std::string(kReindexTempName) + " -> bad";
   LogLine(kLine, kLogPlus);
   return true;
@@ -45,20 +45,20 @@ bool ClearTemp(const std::string& temp) {
 
 }  // namespace
 
-bool ReindexSectionFile(const std::string& path) {
+bool ReindexSectionFile(TSectionWriter& writer, const std::string& path) {
   TParsedSection parsed;
   if (ParseSectionFile(path, &parsed) != platform::kDosOk || !parsed.Recognised) return false;
-  return RegisterParsedSection(path, parsed);
+  return RegisterParsedSection(writer, path, parsed);
 }
 
-bool RegisterParsedSection(const std::string& path, const TParsedSection& section,
-                           const std::string& intoIndex) {
+bool RegisterParsedSection(TSectionWriter& writer, const std::string& path,
+                           const TParsedSection& section, const std::string& intoIndex) {
   const std::string fileName = UpperStr(section.FileName);
   if (!HeaderNamePasses(fileName)) return false;
   platform::Env* env = platform::GetEnv();
   const std::string dir = DirPart(path);
   const std::string temp = (dir.empty() ? dir : EnsureBackslash(dir)) + kReindexTempName;
-  if (!ClearTemp(temp)) return false;
+  if (!ClearTemp(writer, temp)) return false;
   // Under the temporary name the file can't be mistaken for the section
   // file whose name it is about to take.
   if (env->Rename(path, temp) != platform::kDosOk) return false;
@@ -69,10 +69,10 @@ bool RegisterParsedSection(const std::string& path, const TParsedSection& sectio
 
   const TCurSection c = CurrentSection(section, fileName);
   std::unique_ptr<TIndexRecord> index = intoIndex.empty()
-                                            ? FindOrCreateIndex(c, fileName)
-                                            : FindIndexNamed(c, fileName, intoIndex);
+                                            ? writer.FindOrCreateIndex(c, fileName)
+                                            : writer.FindIndexNamed(c, fileName, intoIndex);
   if (!index) return giveBack();
-  const std::string name = SectionFileName(index->Group, c.SectionNo);
+  const std::string name = writer.Names.SectionFileName(index->Group, c.SectionNo);
   if (name.empty()) return giveBack();
 
   // The whole file, header included, in the 32-bit size field.
@@ -91,6 +91,6 @@ bool RegisterParsedSection(const std::string& path, const TParsedSection& sectio
   // The file is in place before the index names it: a failure between the
   // two leaves a file no index names, which the next check finds again.
   if (platform::MoveFile(temp, name) != platform::kDosOk) return giveBack();
-  WriteIndexFile(*index);
+  writer.WriteIndexFile(*index);
   return true;
 }

@@ -7,12 +7,14 @@
 
 #include "repair/section_header.h"
 
+class TSectionWriter;
+
 // The name a file carries, in its own directory, while it is registered.
 inline constexpr char kReindexTempName[] = "$TMPUUE$.$$$";
 
 // Reads the file's header and, when a section line names the header's
 // file, registers it; true when an index names it now.
-bool ReindexSectionFile(const std::string& path);
+bool ReindexSectionFile(TSectionWriter& writer, const std::string& path);
 
 // Registers the file at path as section.SectionNo of section.FileName
 // (upper-cased), with the header's message fields: the file takes its
@@ -23,5 +25,5 @@ bool ReindexSectionFile(const std::string& path);
 // first, never erased. With intoIndex (an index file's name part) the
 // section joins that index or none: it must belong there as the section
 // writer judges.
-bool RegisterParsedSection(const std::string& path, const TParsedSection& section,
-                           const std::string& intoIndex = "");
+bool RegisterParsedSection(TSectionWriter& writer, const std::string& path,
+                           const TParsedSection& section, const std::string& intoIndex = "");

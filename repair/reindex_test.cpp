@@ -18,9 +18,9 @@ TEST_F(RepairTest, ReindexRegistersTheSectionAsTheScannerDid) {
   auto was = LoadIndex("FOO.j00");
   ASSERT_TRUE(was);
   EraseIndexes();
-  ResetSectionWriter();
+  writer_.Reset();
   for (const char* name : {"0000_1.UUE", "0000_2.UUE", "0000_1.D00"})
-    EXPECT_TRUE(ReindexSectionFile(UuePath(name))) << name;
+    EXPECT_TRUE(ReindexSectionFile(writer_, UuePath(name))) << name;
 
   auto now = LoadIndex("FOO.j00");
   ASSERT_TRUE(now);
@@ -48,9 +48,9 @@ TEST_F(RepairTest, ReindexRegistersTheSectionAsTheScannerDid) {
 TEST_F(RepairTest, AStaleTemporaryFileGoesToTheBadFolder) {
   Store(1, true);
   EraseIndexes();
-  ResetSectionWriter();
+  writer_.Reset();
   testkit::WriteFile(UuePath(kReindexTempName), "stale");
-  EXPECT_TRUE(ReindexSectionFile(UuePath("0000_1.UUE")));
+  EXPECT_TRUE(ReindexSectionFile(writer_, UuePath("0000_1.UUE")));
   EXPECT_EQ(testkit::ReadFile(Settings.BadPath + "BAD_0.UUE"), "stale");
   EXPECT_FALSE(testkit::Exists(UuePath(kReindexTempName)));
   EXPECT_NE(LogText().find("+ 13:04:05  Lost $TMPUUE$.$$$ -> bad\r\n"), std::string::npos);
@@ -59,10 +59,10 @@ TEST_F(RepairTest, AStaleTemporaryFileGoesToTheBadFolder) {
 TEST_F(RepairTest, AStaleTemporaryFileThatCantMoveStopsTheRegistration) {
   Store(1, true);
   EraseIndexes();
-  ResetSectionWriter();
+  writer_.Reset();
   testkit::WriteFile(UuePath(kReindexTempName), "stale");
   env_.FailNth(FaultOp::kRename, 1);
-  EXPECT_FALSE(ReindexSectionFile(UuePath("0000_1.UUE")));
+  EXPECT_FALSE(ReindexSectionFile(writer_, UuePath("0000_1.UUE")));
   EXPECT_EQ(testkit::ReadFile(UuePath(kReindexTempName)), "stale");
   EXPECT_TRUE(testkit::Exists(UuePath("0000_1.UUE")));
   EXPECT_TRUE(IndexFiles().empty());
@@ -79,7 +79,7 @@ TEST_F(RepairTest, NamesThatFailTheChecksAreNotRegistered) {
     p.FileName = name;
     p.SectionNo = 1;
     testkit::WriteFile(UuePath("0009_1.UUE"), "text");
-    EXPECT_FALSE(RegisterParsedSection(UuePath("0009_1.UUE"), p));
+    EXPECT_FALSE(RegisterParsedSection(writer_, UuePath("0009_1.UUE"), p));
     EXPECT_EQ(UueFiles(), std::vector<std::string>{"0009_1.UUE"});
   }
 }
@@ -91,7 +91,7 @@ TEST_F(RepairTest, ATakenSectionNameLeavesTheFileWhereItWas) {
   Store(1, true);
   testkit::WriteFile(UuePath("COPY.UUE"), ReadUue("0000_1.UUE"));
   const auto before = Snapshot();
-  EXPECT_FALSE(ReindexSectionFile(UuePath("COPY.UUE")));
+  EXPECT_FALSE(ReindexSectionFile(writer_, UuePath("COPY.UUE")));
   EXPECT_EQ(Snapshot(), before);
 }
 
@@ -110,10 +110,10 @@ TEST_F(RepairTest, AFileFromAnotherFileSystemIsCopiedIn) {
   std::filesystem::create_directories(away);
   for (int n = 0; n <= 8; ++n) {
     SCOPED_TRACE(n);
-    ResetSectionWriter();
+    writer_.Reset();
     testkit::WriteFile(away + "FOO.U00", text);
     env_.FailNth(FaultOp::kWrite, n);
-    const bool stopped = Stopped([&] { ReindexSectionFile(away + "FOO.U00"); });
+    const bool stopped = Stopped([&] { ReindexSectionFile(writer_, away + "FOO.U00"); });
     env_.FailNth(FaultOp::kWrite, 0);
     const bool moved = !testkit::Exists(away + "FOO.U00");
     std::multiset<std::string> all = Contents();
@@ -145,12 +145,12 @@ TEST_F(RepairTest, EveryFailureLeavesTheFilesAndIndexesSound) {
       EraseIndexes();
       Store(3);  // a new index of FOO.ZIP: the re-indexed sections join it
       testkit::WriteFile(UuePath(kReindexTempName), "stale");
-      ResetSectionWriter();
+      writer_.Reset();
       const std::multiset<std::string> before = Contents();
       env_.FailNth(op, n);
       Stopped([&] {
-        ReindexSectionFile(UuePath("0000_1.UUE"));
-        ReindexSectionFile(UuePath("0000_2.UUE"));
+        ReindexSectionFile(writer_, UuePath("0000_1.UUE"));
+        ReindexSectionFile(writer_, UuePath("0000_2.UUE"));
       });
       if (env_.Fired()) ++fired;
       env_.FailNth(op, 0);

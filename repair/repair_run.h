@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/section_writer.h"
 #include "platform/env.h"
 
 enum TRepairCommand : int {
@@ -35,6 +36,7 @@ struct TRepairRun {
   TRepairOptions options;
   TRepairStats stats;
   std::string importFile;  // the file named on the command line behind IMPORT
+  TSectionWriter writer;   // what the command stores in the base goes through it
 };
 
 // What Fettle's listings of the base and bad folders ask the directory

@@ -27,7 +27,7 @@ class RepairTest : public SectionWriterTest {
                        "  < poster >\r\rM" + std::string(60, 'A') + "\r";
     if (last) text += "`\rend\r";
     SetSection(name, no, text, last);
-    WriteSection(CurSection, MsgTextView());
+    writer_.WriteSection(writer_.CurSection, writer_.MsgTextView());
   }
 
   std::vector<std::string> IndexFiles() {

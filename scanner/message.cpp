@@ -16,31 +16,32 @@ bool AddressParses(const FidoAddress& a) { return a.Zone != -1 && a.Net != -1 &&
 
 }  // namespace
 
-void ExtractMsgId(uint16_t textLen) {
-  CurSection.FromAddr = "0:0/0.0";
-  CurSection.FileTime.clear();
+void ExtractMsgId(TSectionWriter& writer, uint16_t textLen) {
+  TCurSection& c = writer.CurSection;
+  c.FromAddr = "0:0/0.0";
+  c.FileTime.clear();
   if (textLen < 16) return;
-  const char* text = MsgTextBuffer();
+  const char* text = writer.MsgTextBuffer();
   uint16_t at = BufferPos(text, static_cast<uint16_t>(textLen - 8), marker::kMsgId);
   if (at == kNoPos) return;
   std::string_view body(text, textLen);
   size_t addrAt = at + std::strlen(marker::kMsgId);
-  CurSection.FromAddr = CopyWord(body, addrAt, 40);
-  CurSection.FileTime = CopyWord(body, addrAt + CurSection.FromAddr.size() + 1, 15);
+  c.FromAddr = CopyWord(body, addrAt, 40);
+  c.FileTime = CopyWord(body, addrAt + c.FromAddr.size() + 1, 15);
 }
 
-bool InTwitAddress() {
+bool InTwitAddress(const TSectionWriter& writer) {
   if (TwitAddressList.empty()) return false;
-  FidoAddress a = ParseAddress(CurSection.FromAddr);
+  FidoAddress a = ParseAddress(writer.CurSection.FromAddr);
   return AddressParses(a) && AddressInList(TwitAddressList, a);
 }
 
-bool InIgnoreNetmail() {
-  return AddressInList(IgnoreNetmailList, ParseAddress(CurSection.FromAddr));
+bool InIgnoreNetmail(const TSectionWriter& writer) {
+  return AddressInList(IgnoreNetmailList, ParseAddress(writer.CurSection.FromAddr));
 }
 
-bool IsTwit(const std::string& from, const std::string& to) {
+bool IsTwit(const TSectionWriter& writer, const std::string& from, const std::string& to) {
   if (ListHasSubstring(TwitNameList, UpperStr(from))) return true;
   if (Settings.TwitCheckMode == kTwitCheckFull && ListHasExact(TwitNameList, UpperStr(to))) return true;
-  return InTwitAddress();
+  return InTwitAddress(writer);
 }

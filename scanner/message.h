@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <string>
 
-// Sets CurSection.FromAddr and FileTime from the "\x01MSGID: " kludge in
-// the first textLen bytes of the text buffer ("0:0/0.0" and empty without).
-void ExtractMsgId(uint16_t textLen);
-// CurSection.FromAddr in TWITADDRESS / IGNORENETMAIL.
-bool InTwitAddress();
-bool InIgnoreNetmail();
+class TSectionWriter;
+
+// Sets the writer's CurSection.FromAddr and FileTime from the "\x01MSGID: "
+// kludge in the first textLen bytes of its text buffer ("0:0/0.0" and empty
+// without).
+void ExtractMsgId(TSectionWriter& writer, uint16_t textLen);
+// The writer's CurSection.FromAddr in TWITADDRESS / IGNORENETMAIL.
+bool InTwitAddress(const TSectionWriter& writer);
+bool InIgnoreNetmail(const TSectionWriter& writer);
 // A message from a TWITNAME (to one as well under the full twit check) or
 // from a TWITADDRESS.
-bool IsTwit(const std::string& from, const std::string& to);
+bool IsTwit(const TSectionWriter& writer, const std::string& from, const std::string& to);

@@ -10,7 +10,8 @@
 namespace {
 
 TEST(ExtractMsgIdTest, Table) {
-  TMsgText buffer(kMsgTextSize);
+  TSectionWriter writer;
+  TMsgText buffer(writer, kMsgTextSize);
   auto S = [](const char* text, size_t n) { return std::string(text, n); };
   struct Case {
     std::string text;
@@ -28,13 +29,13 @@ TEST(ExtractMsgIdTest, Table) {
       {"", "0:0/0.0", ""},
   };
   for (const auto& c : cases) {
-    std::memcpy(MsgTextBuffer(), c.text.data(), c.text.size());
-    MsgTextBuffer()[c.text.size()] = '\0';
-    CurSection.FromAddr = "junk";
-    CurSection.FileTime = "junk";
-    ExtractMsgId(static_cast<uint16_t>(c.text.size()));
-    EXPECT_EQ(CurSection.FromAddr, c.addr) << c.text;
-    EXPECT_EQ(CurSection.FileTime, c.serial) << c.text;
+    std::memcpy(writer.MsgTextBuffer(), c.text.data(), c.text.size());
+    writer.MsgTextBuffer()[c.text.size()] = '\0';
+    writer.CurSection.FromAddr = "junk";
+    writer.CurSection.FileTime = "junk";
+    ExtractMsgId(writer, static_cast<uint16_t>(c.text.size()));
+    EXPECT_EQ(writer.CurSection.FromAddr, c.addr) << c.text;
+    EXPECT_EQ(writer.CurSection.FileTime, c.serial) << c.text;
   }
 }
 

@@ -30,8 +30,8 @@ uint32_t UnixNow() { return static_cast<uint32_t>(DateTimeToUnix(DateTimeNow()))
 // Section files and index files are not synced one by one: before a packet
 // loses messages (replaced by its repacked copy, or erased), what the base
 // took from it is put on disk in one go.
-bool BaseOnDisk() {
-  FlushIndexFiles();
+bool BaseOnDisk(TSectionWriter& writer) {
+  writer.FlushIndexFiles();
   std::vector<std::string> dirs;
   for (const std::string* dir : {&Settings.UuePath, &Settings.BadPath})
     if (!dir->empty()) dirs.push_back(*dir);
@@ -65,13 +65,13 @@ void WriteText(platform::BufStream& out, const char* text, size_t from, size_t t
 
 // The message as read, with the RepackedBy kludge behind its AREA line (or
 // at the start of a netmail text) unless -NoKludge.
-void WriteKeptMessage(platform::BufStream& out, const TPktBuffer& packet, const TMessage& m,
-                      bool noKludge) {
+void WriteKeptMessage(platform::BufStream& out, const TPktBuffer& packet,
+                      const TCurSection& section, const TMessage& m, bool noKludge) {
   const char* text = packet.Text();
   out.Write(&packet.MsgHeader, sizeof(packet.MsgHeader));
   WritePktMsgStrings(m.from, m.to, m.subject, "", m.dateTime, out);
   size_t bodyStart = 0;
-  if (!CurSection.IsNetmail) {
+  if (!section.IsNetmail) {
     // The AREA line exactly as it came, whatever its tag looks like.
     WriteText(out, text, 0, m.areaLineEnd);
     bodyStart = m.areaLineEnd;
@@ -83,9 +83,10 @@ void WriteKeptMessage(platform::BufStream& out, const TPktBuffer& packet, const 
 }
 
 // A copy of an echomail message with sections, moved to the fake area.
-void WriteFakeCopy(platform::BufStream& out, const TPktBuffer& packet, const TMessage& m) {
+void WriteFakeCopy(platform::BufStream& out, const TPktBuffer& packet, const TCurSection& section,
+                   const TMessage& m) {
   const char* text = packet.Text();
-  const std::string& area = CurSection.Area;
+  const std::string& area = section.Area;
   std::string fakeArea =
       Settings.FakeUueMode == kFakeUueYes ? Settings.FakeTag + "." + area : Settings.FakeTag + ".ALL.UUE";
   fakeArea = Cut(fakeArea, 80);
@@ -125,7 +126,7 @@ enum class LoopEnd { kEnd, kBadHeader, kBadSize };
 class TPacketScan {
  public:
   TPacketScan(const std::string& name, TScanRun& run)
-      : name_(name), run_(run), packet_(run.Packet) {}
+      : name_(name), run_(run), packet_(run.Packet), writer_(run.Writer) {}
   void Run();
 
  private:
@@ -142,6 +143,7 @@ class TPacketScan {
   const std::string& name_;
   TScanRun& run_;
   TPktBuffer& packet_;
+  TSectionWriter& writer_;
   TPktStream in_;
   TNewPacket newPacket_;  // erased on every way out unless it replaced the packet
   bool repack_ = false;
@@ -192,8 +194,8 @@ void TPacketScan::Run() {
   packet_.MsgNumber = packet_.Sections = 0;
   packet_.Kept = packet_.Fakes = packet_.Twits = 0;
   packet_.WriteFailed = packet_.Anomaly = false;
-  BadNameCounter = 0;
-  RevalidateBaseListing();  // what another program did since the last packet
+  writer_.Names.BadNameCounter = 0;
+  writer_.Names.RevalidateBaseListing();  // what another program did since the last packet
   WriteMsg(name_);
 
   repack_ = Settings.EnableRepack || Settings.FakeUueMode != kFakeUueNo || !TwitAddressList.empty() ||
@@ -316,28 +318,29 @@ LoopEnd TPacketScan::MessageLoop() {
 
 void TPacketScan::HandleMessage(TMessage& m) {
   const char* text = packet_.Text();
+  TCurSection& section = writer_.CurSection;
   bool keep = false;
 
-  CurSection.MsgTo = m.to;
-  CurSection.MsgFrom = m.from;
-  CurSection.Subj = m.subject;
-  CurSection.MsgDate = Cut(m.dateTime, 21);
-  CurSection.MsgNumber = packet_.MsgNumber;
+  section.MsgTo = m.to;
+  section.MsgFrom = m.from;
+  section.Subj = m.subject;
+  section.MsgDate = Cut(m.dateTime, 21);
+  section.MsgNumber = packet_.MsgNumber;
   std::string_view body(text, m.textLen);
   if (body.substr(0, 5) == marker::kArea) {
-    CurSection.IsNetmail = false;
-    CurSection.Area = CopyWord(body, 5, 80);
+    section.IsNetmail = false;
+    section.Area = CopyWord(body, 5, 80);
     size_t cr = body.find('\r');
     m.areaLineHasCr = cr != std::string_view::npos;
     m.areaLineEnd = static_cast<uint16_t>(m.areaLineHasCr ? cr + 1 : m.textLen);
   } else {
-    CurSection.IsNetmail = true;
-    CurSection.Area = kNetmailArea;
+    section.IsNetmail = true;
+    section.Area = kNetmailArea;
   }
-  const bool netmail = CurSection.IsNetmail;
-  ExtractMsgId(m.textLen);
+  const bool netmail = section.IsNetmail;
+  ExtractMsgId(writer_, m.textLen);
 
-  if (!netmail && IsTwit(m.from, m.to)) {
+  if (!netmail && IsTwit(writer_, m.from, m.to)) {
     run_.TotalTwits++;
     packet_.Twits++;
     LogLine("TFrom:" + m.from, kLogPlus);
@@ -345,24 +348,24 @@ void TPacketScan::HandleMessage(TMessage& m) {
     return;
   }
 
-  const bool scanThis = !InIgnoreNetmail();
-  bool areaListed = TextInMaskLists(AreaList, CurSection.Area);
+  const bool scanThis = !InIgnoreNetmail(writer_);
+  bool areaListed = TextInMaskLists(AreaList, section.Area);
   bool areaSkipped = Settings.ScanAreaGiven ? !areaListed : areaListed;
   if (areaSkipped) {
     keep = true;
   } else if (!(netmail && !scanThis)) {
-    if (!FindSections(m.textLen)) {
+    if (!FindSections(writer_, m.textLen)) {
       keep = true;
     } else {
       packet_.Sections++;
       keep = !Settings.EnableRepack;
       // Netmail leaves the packet only when REPACKNETMAIL says so.
       bool netmailMayGo = !netmail || Settings.RepackNetmail;
-      if (Settings.RemoveGiven && netmailMayGo && AreaHasResultR(CurSection.Area)) return;
+      if (Settings.RemoveGiven && netmailMayGo && AreaHasResultR(section.Area)) return;
       if (repack_ && !netmail && Settings.FakeUueMode != kFakeUueNo &&
-          (FakeUueAreaList.empty() || TextInMaskLists(FakeUueAreaList, CurSection.Area))) {
+          (FakeUueAreaList.empty() || TextInMaskLists(FakeUueAreaList, section.Area))) {
         if (newPacket_.IsOpen()) {
-          WriteFakeCopy(newPacket_.Stream(), packet_, m);
+          WriteFakeCopy(newPacket_.Stream(), packet_, section, m);
           NoteWrite();
         }
         packet_.Fakes++;
@@ -372,7 +375,7 @@ void TPacketScan::HandleMessage(TMessage& m) {
   if (netmail && (!Settings.RepackNetmail || !scanThis)) keep = true;
   if (repack_ && keep) {
     if (newPacket_.IsOpen()) {
-      WriteKeptMessage(newPacket_.Stream(), packet_, m, run_.NoKludge);
+      WriteKeptMessage(newPacket_.Stream(), packet_, section, m, run_.NoKludge);
       NoteWrite();
     }
     packet_.Kept++;
@@ -390,10 +393,10 @@ void TPacketScan::EndOfPacket() {
             kLogPlain);
   }
   in_.Close();
-  FlushIndexFiles();  // each index the packet changed, once
+  writer_.FlushIndexFiles();  // each index the packet changed, once
   // A packet that was not read whole still holds mail nobody has seen.
   if (Settings.DeleteAfterScan && !packet_.Anomaly) {
-    if (BaseOnDisk()) {
+    if (BaseOnDisk(writer_)) {
       EraseOrKeepLate();
     } else {
       LogLine("I/O Error!", kLogError);
@@ -408,7 +411,7 @@ void TPacketScan::EndOfPacket() {
       WriteColored("Error creating PKT!\r\n", kColorError);
       LogLine("PKT creation error!", kLogError);
       newPacket_.Discard();
-    } else if (!BaseOnDisk()) {
+    } else if (!BaseOnDisk(writer_)) {
       // The original keeps the messages the base may not hold yet.
       WriteColored("I/O error!", kColorError);
       LogLine("I/O Error!", kLogError);
@@ -444,7 +447,10 @@ void TPacketScan::EndOfPacket() {
 
 }  // namespace
 
-void TPktBuffer::Init(uint16_t size) { text_ = std::make_unique<TMsgText>(size); }
+void TPktBuffer::Init(TSectionWriter& writer, uint16_t size) {
+  writer_ = &writer;
+  text_ = std::make_unique<TMsgText>(writer, size);
+}
 
 void TPktBuffer::Done() { text_.reset(); }
 

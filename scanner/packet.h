@@ -53,10 +53,10 @@ static_assert(sizeof(TPktMsgHeader) == 14);
 // counters of the current packet.
 class TPktBuffer {
  public:
-  // Takes the shared text buffer (size bytes, as TMsgText does).
-  void Init(uint16_t size = kMsgTextSize);
+  // Takes the writer's shared text buffer (size bytes, as TMsgText does).
+  void Init(TSectionWriter& writer, uint16_t size = kMsgTextSize);
   void Done();  // gives the buffer back
-  char* Text() const { return MsgTextBuffer(); }
+  char* Text() const { return writer_ ? writer_->MsgTextBuffer() : nullptr; }
 
   TPktHeader Header{};
   TPktMsgHeader MsgHeader{};
@@ -73,6 +73,7 @@ class TPktBuffer {
   bool Anomaly = false;
 
  private:
+  TSectionWriter* writer_ = nullptr;
   std::unique_ptr<TMsgText> text_;
 };
 

@@ -117,14 +117,14 @@ TEST_F(CrashmailTest, ReadsCrashwritePackets) {
   ScanPacket(echo, run);
   EXPECT_EQ(packet.MsgNumber, 1);
   EXPECT_EQ(packet.Sections, 1);
-  EXPECT_FALSE(CurSection.IsNetmail);
-  EXPECT_EQ(CurSection.Area, "MY.ECHO");
-  EXPECT_EQ(CurSection.MsgFrom, "John Doe");
-  EXPECT_EQ(CurSection.MsgTo, "All");
-  EXPECT_EQ(CurSection.Subj, "cw echo");
-  EXPECT_EQ(CurSection.FromAddr, "2:5020/2.0");
-  EXPECT_FALSE(CurSection.FileTime.empty());
-  EXPECT_EQ(CurSection.FileTime, MsgIdSerial(echoBytes));
+  EXPECT_FALSE(run.Writer.CurSection.IsNetmail);
+  EXPECT_EQ(run.Writer.CurSection.Area, "MY.ECHO");
+  EXPECT_EQ(run.Writer.CurSection.MsgFrom, "John Doe");
+  EXPECT_EQ(run.Writer.CurSection.MsgTo, "All");
+  EXPECT_EQ(run.Writer.CurSection.Subj, "cw echo");
+  EXPECT_EQ(run.Writer.CurSection.FromAddr, "2:5020/2.0");
+  EXPECT_FALSE(run.Writer.CurSection.FileTime.empty());
+  EXPECT_EQ(run.Writer.CurSection.FileTime, MsgIdSerial(echoBytes));
   EXPECT_NE(env.out.find(" from: 2:5020/2.0\r\n"), std::string::npos);
 
   // Repacking with nothing to remove and no kludge gives the same bytes.
@@ -133,12 +133,12 @@ TEST_F(CrashmailTest, ReadsCrashwritePackets) {
   Settings.CreateBackup = 0;
   run.NoKludge = true;
   ScanPacket(net, run);
-  EXPECT_TRUE(CurSection.IsNetmail);
-  EXPECT_EQ(CurSection.Area, "NetMail");
-  EXPECT_EQ(CurSection.MsgFrom, "Jane Roe");
-  EXPECT_EQ(CurSection.MsgTo, "Sysop");
-  EXPECT_EQ(CurSection.Subj, "cw net");
-  EXPECT_EQ(CurSection.FileTime, MsgIdSerial(netBytes));
+  EXPECT_TRUE(run.Writer.CurSection.IsNetmail);
+  EXPECT_EQ(run.Writer.CurSection.Area, "NetMail");
+  EXPECT_EQ(run.Writer.CurSection.MsgFrom, "Jane Roe");
+  EXPECT_EQ(run.Writer.CurSection.MsgTo, "Sysop");
+  EXPECT_EQ(run.Writer.CurSection.Subj, "cw net");
+  EXPECT_EQ(run.Writer.CurSection.FileTime, MsgIdSerial(netBytes));
   EXPECT_EQ(ReadFile(net), netBytes);
   EXPECT_EQ(packet.Kept, 1u);
 }
@@ -171,13 +171,13 @@ TEST_F(CrashmailTest, ReadsEveryMessageOfACrashmailExport) {
   ScanPacket(pkt, run);
   EXPECT_EQ(packet.MsgNumber, kMessages);
   EXPECT_EQ(packet.Sections, kMessages);
-  EXPECT_EQ(CurSection.Area, "MY.ECHO");
-  EXPECT_EQ(CurSection.MsgFrom, "User 3");
-  EXPECT_EQ(CurSection.Subj, "Subj 3");
-  EXPECT_EQ(CurSection.FromAddr, "2:5020/2.0");
+  EXPECT_EQ(run.Writer.CurSection.Area, "MY.ECHO");
+  EXPECT_EQ(run.Writer.CurSection.MsgFrom, "User 3");
+  EXPECT_EQ(run.Writer.CurSection.Subj, "Subj 3");
+  EXPECT_EQ(run.Writer.CurSection.FromAddr, "2:5020/2.0");
   size_t lastMsgId = original.rfind("\x01MSGID: ");
   ASSERT_NE(lastMsgId, std::string::npos);
-  EXPECT_EQ(CurSection.FileTime, MsgIdSerial(original.substr(lastMsgId)));
+  EXPECT_EQ(run.Writer.CurSection.FileTime, MsgIdSerial(original.substr(lastMsgId)));
   EXPECT_NE(env.out.find("\r3 msg(s) scanned, 3 UUE sections found.\r\n"), std::string::npos);
   // Each message's own header reached the base.
   std::string sections;

@@ -260,7 +260,7 @@ TEST_F(ScanPacketTest, FailureTable) {
     }
     if (std::string(c.name) == "text3") {
       EXPECT_EQ(packet.MsgNumber, 2);  // the 3 bytes began the next header
-      EXPECT_EQ(CurSection.Subj, "Second");
+      EXPECT_EQ(run.Writer.CurSection.Subj, "Second");
     }
   }
 }

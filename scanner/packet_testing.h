@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,10 @@ class PacketFixture : public ::testing::Test {
     previous_ = platform::SetEnv(&env);
     platform::ConsoleEnableColor(false);
     Log = new TLogFile(dir / "scan.log", "test");
-    run = TScanRun{};
-    packet.Init();
+    // The run owns its writer and is not assigned: it is made afresh in place.
+    std::destroy_at(&run);
+    std::construct_at(&run);
+    packet.Init(run.Writer);
   }
 
   void TearDown() override {

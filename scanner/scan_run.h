@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/section_writer.h"
 #include "scanner/packet.h"
 
 struct TScanRun {
@@ -20,6 +21,9 @@ struct TScanRun {
   uint32_t TotalTwits = 0;
   uint32_t Elapsed = 0;  // hundredths of a second
 
+  // The run's section writer; it outlives the packet object, which borrows
+  // its text buffer.
+  TSectionWriter Writer;
   TPktBuffer Packet;           // Init before the first packet, Done after the last
   uint32_t RepackCounter = 0;  // the number of the last new packet's name (NextRepackName)
 };

@@ -95,10 +95,10 @@ void WriteStatistics(TScanRun& run) {
 
 // One line per completed index; the decoder reads the list, so each line
 // names the index by its real host path.
-void WriteReadyList() {
-  if (Settings.ReadyList.empty() || ReceivedList.empty()) return;
+void WriteReadyList(const TSortedStrings& received) {
+  if (Settings.ReadyList.empty() || received.empty()) return;
   std::string text;
-  for (const std::string& name : ReceivedList)
+  for (const std::string& name : received)
     text += platform::GetEnv()->HostPath(Settings.UuePath + name) + "\r\n";
   platform::WriteFileAtomic(Settings.ReadyList, text);  // a failure is not reported
 }
@@ -240,9 +240,10 @@ void ScannerMain(const std::vector<std::string>& args) {
   } guard;
   TScanRun& run = guard.run;
   ParseScannerOptions(args, run);
-  run.Packet.Init(kMsgTextSize);
+  TSectionWriter& writer = run.Writer;
+  run.Packet.Init(writer, kMsgTextSize);
   ResetMsgIdSerial();
-  ReceivedList.clear();
+  writer.ReceivedList.clear();
 
   ReadProgramConfig();
   if (PktExtensionsList.empty()) PktExtensionsList.Insert("PKT");
@@ -276,8 +277,8 @@ void ScannerMain(const std::vector<std::string>& args) {
   // index is written once per packet, names are chosen from the listing
   // read once, and the lock file journals the section files no index names
   // yet.
-  HoldIndexWrites(true, baseLock.get());
-  if (listed && baseLock) UseBaseListing(baseListing);
+  writer.HoldIndexWrites(true, baseLock.get());
+  if (listed && baseLock) writer.Names.UseBaseListing(baseListing);
 
   ScanDeviceInfo(run);
 
@@ -288,15 +289,15 @@ void ScannerMain(const std::vector<std::string>& args) {
     ScanAllPacketDirs(run);
   }
 
-  HoldIndexWrites(false);
-  WriteReadyList();
+  writer.HoldIndexWrites(false);
+  WriteReadyList(writer.ReceivedList);
   WriteStatistics(run);
 
   WriteColored("\xFE Done.\r\n", kColorNormal);
   platform::ConsoleSetAttr(savedAttr);
   WriteMsg("\r\n");
 
-  ReceivedList.clear();
+  writer.ReceivedList.clear();
   DisposeConfigLists();
   CloseLog();
 }

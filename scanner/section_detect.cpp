@@ -140,28 +140,31 @@ int FindNextSection(const char* text, uint16_t textLen, TSectionScan& scan) {
   return kSectionFound;
 }
 
-void CheckSectionFile(const TSectionScan& scan, uint16_t stretchStart, uint16_t textLen) {
+void CheckSectionFile(TSectionWriter& writer, const TSectionScan& scan, uint16_t stretchStart,
+                      uint16_t textLen) {
+  TCurSection& c = writer.CurSection;
   const std::string name = UpperStr(scan.Name);
   if (!NamePasses(name, true)) return;
-  if (ListHasSubstring(TwitSubjList, CurSection.Subj)) {
-    LogLine("Twit word in subject: " + CurSection.Subj, kLogPlain);
-    WriteColored("Twit word in subject: " + CurSection.Subj + "\r\n", kColorNotice);
+  if (ListHasSubstring(TwitSubjList, c.Subj)) {
+    LogLine("Twit word in subject: " + c.Subj, kLogPlain);
+    WriteColored("Twit word in subject: " + c.Subj + "\r\n", kColorNotice);
     return;
   }
-  ExtractMsgId(textLen);
-  CurSection.FileName = name;
-  CurSection.SectionNo = scan.SectionNo;
-  CurSection.TextStart = stretchStart;
-  CurSection.TextSize = scan.StretchEnd - stretchStart;
-  CurSection.IsBad = false;
-  CurSection.IsLast = scan.IsLast;
-  WriteSection(CurSection, MsgTextView());
+  ExtractMsgId(writer, textLen);
+  c.FileName = name;
+  c.SectionNo = scan.SectionNo;
+  c.TextStart = stretchStart;
+  c.TextSize = scan.StretchEnd - stretchStart;
+  c.IsBad = false;
+  c.IsLast = scan.IsLast;
+  writer.WriteSection(c, writer.MsgTextView());
 }
 
-bool FindSections(uint16_t textLen) {
-  const char* text = MsgTextBuffer();
+bool FindSections(TSectionWriter& writer, uint16_t textLen) {
+  TCurSection& c = writer.CurSection;
+  const char* text = writer.MsgTextBuffer();
   if (textLen == 0 || text == nullptr) return false;
-  textLen = std::min(textLen, MsgTextCapacity());
+  textLen = std::min(textLen, writer.MsgTextCapacity());
 
   bool result = false;
   int found = 0;
@@ -178,7 +181,7 @@ bool FindSections(uint16_t textLen) {
       WriteColored("Section " + std::to_string(scan.SectionNo) + " of file " + scan.Name +
                        ".\r\n",
                    kColorInfo);
-      CheckSectionFile(scan, stretchStart, textLen);
+      CheckSectionFile(writer, scan, stretchStart, textLen);
       result = true;
     }
   } while (code != kNoMoreSections);
@@ -187,17 +190,17 @@ bool FindSections(uint16_t textLen) {
     const bool looks = Settings.BadScanMode == kBadScanMode1 ? LooksLikeUuMode1(text, textLen)
                                                  : LooksLikeUuMode2(text, textLen);
     if (looks) {
-      ExtractMsgId(textLen);
+      ExtractMsgId(writer, textLen);
       bool isLast = false;
       std::string name = NameFromBeginLine(text, textLen, 0, &isLast);
       WriteColored("Non-standard type of uu-code detected!\r\n", kColorInfo);
-      CurSection.FileName = name;
-      CurSection.SectionNo = 0;
-      CurSection.TextStart = 0;
-      CurSection.TextSize = textLen;
-      CurSection.IsBad = true;
-      CurSection.IsLast = isLast;
-      WriteSection(CurSection, MsgTextView());
+      c.FileName = name;
+      c.SectionNo = 0;
+      c.TextStart = 0;
+      c.TextSize = textLen;
+      c.IsBad = true;
+      c.IsLast = isLast;
+      writer.WriteSection(c, writer.MsgTextView());
       result = true;
     }
   }

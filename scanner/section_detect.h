@@ -1,7 +1,7 @@
 // Section detection for one message in the shared text buffer: finds the
 // "Section N of file NAME" headers a file splitter writes before each
 // uuencoded part, checks the file names and stores every section through
-// WriteSection; a message without a header may still be stored as a
+// the section writer; a message without a header may still be stored as a
 // non-standard section.
 #pragma once
 
@@ -11,10 +11,12 @@
 
 #include "common/sorted_list.h"
 
+class TSectionWriter;
+
 // Stores every section of the message text (textLen bytes of the text
 // buffer). True when a header was found (whether or not its file passed the
 // checks) or a non-standard section was stored.
-bool FindSections(uint16_t textLen);
+bool FindSections(TSectionWriter& writer, uint16_t textLen);
 
 // The running state of the header search in one message.
 struct TSectionScan {
@@ -46,7 +48,8 @@ std::string NameFromBeginLine(const char* text, uint16_t textLen, uint16_t pos, 
 // The file-name checks for an accepted header (code 1 of FindNextSection);
 // when they pass, stores the section as the stretch of the text from
 // stretchStart to scan.StretchEnd.
-void CheckSectionFile(const TSectionScan& scan, uint16_t stretchStart, uint16_t textLen);
+void CheckSectionFile(TSectionWriter& writer, const TSectionScan& scan, uint16_t stretchStart,
+                      uint16_t textLen);
 
 bool LooksLikeUuMode1(const char* text, uint16_t textLen);
 bool LooksLikeUuMode2(const char* text, uint16_t textLen);

@@ -185,16 +185,16 @@ class FindSectionsTest : public ::testing::Test {
     platform::SetEnv(previous_);
   }
   void NewMessage() {
-    CurSection = TCurSection{};
-    CurSection.Area = "TEST.UUE";
-    CurSection.MsgFrom = "Joe Sender";
-    CurSection.MsgTo = "All";
-    CurSection.Subj = "files";
-    CurSection.MsgDate = "02 Jan 99  03:04:05";
+    writer_.CurSection = TCurSection{};
+    writer_.CurSection.Area = "TEST.UUE";
+    writer_.CurSection.MsgFrom = "Joe Sender";
+    writer_.CurSection.MsgTo = "All";
+    writer_.CurSection.Subj = "files";
+    writer_.CurSection.MsgDate = "02 Jan 99  03:04:05";
   }
   bool Scan(const std::string& text) {
-    std::memcpy(MsgTextBuffer(), text.data(), text.size());
-    return FindSections(static_cast<uint16_t>(text.size()));
+    std::memcpy(writer_.MsgTextBuffer(), text.data(), text.size());
+    return FindSections(writer_, static_cast<uint16_t>(text.size()));
   }
   std::string Base(const std::string& name) { return testkit::ReadFile(dir_ / ("base/" + name)); }
   std::vector<std::string> Files(const char* sub) { return testkit::ListDir(dir_ / sub); }
@@ -206,7 +206,8 @@ class FindSectionsTest : public ::testing::Test {
   testkit::TempDir dir_;
   CaptureEnv env_;
   platform::Env* previous_ = nullptr;
-  TMsgText text_{kMsgTextSize};
+  TSectionWriter writer_;  // the run; text_ borrows its buffer
+  TMsgText text_{writer_, kMsgTextSize};
 };
 
 TEST_F(FindSectionsTest, TwoSectionsOfOneFileInOneMessage) {
@@ -221,10 +222,10 @@ TEST_F(FindSectionsTest, TwoSectionsOfOneFileInOneMessage) {
   EXPECT_NE(second.find("\r\nsection 2 of file a.zip\r\nTWO-BODY\r\n"), std::string::npos);
   EXPECT_EQ(second.find("ONE-BODY"), std::string::npos);
   EXPECT_EQ(second.find("MSGID"), std::string::npos);
-  EXPECT_EQ(CurSection.FromAddr, "2:5020/1");
+  EXPECT_EQ(writer_.CurSection.FromAddr, "2:5020/1");
   // Complete once, after part 2: part 1 alone is not taken as the last.
   EXPECT_EQ(Count(env_.out, "Received 'A.ZIP'"), 1u);
-  EXPECT_EQ(ReceivedList.size(), 1u);
+  EXPECT_EQ(writer_.ReceivedList.size(), 1u);
 }
 
 TEST_F(FindSectionsTest, LastPartOfOneFileThenFirstOfAnother) {
@@ -240,15 +241,15 @@ TEST_F(FindSectionsTest, LastPartOfOneFileThenFirstOfAnother) {
   EXPECT_EQ(bOne.find("A-TWO"), std::string::npos);
   EXPECT_NE(env_.out.find("Received 'A.ZIP'"), std::string::npos);
   EXPECT_EQ(env_.out.find("Received 'B.ZIP'"), std::string::npos);
-  ASSERT_EQ(ReceivedList.size(), 1u);
-  EXPECT_EQ(UpperStr(ReceivedList[0]), "A.J00");
+  ASSERT_EQ(writer_.ReceivedList.size(), 1u);
+  EXPECT_EQ(UpperStr(writer_.ReceivedList[0]), "A.J00");
 }
 
 TEST_F(FindSectionsTest, OneHeaderMessageIsStoredWhole) {
   const std::string text = "before\rSection 1 of file x.zip\rbody\r";
   ASSERT_TRUE(Scan(text));
-  EXPECT_EQ(CurSection.TextStart, 0);
-  EXPECT_EQ(CurSection.TextSize, text.size());
+  EXPECT_EQ(writer_.CurSection.TextStart, 0);
+  EXPECT_EQ(writer_.CurSection.TextSize, text.size());
   EXPECT_NE(Base("0000_1.UUE").find("before\r\nSection 1 of file x.zip\r\nbody\r\n"),
             std::string::npos);
   EXPECT_NE(env_.out.find("Section 1 of file X.ZIP.\r\n"), std::string::npos);
@@ -282,7 +283,7 @@ TEST_F(FindSectionsTest, NameChecksInOrder) {
   };
   for (const auto& c : cases) {
     NewMessage();
-    CurSection.Subj = c.subject;
+    writer_.CurSection.Subj = c.subject;
     env_.out.clear();
     EXPECT_TRUE(Scan(std::string("Section 1 of file ") + c.name + "\rbody\r")) << c.name;
     EXPECT_NE(env_.out.find(c.console), std::string::npos) << c.name << ": " << env_.out;
@@ -295,7 +296,7 @@ TEST_F(FindSectionsTest, NameChecksInOrder) {
   // Names that pass: a device name with a digit, a subject in another case.
   Log = new TLogFile(dir_ / "test.log", "test");
   NewMessage();
-  CurSection.Subj = "FREE WAREZ";
+  writer_.CurSection.Subj = "FREE WAREZ";
   ASSERT_TRUE(Scan("Section 1 of file com1.zip\rbody\r"));
   EXPECT_EQ(Files("base").size(), 2u);  // section file and index
 }
@@ -319,7 +320,7 @@ TEST_F(NonStandardTest, UuencodeOutputIsStoredAsBadSectionInBothModes) {
   ASSERT_EQ(text.rfind("begin 644 pic.jpg\n", 0), 0u);
   for (uint8_t mode : {0, 1}) {
     Settings.BadScanMode = mode;
-    ResetSectionWriter();
+    writer_.Reset();
     std::filesystem::remove_all(dir_ / "bad");
     std::filesystem::create_directories(dir_ / "bad");
     NewMessage();
@@ -327,9 +328,9 @@ TEST_F(NonStandardTest, UuencodeOutputIsStoredAsBadSectionInBothModes) {
     EXPECT_TRUE(Scan(text)) << int(mode);
     EXPECT_NE(env_.out.find("Non-standard type of uu-code detected!\r\n"), std::string::npos);
     EXPECT_EQ(Files("bad"), std::vector<std::string>{"PIC.UUE"}) << int(mode);
-    EXPECT_TRUE(CurSection.IsBad);
-    EXPECT_EQ(CurSection.SectionNo, 0);
-    EXPECT_EQ(CurSection.TextSize, text.size());
+    EXPECT_TRUE(writer_.CurSection.IsBad);
+    EXPECT_EQ(writer_.CurSection.SectionNo, 0);
+    EXPECT_EQ(writer_.CurSection.TextSize, text.size());
   }
   EXPECT_TRUE(Files("base").empty());
 }

@@ -1,6 +1,5 @@
 // The bad-folder header reader on any bad file: its begin name, its MSGID
 // serial, and its registration as section 1 of the name it gives.
-#include "base/section_names.h"
 #include "base/section_writer.h"
 #include "repair/bad_recover.h"
 #include "repair/posted_name.h"
@@ -8,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ResetSettings();
-  ResetSectionWriter();
+  TSectionWriter writer;  // a new run for each input
   const std::string path = fuzz::Root() + "bad/FOO.UUE";
   fuzz::WriteFile(path, data, size);
   bool hasEnd = false;
@@ -17,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GetMsgIdSerial(path);
   const std::string name = named ? CheckedPostedName(begin) : "";
   if (!name.empty()) {
-    TMsgText text(kMsgTextSize);
-    fuzz::Guarded([&] { ReindexBadFile(path, name, 1, hasEnd); });
+    TMsgText text(writer, kMsgTextSize);
+    fuzz::Guarded([&] { ReindexBadFile(writer, path, name, 1, hasEnd); });
   }
   fuzz::CleanNode();
   return 0;

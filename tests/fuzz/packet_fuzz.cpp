@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "base/section_names.h"
-#include "base/section_writer.h"
 #include "base/stored_msg.h"
 #include "common/settings.h"
 #include "scanner/packet.h"
@@ -18,9 +16,7 @@ namespace fs = std::filesystem;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ResetSettings();
   fuzz::CleanNode();
-  ResetSectionWriter();
   ResetMsgIdSerial();
-  ReceivedList.clear();
   Settings.EnableRepack = size & 1;
   Settings.RepackNetmail = (size >> 1) & 1;
   Settings.FakeUueMode = (size >> 2) % 3;
@@ -29,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string in = fuzz::Root() + "in/";
   fuzz::WriteFile(in + "FUZZ.PKT", data, size);
   TScanRun run;
-  run.Packet.Init();
+  run.Packet.Init(run.Writer);  // a new run, and writer, for each input
   fuzz::Guarded([&] { ScanPacket(in + "FUZZ.PKT", run); });
   run.Packet.Done();
   for (const auto& e : fs::directory_iterator(in)) {

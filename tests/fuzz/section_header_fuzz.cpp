@@ -1,7 +1,6 @@
 // The repair tool's header reader on any section file text: parsed from
 // the file as re-indexing reads it, and, when it names a file, registered
 // in the scratch base.
-#include "base/section_names.h"
 #include "base/section_writer.h"
 #include "repair/reindex.h"
 #include "repair/section_header.h"
@@ -9,12 +8,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ResetSettings();
-  ResetSectionWriter();
+  TSectionWriter writer;  // a new run for each input
   const std::string path = fuzz::Root() + "base/0000_1.UUE";
   fuzz::WriteFile(path, data, size);
   TParsedSection parsed;
   ParseSectionFile(path, &parsed);
-  if (parsed.Recognised) fuzz::Guarded([&] { RegisterParsedSection(path, parsed); });
+  if (parsed.Recognised) fuzz::Guarded([&] { RegisterParsedSection(writer, path, parsed); });
   fuzz::CleanNode();
   return 0;
 }

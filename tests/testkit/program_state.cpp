@@ -5,8 +5,6 @@
 
 #include "base/file_names.h"
 #include "base/queue_file.h"
-#include "base/section_names.h"
-#include "base/section_writer.h"
 #include "base/stored_msg.h"
 #include "common/config.h"
 #include "common/log.h"
@@ -39,9 +37,6 @@ void ResetProgramState() {
   DisposeConfigLists();
   ProgramBanner.clear();
   DeviceList.clear();
-  CurSection = TCurSection{};
-  ReceivedList.clear();
-  ResetSectionWriter();
   ResetMsgIdSerial();
   SetQueueDir("");
   for (void (*reset)() : StateResets()) reset();
