@@ -30,6 +30,7 @@
 #include "platform/env.h"
 #include "platform/format.h"
 #include "platform/path.h"
+#include "platform/replace_file.h"
 #include "platform/stream.h"
 
 namespace {
@@ -250,7 +251,9 @@ class IndexDecode {
   std::string overwriteTemp_;
   int64_t size_ = 0;
   bool decoderRan_ = false;
-  bool internalCrc_ = false;  // the internal decoder made tempOut_: DecodedCrc is its CRC
+  uint16_t exitCode_ = 0;  // the last outside decoder's, when one ran
+  TSectionDecode internal_;  // what the internal decoder made of the sections
+  bool internalCrc_ = false;  // the internal decoder made tempOut_: internal_.Crc is its CRC
   bool isDupe_ = false, repacked_ = false;
   // What the dupe base is told once the file is placed.
   bool dupeChecked_ = false;
@@ -308,22 +311,23 @@ void IndexDecode::Run() {
 
 bool IndexDecode::Decode() {
   // Whatever lies under the output name from before is no decoder's work.
-  if (!RemoveNamesakes(tempOut_)) return false;
+  if (!platform::RemoveLeftover(tempOut_)) return false;
   const TSectionText* known = prepared_.FirstText ? &*prepared_.FirstText : nullptr;
-  const bool decoded =
-      Settings.InternalDecoder && DecodeWithInternal(index_, tempOut_, Settings.UuePath, known);
+  if (Settings.InternalDecoder)
+    internal_ = DecodeWithInternal(index_, tempOut_, Settings.UuePath, known);
   prepared_.FirstText.reset();  // held no longer than the decoding
-  if (decoded) {
+  if (internal_.Ok) {
     // The decoder knows what it wrote: no look at the file again.
-    size_ = DecodedBytes;
+    size_ = internal_.Bytes;
     if (size_ > 0) {
-      LogLine("INT: " + std::to_string(DecodedBytes) + "b, Ok!", kLogEquals);
+      LogLine("INT: " + std::to_string(internal_.Bytes) + "b, Ok!", kLogEquals);
       internalCrc_ = true;
       return true;
     }
   }
   TExternalDecodeResult result = DecodeWithExternal(index_, tempOut_, dest_);
   decoderRan_ = result.DecoderRan;
+  exitCode_ = result.Exit.ExitCode;
   size_ = result.Size;
   return result.Ok;
 }
@@ -332,8 +336,8 @@ void IndexDecode::DecodeFailed() {
   ++DecoderCounters.Bad;
   WriteColored("\r\nError running external decoder!\r\n", kColorError);
   LogLine("Error running external decoder!", kLogError);
-  if (decoderRan_ && LastExitCode != 0) {
-    index_.ErrorLevel = LastExitCode;
+  if (decoderRan_ && exitCode_ != 0) {
+    index_.ErrorLevel = exitCode_;
     std::vector<std::string> kept;  // where the bad output is kept, to be on disk first
     if (!Settings.TemporaryBadPath.empty() &&
         CopyMoveFile(tempOut_, Settings.TemporaryBadPath + FileNamePart(tempOut_), true))
@@ -352,7 +356,7 @@ void IndexDecode::CheckDupeBase() {
   if (internalCrc_) {
     // Summed while it was written, the file needs no second read.
     dupeSize_ = static_cast<int32_t>(static_cast<uint32_t>(size_));
-    dupeCrc_ = DecodedCrc;
+    dupeCrc_ = internal_.Crc;
   } else {
     TDupeBase::FileCrc(tempOut_, dupeSize_, dupeCrc_);
   }

@@ -28,8 +28,6 @@ class DecodeTest : public SectionWriterTest {
     FileChoices = TFileChoices{};
     DecoderPath.clear();
     AltDecoderPath.clear();
-    LastExitCode = LastDosError = 0;
-    DecodedBytes = 0;
     SectionWriterTest::TearDown();
   }
 

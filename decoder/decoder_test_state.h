@@ -26,8 +26,6 @@ inline void ResetDecoderGlobals() {
   LastDecodedList.clear();
   DecoderPath.clear();
   AltDecoderPath.clear();
-  LastExitCode = LastDosError = 0;
-  DecodedBytes = 0;
   DoneArchivers();
   DoneProcessList();
   ResetTicState();

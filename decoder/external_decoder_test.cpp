@@ -95,7 +95,7 @@ TEST_F(ExternalDecoderTest, BuildDecoderCommandTable) {
     SCOPED_TRACE(k.tmpl);
     const Lines args = BuildDecoderCommand(k.tmpl, k.s, f, k.d, k.r, uue + "0000_");
     EXPECT_EQ(args, k.args);
-    ASSERT_TRUE(RunExternalDecoder(program, args));
+    ASSERT_TRUE(RunExternalDecoder(program, args).Ok());
     EXPECT_EQ(Runs(), std::vector<Lines>{k.args});
   }
   for (const std::string& where : {dir_.path(), Settings.TempPath, uue, c})
@@ -135,7 +135,7 @@ TEST_F(ExternalDecoderTest, RealDecoders) {
     r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
     EXPECT_TRUE(r.Ok);
     EXPECT_EQ(r.Size, 30000);
-    EXPECT_EQ(LastExitCode, 0);
+    EXPECT_EQ(r.Exit.ExitCode, 0);
     EXPECT_TRUE(testkit::ReadFile(TempOut("foo.bin")) == three) << "not the bytes posted";
     // uudeview wrote under the begin line's name; uudecode's partial
     // FOO.BIN and the merged file are gone.
@@ -191,7 +191,7 @@ TEST_F(ExternalDecoderTest, Failures) {
     EXPECT_FALSE(r.Ok);
     EXPECT_TRUE(r.DecoderRan);
     EXPECT_EQ(r.Size, -1);
-    EXPECT_EQ(LastExitCode, 3);
+    EXPECT_EQ(r.Exit.ExitCode, 3);
     EXPECT_EQ(Runs(), (std::vector<Lines>{{UuePath("0000_1.UUE")}, {"-x", UuePath("0000_1.UUE")}}));
     const std::string log = NewLog();
     EXPECT_NE(log.find("! 13:04:05  External 'dec', ErrorLevel: 3\r\n"), std::string::npos);
@@ -206,23 +206,25 @@ TEST_F(ExternalDecoderTest, Failures) {
     SCOPED_TRACE("exit 0 without output");
     TExternalDecodeResult r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
     EXPECT_FALSE(r.Ok);
-    EXPECT_EQ(LastExitCode, 0);
+    EXPECT_EQ(r.Exit.ExitCode, 0);
     EXPECT_EQ(Runs().size(), 1u);
   }
   {
     SCOPED_TRACE("decoder removed after start-up");
     fs::remove(DecoderPath);
     NewLog();
-    EXPECT_FALSE(DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_).Ok);
-    EXPECT_EQ(LastDosError, 2);
+    const TExternalDecodeResult r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Exit.DosError, 2);
     EXPECT_NE(NewLog().find("! 13:04:05  Exec error #2\r\n"), std::string::npos);
   }
   {
     SCOPED_TRACE("killed by a signal");
     DecoderPath = Script("killed", "echo partial > FOO.BIN; kill -KILL $$");
     NewLog();
-    EXPECT_FALSE(DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_).Ok);
-    EXPECT_NE(LastExitCode, 0);
+    const TExternalDecodeResult r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Exit.ExitCode, 0);
     EXPECT_NE(NewLog().find("External 'killed', ErrorLevel: "), std::string::npos);
   }
   DecoderPath = Recorder("dec");
