@@ -16,7 +16,6 @@
 #include "common/settings.h"
 #include "common/strings.h"
 #include "decoder/archivers.h"
-#include "decoder/base_walk.h"
 #include "decoder/decoding.h"
 #include "decoder/destination.h"
 #include "decoder/external_decoder.h"
@@ -221,8 +220,8 @@ void EraseOnceOnDisk(const TIndexRecord& index, const std::vector<std::string>& 
 // The treatment of one index that passed the checks, with its working values.
 class IndexDecode {
  public:
-  IndexDecode(const std::string& indexPath, TIndexRecord& index)
-      : indexPath_(indexPath), index_(index) {}
+  IndexDecode(TDecoderRun& run, const std::string& indexPath, TIndexRecord& index)
+      : run_(run), indexPath_(indexPath), index_(index) {}
   void Run();
 
  private:
@@ -242,6 +241,7 @@ class IndexDecode {
   void EraseOrUpdate();
   void CleanUp();
 
+  TDecoderRun& run_;
   const std::string indexPath_;
   TIndexRecord& index_;
   std::string dest_;
@@ -267,7 +267,8 @@ class IndexDecode {
 };
 
 void IndexDecode::Run() {
-  dest_ = EnsureBackslash(ChooseDestination(index_.Area, index_.FileName));
+  dest_ = EnsureBackslash(
+      ChooseDestination(run_.Options, index_.Area, index_.FileName, run_.Choices));
   const std::string shownIndex = platform::ShownPath(indexPath_);
   WriteColored("\r\n\xFE Uuencode: '" + index_.FileName + "', Index: " + shownIndex + "\r\n",
                kColorInfo);
@@ -283,14 +284,14 @@ void IndexDecode::Run() {
     LogLine("File not found: " + first_->FileName, kLogPlus);
     return;
   }
-  prepared_ = PrepareSections(firstPath_, index_, FileChoices);
+  prepared_ = PrepareSections(firstPath_, index_, run_.Choices);
   dizLines_.clear();
 
   if (!Decode()) {
     DecodeFailed();
     return;
   }
-  ++DecoderCounters.Decoded;
+  ++run_.Counters.Decoded;
   WriteMsg(std::to_string(size_) + " bytes decoded: ");
   WriteColored("Ok\r\n", kColorBanner);
 
@@ -333,7 +334,7 @@ bool IndexDecode::Decode() {
 }
 
 void IndexDecode::DecodeFailed() {
-  ++DecoderCounters.Bad;
+  ++run_.Counters.Bad;
   WriteColored("\r\nError running external decoder!\r\n", kColorError);
   LogLine("Error running external decoder!", kLogError);
   if (decoderRan_ && exitCode_ != 0) {
@@ -352,7 +353,7 @@ void IndexDecode::DecodeFailed() {
 
 // Only asks: the dupe base learns of the file once it is in place.
 void IndexDecode::CheckDupeBase() {
-  if (Settings.DupeCheck == kDupeCheckNo || DecoderOptions.NoDupeCheck || !DupeBase) return;
+  if (Settings.DupeCheck == kDupeCheckNo || run_.Options.NoDupeCheck || !run_.Dupes) return;
   if (internalCrc_) {
     // Summed while it was written, the file needs no second read.
     dupeSize_ = static_cast<int32_t>(static_cast<uint32_t>(size_));
@@ -363,7 +364,7 @@ void IndexDecode::CheckDupeBase() {
   if (dupeSize_ < 0) return;  // unreadable: never judged, never recorded
   nameCrc_ = TDupeBase::NameCrc(index_.FileName);
   dupeChecked_ = true;
-  isDupe_ = dupeSize_ == 0 || DupeBase->Search(nameCrc_, dupeSize_, dupeCrc_);
+  isDupe_ = dupeSize_ == 0 || run_.Dupes->Search(nameCrc_, dupeSize_, dupeCrc_);
 }
 
 void IndexDecode::PrepareResult() {
@@ -378,26 +379,26 @@ void IndexDecode::PrepareResult() {
   descriptorPath_ = Settings.TempPath + SetExtension(index_.FileName, Settings.UdExtension);
   descriptorDest_ = dest_ + FileNamePart(descriptorPath_);
   WriteDescriptorFile(firstPath_, descriptorPath_, destPath_, index_.FileName,
-                      FileChoices.ResultExist == kResultRename);
+                      run_.Choices.ResultExist == kResultRename);
 
   const uint8_t mode = Settings.DescriptorMode;
   if (!isDupe_ && (mode == kDescriptorNorm || mode == kDescriptorCopy)) {
     const bool exists = platform::FileExists(descriptorDest_);
     if (!exists)
       descriptorCopied_ = CopyMoveFile(descriptorPath_, descriptorDest_, false);
-    else if (FileChoices.ResultExist != kResultSkip)
+    else if (run_.Choices.ResultExist != kResultSkip)
       descriptorDeferred_ = true;
   }
   if (Settings.CopyDescription == kCopyDescYes)
     CopyMoveFile(descriptorPath_,
                  EnsureBackslash(Settings.CopyDescriptionPath) + FileNamePart(descriptorPath_),
                  false);
-  if (FileChoices.DescriptorMode == kDescriptorCopy ||
-      FileChoices.DescriptorMode == kDescriptorMove) {
+  if (run_.Choices.DescriptorMode == kDescriptorCopy ||
+      run_.Choices.DescriptorMode == kDescriptorMove) {
     TArchiveChoice choice;
-    choice.ArchiveType = FileChoices.ArchiveType;
-    choice.ArchivePlus = FileChoices.ArchivePlus != 0;
-    choice.DescriptorName = FileChoices.DescriptorName;
+    choice.ArchiveType = run_.Choices.ArchiveType;
+    choice.ArchivePlus = run_.Choices.ArchivePlus != 0;
+    choice.DescriptorName = run_.Choices.DescriptorName;
     tempOut_ = AddDescriptorToArchive(tempOut_, descriptorPath_, repacked_, choice);
     destPath_ = dest_ + FileNamePart(tempOut_);
   }
@@ -441,7 +442,7 @@ bool IndexDecode::DestinationExists(bool* overwrite) {
   WriteColored("Comparing dupe...", kColorNormal);
   // An update posted under the same name replaces the old file, never
   // leaves it beside a renamed copy only to erase it.
-  const uint8_t mode = ReplacesItself() ? uint8_t{kResultOverwrite} : FileChoices.ResultExist;
+  const uint8_t mode = ReplacesItself() ? uint8_t{kResultOverwrite} : run_.Choices.ResultExist;
   if (mode == kResultSkip) {
     WriteColored("dupe skipped.\r\n", kColorNotice);
     LogLine("Dupe skipped", kLogDollar);
@@ -510,8 +511,8 @@ bool IndexDecode::MoveOver() {
 void IndexDecode::PlacementFailed() {
   WriteColored("Error!\r\n", kColorError);
   LogLine("Error moving to destination!", kLogError);
-  --DecoderCounters.Decoded;
-  ++DecoderCounters.Bad;
+  --run_.Counters.Decoded;
+  ++run_.Counters.Bad;
   if (!overwriteTemp_.empty()) platform::GetEnv()->Erase(overwriteTemp_);
   if (descriptorCopied_) EraseIfExists(descriptorDest_);
   CleanUp();
@@ -527,15 +528,15 @@ void IndexDecode::Followers() {
     CorrectFileTime(destPath_, static_cast<uint32_t>(index_.FileDate));
   else if (Settings.UseMessageDate && Settings.CorrectFileTime)
     CorrectFileTime(destPath_, static_cast<uint32_t>(first_->MsgTime));
-  LastDecodedList.push_back(destPath_);
+  run_.LastDecoded.push_back(destPath_);
 
-  const TFileChoices& c = FileChoices;
+  const TFileChoices& c = run_.Choices;
   const std::string placedName = FileNamePart(destPath_);
   const TLineList& description = prepared_.Description;
   const TLineList* lines = nullptr;
   if (Settings.DizInfo && (!c.NoFilesBbs || !c.NoDescriptIon) && index_.CommentFlag == 0) {
     GetFileIdDiz(destPath_, finalName_, dizLines_);
-    if (!dizLines_.empty()) ++DecoderCounters.Diz;
+    if (!dizLines_.empty()) ++run_.Counters.Diz;
   }
   if (!c.NoDescriptIon) {
     // A FILE_ID.DIZ that opens with words says less than the poster did.
@@ -554,13 +555,13 @@ void IndexDecode::Followers() {
         c.Redirected && !c.TicArea.empty() ? c.TicArea : FindTicArea(index_.Area);
     if (!area.empty() &&
         MakeTic(area, placedName, dest_, description, dizLines_, Settings.TicMode == kTicHatch))
-      ++DecoderCounters.Tics;
+      ++run_.Counters.Tics;
   }
-  if (c.Redirected) ++DecoderCounters.Redirected;
-  if (Settings.PostStat != 0 && lines && Report)
-    Report->AddFile(destPath_, *lines, static_cast<int32_t>(size_), index_);
+  if (c.Redirected) ++run_.Counters.Redirected;
+  if (Settings.PostStat != 0 && lines && run_.Report)
+    run_.Report->AddFile(destPath_, *lines, static_cast<int32_t>(size_), index_);
 
-  if (DecoderOptions.SwitchI != kSwitchMinus && Settings.CopyDescription == kCopyDescIndex)
+  if (run_.Options.SwitchI != kSwitchMinus && Settings.CopyDescription == kCopyDescIndex)
     WriteQueueFile(index_, destPath_, descriptorPath_, destExt_, static_cast<int32_t>(size_));
   EraseIfExists(descriptorPath_);
 
@@ -573,7 +574,7 @@ void IndexDecode::Followers() {
 }
 
 void IndexDecode::LearnDupe() {
-  if (dupeChecked_ && !isDupe_ && DupeBase) DupeBase->Add(nameCrc_, dupeSize_, dupeCrc_);
+  if (dupeChecked_ && !isDupe_ && run_.Dupes) run_.Dupes->Add(nameCrc_, dupeSize_, dupeCrc_);
 }
 
 void IndexDecode::CopyDeferredDescriptor() {
@@ -603,21 +604,21 @@ void IndexDecode::CleanUp() {
 
 }  // namespace
 
-void DecodeIndex(const std::string& rawPath, TIndexRecord* index) {
+void DecodeIndex(TDecoderRun& run, const std::string& rawPath, TIndexRecord* index) {
   ReportFinishedBatch();
   SetColor(kColorNormal);
   const std::string indexPath = TrimBlanks(UpperStr(rawPath));
-  ++DecoderCounters.Scanned;
+  ++run.Counters.Scanned;
   if (!index || !NamesAreSafe(*index)) {
     WriteColored("Invalid file format: " + platform::ShownPath(indexPath) + "\r\n", kColorError);
     LogLine("Invalid format: " + platform::ShownPath(indexPath), kLogError);
-    ++DecoderCounters.Invalid;
+    ++run.Counters.Invalid;
     return;
   }
-  if (!DecoderOptions.FileMask.empty()) {
+  if (!run.Options.FileMask.empty()) {
     std::string name, ext;
     SplitName(UpperStr(index->FileName), &name, &ext);
-    if (!MatchMaskList(name, ext, DecoderOptions.FileMask)) return;
+    if (!MatchMaskList(name, ext, run.Options.FileMask)) return;
   }
   const bool complete = index->IsComplete();
   if (complete && index->Frozen) {
@@ -632,12 +633,12 @@ void DecodeIndex(const std::string& rawPath, TIndexRecord* index) {
   }
   if (!complete || index->Frozen || index->Sections.empty() || index->ErrorLevel != 0) {
     if (IsLogFull()) LogLine("Incomplete: " + index->FileName, kLogDollar);
-    ++DecoderCounters.Incomplete;
+    ++run.Counters.Incomplete;
     return;
   }
-  if (!DecoderOptions.AreaMask.empty() && !TextMatchesList(index->Area, DecoderOptions.AreaMask))
+  if (!run.Options.AreaMask.empty() && !TextMatchesList(index->Area, run.Options.AreaMask))
     return;
-  IndexDecode(indexPath, *index).Run();
+  IndexDecode(run, indexPath, *index).Run();
 }
 
 bool CompareFiles(const std::string& pathA, const std::string& pathB) {

@@ -5,11 +5,13 @@
 
 #include <string>
 
+#include "decoder/decoder_run.h"
+
 class TIndexRecord;
 
 // Decodes the index at indexPath; index is nullptr when the file was not an
 // index. A file not placed leaves its index and sections as they were.
-void DecodeIndex(const std::string& indexPath, TIndexRecord* index);
+void DecodeIndex(TDecoderRun& run, const std::string& indexPath, TIndexRecord* index);
 
 // True when both files have the same size and the same bytes (two empty
 // files too); prints " match Ok, " or "different, ".

@@ -47,12 +47,12 @@ struct Counts {
   uint32_t scanned, decoded, bad, incomplete, invalid;
 };
 
-void ExpectCounts(const Counts& c) {
-  EXPECT_EQ(DecoderCounters.Scanned, c.scanned);
-  EXPECT_EQ(DecoderCounters.Decoded, c.decoded);
-  EXPECT_EQ(DecoderCounters.Bad, c.bad);
-  EXPECT_EQ(DecoderCounters.Incomplete, c.incomplete);
-  EXPECT_EQ(DecoderCounters.Invalid, c.invalid);
+void ExpectCounts(Node& node, const Counts& c) {
+  EXPECT_EQ(node.run().Counters.Scanned, c.scanned);
+  EXPECT_EQ(node.run().Counters.Decoded, c.decoded);
+  EXPECT_EQ(node.run().Counters.Bad, c.bad);
+  EXPECT_EQ(node.run().Counters.Incomplete, c.incomplete);
+  EXPECT_EQ(node.run().Counters.Invalid, c.invalid);
 }
 
 uint32_t FileTime(const std::string& path) {
@@ -76,8 +76,8 @@ void DecodedBefore(Node& node) {
   node.Post("FOO.BIN", kContent);
   node.Decode();
   std::filesystem::remove(node.Path("result/FOO.BIN"));
-  DecoderCounters = TDecoderCounters{};
-  LastDecodedList.clear();
+  node.run().Counters = TDecoderCounters{};
+  node.run().LastDecoded.clear();
 }
 
 // A file whose uu-code lacks its end: the external decoder fails on it.
@@ -116,7 +116,7 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
        "",
        [](Node& n) {
          n.Post("FOO.BIN", kContent);
-         DecoderOptions.FileMask = "*.ZIP";
+         n.run().Options.FileMask = "*.ZIP";
        },
        {},
        {},
@@ -130,7 +130,7 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
        "",
        [](Node& n) {
          n.Post("FOO.BIN", kContent);
-         DecoderOptions.AreaMask = "OTHER*";
+         n.run().Options.AreaMask = "OTHER*";
        },
        {"\xFE Decoding from area 'OTHER*'\r\n"},
        {"- ", "Forced area scan of 'OTHER*'"},
@@ -186,7 +186,7 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
          EXPECT_TRUE(n.Files("result") ==
                      (std::map<std::string, std::string>{{"FOO.BIN", kContent}}));
          EXPECT_EQ(FileTime(n.Path("result/FOO.BIN")), kMsgTime);
-         EXPECT_EQ(LastDecodedList, std::vector<std::string>{n.Path("result/FOO.BIN")});
+         EXPECT_EQ(n.run().LastDecoded, std::vector<std::string>{n.Path("result/FOO.BIN")});
          EXPECT_EQ(n.Indexes().size(), 1u);  // kept without ERASEAFTERDECODING
          EXPECT_TRUE(n.Files("temp").empty());
          EXPECT_EQ(n.DupeRecords(), 1);
@@ -217,7 +217,7 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
          EXPECT_EQ(r->DupeMoved, 0);
          EXPECT_TRUE(n.Files("result").empty());
          EXPECT_TRUE(n.Files("temp").empty());
-         EXPECT_TRUE(LastDecodedList.empty());
+         EXPECT_TRUE(n.run().LastDecoded.empty());
        }},
       {"dupe, MOVE to a free name",
        "DUPECHECK MOVE\n",
@@ -317,9 +317,9 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
        [](Node& n, const std::string&) {
          EXPECT_EQ(n.LoadIndex(n.Indexes()[0])->ErrorLevel, 2);
          EXPECT_TRUE(n.Files("result").empty());
-         DecoderCounters = TDecoderCounters{};
+         n.run().Counters = TDecoderCounters{};
          n.Decode();
-         ExpectCounts({1, 0, 0, 1, 0});
+         ExpectCounts(n, {1, 0, 0, 1, 0});
        }},
       {"a decoder exit code, TEMPORARYBADPATH and ERASEBADDECODED",
        "INTERNALDECODER NO\nERASEBADDECODED YES\nCREATEDIRS YES\nTEMPORARYBADPATH {D}tbad\n",
@@ -343,7 +343,7 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
     for (const std::string& f : c.console) screen.push_back(decodetest::Screen(f));
     ExpectInOrder(out, screen);
     ExpectInOrder(log, c.log);
-    ExpectCounts(c.counts);
+    ExpectCounts(node, c.counts);
     c.check(node, out);
   }
 }
@@ -686,7 +686,7 @@ TEST(DecodeIndexTest, FileIdDizFromARealZip) {
             std::string::npos)
       << files.at("FILES.BBS");
   EXPECT_EQ(files.at("DESCRIPT.ION"), "TOOLS.ZIP The poster's words\r\n");
-  EXPECT_EQ(DecoderCounters.Diz, 1u);
+  EXPECT_EQ(node.run().Counters.Diz, 1u);
 }
 
 // Everything that follows a placed file, and none of it when the move into
@@ -706,7 +706,7 @@ TEST(DecodeIndexTest, FollowersRunOnlyForAPlacedFile) {
     testkit::WriteFile(node.Path("TIC.TPL"), "Area @AREA@\nFile @FILE@\n");
     Settings.TicTemplate = node.Path("TIC.TPL");
     TFileReport report(node.Path("stat/"), "2:5020/1");
-    Report = &report;
+    node.run().Report = &report;
     ProcessList = std::make_unique<TProcessList>();
     ProcessList->push_back({"RECORD", recorder, "*.*", "%s", 0});
     setenv("RECORD_ARGS_FILE", node.Path("args.txt").c_str(), 1);
@@ -717,7 +717,7 @@ TEST(DecodeIndexTest, FollowersRunOnlyForAPlacedFile) {
     const std::string out = node.Decode();
     node.env().FailNth(platform::FaultOp::kRename, 0);
     report.Finish();
-    Report = nullptr;
+    node.run().Report = nullptr;
     ProcessList.reset();
     unsetenv("RECORD_ARGS_FILE");
 
@@ -733,12 +733,12 @@ TEST(DecodeIndexTest, FollowersRunOnlyForAPlacedFile) {
       EXPECT_TRUE(node.Files("queue").empty());
       EXPECT_EQ(stat.find("FOO.BIN"), std::string::npos);
       EXPECT_FALSE(testkit::Exists(node.Path("args.txt")));
-      EXPECT_TRUE(LastDecodedList.empty());
+      EXPECT_TRUE(node.run().LastDecoded.empty());
       EXPECT_EQ(node.Files("uue"), base);
       EXPECT_EQ(node.DupeRecords(), records);
-      EXPECT_EQ(DecoderCounters.Decoded, 0u);
-      EXPECT_EQ(DecoderCounters.Bad, 1u);
-      EXPECT_EQ(DecoderCounters.Tics + DecoderCounters.Redirected, 0u);
+      EXPECT_EQ(node.run().Counters.Decoded, 0u);
+      EXPECT_EQ(node.run().Counters.Bad, 1u);
+      EXPECT_EQ(node.run().Counters.Tics + node.run().Counters.Redirected, 0u);
     } else {
       EXPECT_TRUE(files.at("FOO.BIN") == kContent);
       EXPECT_NE(files.at("FILES.BBS").find("FOO.BIN"), std::string::npos);
@@ -754,11 +754,11 @@ TEST(DecodeIndexTest, FollowersRunOnlyForAPlacedFile) {
       EXPECT_EQ(node.Files("queue").size(), 1u);
       EXPECT_NE(testkit::ReadFile(node.Path("args.txt")).find(node.Path("files/FOO.BIN")),
                 std::string::npos);
-      EXPECT_EQ(LastDecodedList, std::vector<std::string>{node.Path("files/FOO.BIN")});
+      EXPECT_EQ(node.run().LastDecoded, std::vector<std::string>{node.Path("files/FOO.BIN")});
       EXPECT_TRUE(node.Files("uue").empty());
       EXPECT_EQ(node.DupeRecords(), records + 1);
-      EXPECT_EQ(DecoderCounters.Tics, 1u);
-      EXPECT_EQ(DecoderCounters.Redirected, 1u);
+      EXPECT_EQ(node.run().Counters.Tics, 1u);
+      EXPECT_EQ(node.run().Counters.Redirected, 1u);
     }
   }
 }

@@ -22,10 +22,8 @@ class DecodeTest : public SectionWriterTest {
     std::filesystem::create_directories(dir_ / "dest");
     Settings.TempPath = dir_ / "temp/";
     dest_ = dir_ / "dest/";
-    FileChoices = TFileChoices{};
   }
   void TearDown() override {
-    FileChoices = TFileChoices{};
     DecoderPath.clear();
     AltDecoderPath.clear();
     SectionWriterTest::TearDown();
@@ -102,5 +100,6 @@ class DecodeTest : public SectionWriterTest {
   std::string Console() { return std::exchange(env_.out, ""); }
 
   std::string dest_;
+  TFileChoices choices_;  // the choices of a file no rule matched
   size_t logSeen_ = 0;
 };

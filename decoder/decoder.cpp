@@ -30,8 +30,6 @@
 #include "platform/private_dir.h"
 #include "platform/process.h"
 
-TDecoderCommandLine DecoderCommandLine;
-
 namespace {
 
 // Help: a label in colour 11, its text in colour 3; written even when Quiet.
@@ -70,9 +68,9 @@ std::string OptionValue(const std::string& arg) {
 
 }  // namespace
 
-void ParseDecoderOptions(const std::vector<std::string>& args) {
-  TDecoderOptions& o = DecoderOptions;
-  TDecoderCommandLine& c = DecoderCommandLine;
+TDecoderCommandLine ParseDecoderOptions(const std::vector<std::string>& args,
+                                        TDecoderOptions& o) {
+  TDecoderCommandLine c;
   // Built per call: the words set fields of this run's options.
   const TOptionWord words[] = {
       {"DEBUG", SetTo(Settings.Debug, 1)},     {"DRVNFO", nullptr},
@@ -123,6 +121,7 @@ void ParseDecoderOptions(const std::vector<std::string>& args) {
     ShowHelp();
     throw FatalExit{255};
   }
+  return c;
 }
 
 std::string RunErrorText(int code) {
@@ -280,13 +279,13 @@ int TestRunError() {
 }
 
 // One SearchBase over the directory of an index path or mask.
-void WalkIndexPath(const std::string& path) {
+void WalkIndexPath(TDecoderRun& run, const std::string& path) {
   Settings.UuePath = EnsureBackslash(DirPart(platform::ExpandPath(path)));
-  SearchBase(FileNamePart(path));
+  SearchBase(run, FileNamePart(path));
   if (int error = TestRunError()) throw RuntimeError{error};
 }
 
-void WalkListFile(const std::string& listFile) {
+void WalkListFile(TDecoderRun& run, const std::string& listFile) {
   platform::TextReader list;
   if (list.Open(listFile) != platform::kDosOk) return;  // no indexes
   std::string line;
@@ -295,14 +294,13 @@ void WalkListFile(const std::string& listFile) {
     std::string name = TrimBlanks(line);
     if (name.empty()) continue;
     if (DirPart(name).empty()) name = Settings.UuePath + name;
-    WalkIndexPath(name);
+    WalkIndexPath(run, name);
   }
 }
 
 }  // namespace
 
-void WriteDecoderStatistics() {
-  const TDecoderCounters& c = DecoderCounters;
+void WriteDecoderStatistics(const TDecoderCounters& c) {
   if (!Settings.Quiet) {
     SetColor(kColorStatistics);
     WriteMsg(kRule79 + "\r\n");
@@ -321,11 +319,11 @@ void WriteDecoderStatistics() {
 void DecoderMain(const std::vector<std::string>& args) {
   const int savedAttr = platform::ConsoleGetAttr();
   InstallDecoderErrorExitProc();
-  ResetDecoderRun();
-  DecoderCommandLine = TDecoderCommandLine{};
-  ParseDecoderOptions(args);
+  // Its dupe base and report are RunGuard's below; nothing reads them once
+  // the guard has ended.
+  TDecoderRun decoderRun;
+  const TDecoderCommandLine commandLine = ParseDecoderOptions(args, decoderRun.Options);
 
-  LastDecodedList.clear();
   AltDecoderPath.clear();
   ReadProgramConfig();
   SetQueueDir(Settings.CopyDescriptionPath);
@@ -338,14 +336,11 @@ void DecoderMain(const std::vector<std::string>& args) {
     std::unique_ptr<TReport> report;
     TDupeBase dupes;
     ~RunGuard() {
-      ::Report = nullptr;
-      ::DupeBase = nullptr;
       if (report) report->Finish();
       report.reset();
       dupes.Done();
       DoneArchivers();
       DoneProcessList();
-      LastDecodedList.clear();
     }
   } run;
 
@@ -379,32 +374,33 @@ void DecoderMain(const std::vector<std::string>& args) {
   if (Settings.PostStat != 0) RemoveStaleReportTemps(Settings.PostStatPath);
   if (!Settings.TicPath.empty()) RemoveStaleTicTemps(Settings.TicPath);
   run.report = MakeReport(Settings);
-  ::Report = run.report.get();
+  decoderRun.Report = run.report.get();
   run.dupes.Init();
-  ::DupeBase = &run.dupes;
-  if (DecoderOptions.SwitchE == kSwitchPlus) Settings.EraseAfterDecoding = 1;
-  if (DecoderOptions.SwitchE == kSwitchMinus) Settings.EraseAfterDecoding = 0;
+  decoderRun.Dupes = &run.dupes;
+  if (decoderRun.Options.SwitchE == kSwitchPlus) Settings.EraseAfterDecoding = 1;
+  if (decoderRun.Options.SwitchE == kSwitchMinus) Settings.EraseAfterDecoding = 0;
 
   // One batch of erasures over every walk, so that a list naming one index
   // a line syncs in batches too; it ends before the statistics, or while a
   // fatal or run-time error unwinds.
   TErasureBatch erasures;
-  if (!DecoderCommandLine.IndexName.empty()) {
-    WalkIndexPath(DecoderCommandLine.IndexName);
-  } else if (!DecoderCommandLine.ListFile.empty()) {
-    WalkListFile(DecoderCommandLine.ListFile);
+  if (!commandLine.IndexName.empty()) {
+    WalkIndexPath(decoderRun, commandLine.IndexName);
+  } else if (!commandLine.ListFile.empty()) {
+    WalkListFile(decoderRun, commandLine.ListFile);
   } else {
-    SearchBase("*.J*");
+    SearchBase(decoderRun, "*.J*");
     if (int error = TestRunError()) throw RuntimeError{error};
   }
   erasures.End();
 
-  ::DupeBase = nullptr;
+  decoderRun.Dupes = nullptr;
   run.dupes.Done();
-  if (!LastDecodedList.empty() && !Settings.LastDecodedList.empty()) WriteLastDecodedList();
-  WriteDecoderStatistics();
+  if (!decoderRun.LastDecoded.empty() && !Settings.LastDecodedList.empty())
+    WriteLastDecodedList(decoderRun.LastDecoded);
+  WriteDecoderStatistics(decoderRun.Counters);
   DoneArchivers();
-  ::Report = nullptr;
+  decoderRun.Report = nullptr;
   if (run.report) run.report->Finish();
   run.report.reset();
 
@@ -412,7 +408,6 @@ void DecoderMain(const std::vector<std::string>& args) {
   WriteMsg("\xFE Done.");
   platform::ConsoleSetAttr(savedAttr);
   WriteMsg("\r\n");
-  LastDecodedList.clear();
   DisposeConfigLists();
   CloseLog();
   DoneProcessList();

@@ -1,17 +1,11 @@
 // The decoder's globals, reset by testkit::ResetProgramState in the test
-// binary of every file that includes this header: the run's options and
-// counters, the command line, the outside programs and their lists, the
-// last-decoded list, the report and TIC counters, the dupe base and report
-// of the run.
+// binary of every file that includes this header: the outside programs and
+// their lists, the report and TIC counters. The run itself (TDecoderRun)
+// is local to each test.
 #pragma once
 
 #include "decoder/archivers.h"
-#include "decoder/base_walk.h"
-#include "decoder/decoder.h"
-#include "decoder/decoding.h"
 #include "decoder/external_decoder.h"
-#include "decoder/file_choices.h"
-#include "decoder/last_decoded.h"
 #include "decoder/process_list.h"
 #include "decoder/report.h"
 #include "decoder/tic.h"
@@ -20,10 +14,6 @@
 namespace decodetest {
 
 inline void ResetDecoderGlobals() {
-  ResetDecoderRun();
-  DecoderCommandLine = TDecoderCommandLine{};
-  FileChoices = TFileChoices{};
-  LastDecodedList.clear();
   DecoderPath.clear();
   AltDecoderPath.clear();
   DoneArchivers();
@@ -31,8 +21,6 @@ inline void ResetDecoderGlobals() {
   ResetTicState();
   StatCounter = 0;
   LastArea.clear();
-  DupeBase = nullptr;
-  Report = nullptr;
 }
 
 inline const testkit::StateReset kDecoderGlobalsReset(&ResetDecoderGlobals);

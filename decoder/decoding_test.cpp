@@ -114,7 +114,7 @@ TEST_F(DecodeTest, PrepareSectionsTable) {
 TEST_F(DecodeTest, PrepareSectionsWithoutBuffersIsFatal) {
   std::unique_ptr<TIndexRecord> index = Post("FOO.BIN", Data(100), 1);
   env_.SetFreeMemory(20000);
-  EXPECT_THROW(PrepareSections(UuePath("0000_1.UUE"), *index, FileChoices), FatalExit);
+  EXPECT_THROW(PrepareSections(UuePath("0000_1.UUE"), *index, choices_), FatalExit);
   EXPECT_NE(LogText().find("Fatal: Memory allocation error!"), std::string::npos);
 }
 
@@ -157,7 +157,7 @@ TEST_F(DecodeTest, ForeignBlocksGolden) {
     ASSERT_TRUE(index);
     const Lines stored = SplitLines(ReadUue("0000_1.UUE"));
     const Lines header(stored.begin(), stored.begin() + 9);
-    const TPreparedSections prepared = PrepareSections(UuePath("0000_1.UUE"), *index, FileChoices);
+    const TPreparedSections prepared = PrepareSections(UuePath("0000_1.UUE"), *index, choices_);
     EXPECT_EQ(SplitLines(ReadUue("0000_1.UUE")), Concat({header, c.expected, {""}}));
     EXPECT_EQ(UueFiles(), (Lines{"0000_1.UUE", SetExtension(c.name, "j00")}));
     // The text the scan read goes to the decoder, unless the scan rewrote it.
@@ -186,7 +186,7 @@ TEST_F(DecodeTest, ForeignBlockRewriteFailureKeepsSection) {
     std::unique_ptr<TIndexRecord> index = Index("FOO.BIN");
     const std::string before = ReadUue("0000_1.UUE");
     env_.FailNth(op, 1);
-    PrepareSections(UuePath("0000_1.UUE"), *index, FileChoices);
+    PrepareSections(UuePath("0000_1.UUE"), *index, choices_);
     env_.FailNth(op, 0);
     EXPECT_EQ(ReadUue("0000_1.UUE"), before);
     EXPECT_EQ(UueFiles(), (Lines{"0000_1.UUE", "FOO.j00"}));

@@ -162,7 +162,7 @@ TEST_F(ExternalDecoderTest, ForeignBlockDroppedForUudeview) {
              for (const std::string& line : UuEncode(Data(3000, 6), "other.zip")) text += line + "\r";
              return text;
            }() + "sum -r/size 1/3000 entire input file\r");
-  PrepareSections(UuePath("0000_1.UUE"), *index, FileChoices);
+  PrepareSections(UuePath("0000_1.UUE"), *index, choices_);
   EXPECT_NE(ReadUue("0000_1.UUE").find("\r\n[Unexpected uu-code of OTHER.ZIP skipped]\r\n"),
             std::string::npos);
   DecoderPath = Tool("uudeview");

@@ -80,10 +80,10 @@ class Node {
     Log = new TLogFile(dir_ / "VELDRIM.LOG", "test");
     DecoderPath = platform::FindProgram("uudecode");
     dupes_.Init();
-    DupeBase = &dupes_;
+    run_.Dupes = &dupes_;
   }
   ~Node() {
-    DupeBase = nullptr;
+    run_.Dupes = nullptr;
     dupes_.Done();
     platform::SetEnv(previous_);
     testkit::ResetProgramState();
@@ -154,7 +154,7 @@ class Node {
   // Decodes the whole base; returns the console text of the run.
   std::string Decode(const std::string& mask = "*.J*") {
     env_.out.clear();
-    SearchBase(mask);
+    SearchBase(run_, mask);
     return env_.out;
   }
 
@@ -204,6 +204,8 @@ class Node {
 
   std::string Path(const std::string& rel) const { return dir_ / rel; }
   NodeEnv& env() { return env_; }
+  // The decoder run the node's decodes go through.
+  TDecoderRun& run() { return run_; }
 
   static std::string Cr(std::string text) {
     for (char& c : text)
@@ -216,6 +218,7 @@ class Node {
   NodeEnv env_;
   platform::Env* previous_ = nullptr;
   TDupeBase dupes_;
+  TDecoderRun run_;
 };
 
 // Console text as the terminal gets it (code page 866 as UTF-8).
