@@ -9,12 +9,12 @@
 #include "common/log.h"
 #include "common/settings.h"
 #include "base/base_collection.h"
-#include "decoder/decode_index.h"
+#include "decoder/erasure_batch.h"
+#include "decoder/esc_poll.h"
+#include "decoder/index_decode.h"
 #include "platform/env.h"
 
 namespace {
-
-constexpr int kEsc = 27;
 
 // The index files among the plain files of UUE_PATH matching mask: a
 // PHOTO.JPG beside them matches "*.J*" but is no index, nor is one whose
@@ -80,12 +80,5 @@ void DecodeSorted(TDecoderRun& run, const std::string& mask) {
     DecodeIndex(run, Settings.UuePath + record->IndexName, record);
     if (CheckUserAbort()) return;
   }
-}
-
-bool CheckUserAbort() {
-  if (platform::GetEnv()->PollKey() != kEsc) return false;
-  WriteColored("Aborted by user!\r\n", kColorError);
-  LogLine("! Aborted by user", kLogPlain);
-  return true;
 }
 

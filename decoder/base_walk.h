@@ -12,6 +12,3 @@ void SearchBase(TDecoderRun& run, const std::string& mask);
 // The two walks SearchBase chooses from.
 void DecodeUnsorted(TDecoderRun& run, const std::string& mask);
 void DecodeSorted(TDecoderRun& run, const std::string& mask);
-// Polls the keyboard without waiting: true when the key read was Esc (and
-// says so on the console and in the log); other keys are consumed.
-bool CheckUserAbort();

@@ -120,13 +120,4 @@ TEST(BaseWalkTest, OneIndexByName) {
   EXPECT_EQ(DecodedOrder(out), std::vector<std::string>{"TWO.BIN"});
 }
 
-// The host keyboard is only polled: without a key waiting (or without a
-// terminal, as under ctest) the answer comes at once.
-TEST(BaseWalkTest, CheckUserAbortNeverWaits) {
-  platform::FaultEnv env(platform::HostEnv());
-  platform::Env* previous = platform::SetEnv(&env);
-  EXPECT_FALSE(CheckUserAbort());
-  platform::SetEnv(previous);
-}
-
 }  // namespace

@@ -5,7 +5,7 @@
 #include "base/queue_file.h"
 #include "decoder/archivers.h"
 #include "decoder/base_walk.h"
-#include "decoder/decode_index.h"
+#include "decoder/erasure_batch.h"
 #include "decoder/external_decoder.h"
 #include "decoder/last_decoded.h"
 #include "decoder/process_list.h"

@@ -230,4 +230,38 @@ inline int Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// A file's content for the flow tests: 2000 bytes, the same on every run.
+inline const std::string kContent = [] {
+  std::string s;
+  for (int i = 0; i < 2000; ++i) s += static_cast<char>((i * 7 + i / 13) & 0xFF);
+  return s;
+}();
+
+// Each fragment appears, in this order.
+inline void ExpectInOrder(const std::string& text, const std::vector<std::string>& fragments) {
+  size_t pos = 0;
+  for (const std::string& f : fragments) {
+    size_t found = text.find(f, pos);
+    ASSERT_NE(found, std::string::npos) << "missing \"" << f << "\" after " << pos << " in:\n"
+                                        << text;
+    pos = found + f.size();
+  }
+}
+
+// An earlier run placed the file and the sysop took it away again.
+inline void DecodedBefore(Node& node) {
+  node.Post("FOO.BIN", kContent);
+  node.Decode();
+  std::filesystem::remove(node.Path("result/FOO.BIN"));
+  node.run().Counters = TDecoderCounters{};
+  node.run().LastDecoded.clear();
+}
+
+// A file whose uu-code lacks its end: the external decoder fails on it.
+inline void PostWithoutEnd(Node& node) {
+  PostOptions o;
+  o.noEnd = true;
+  node.Post("FOO.BIN", kContent, o);
+}
+
 }  // namespace decodetest

@@ -1,4 +1,4 @@
-#include "decoder/decode_index.h"
+#include "decoder/index_decode.h"
 
 #include <gtest/gtest.h>
 
@@ -17,31 +17,18 @@
 namespace {
 
 using decodetest::Count;
+using decodetest::DecodedBefore;
+using decodetest::ExpectInOrder;
+using decodetest::kContent;
 using decodetest::Node;
 using decodetest::PostOptions;
-
-const std::string kContent = [] {
-  std::string s;
-  for (int i = 0; i < 2000; ++i) s += static_cast<char>((i * 7 + i / 13) & 0xFF);
-  return s;
-}();
+using decodetest::PostWithoutEnd;
 
 // 01 Jan 97 12:34:56, packed the DOS way (two-second steps).
 constexpr uint32_t kMsgTime =
     (17u << 25) | (1u << 21) | (1u << 16) | (12u << 11) | (34u << 5) | 28u;
 // 07 Jun 99 08:09:10.
 constexpr uint32_t kFileDate = (19u << 25) | (6u << 21) | (7u << 16) | (8u << 11) | (9u << 5) | 5u;
-
-// Each fragment appears, in this order.
-void ExpectInOrder(const std::string& text, const std::vector<std::string>& fragments) {
-  size_t pos = 0;
-  for (const std::string& f : fragments) {
-    size_t found = text.find(f, pos);
-    ASSERT_NE(found, std::string::npos) << "missing \"" << f << "\" after " << pos << " in:\n"
-                                        << text;
-    pos = found + f.size();
-  }
-}
 
 struct Counts {
   uint32_t scanned, decoded, bad, incomplete, invalid;
@@ -70,22 +57,6 @@ struct Outcome {
   Counts counts;
   std::function<void(Node&, const std::string& console)> check;
 };
-
-// An earlier run placed the file and the sysop took it away again.
-void DecodedBefore(Node& node) {
-  node.Post("FOO.BIN", kContent);
-  node.Decode();
-  std::filesystem::remove(node.Path("result/FOO.BIN"));
-  node.run().Counters = TDecoderCounters{};
-  node.run().LastDecoded.clear();
-}
-
-// A file whose uu-code lacks its end: the external decoder fails on it.
-void PostWithoutEnd(Node& node) {
-  PostOptions o;
-  o.noEnd = true;
-  node.Post("FOO.BIN", kContent, o);
-}
 
 TEST(DecodeIndexTest, OutcomesOfOneIndex) {
   const std::vector<Outcome> cases = {
@@ -472,173 +443,6 @@ TEST(DecodeIndexTest, AnUpdateUnderTheSameNameReplacesTheOldFile) {
   const std::string out = node.Decode();
   EXPECT_NE(out.find("overwriting..."), std::string::npos);
   EXPECT_EQ(node.Files("result"), (std::map<std::string, std::string>{{"FOO.BIN", kContent}}));
-}
-
-// The erasures of a walk wait for one sync after the last placement; each
-// keeps its own text, right after its file's own lines, on the console and
-// in the log. A failed sync erases none of them and says so with each file,
-// and a second walk under the same batch passes the waiting indexes by.
-TEST(DecodeIndexTest, ErasuresWaitForOneSyncOfTheBatch) {
-  const std::string config = "ERASEAFTERDECODING YES\nLOGGING FULL\n";
-  int syncs = 0;
-  {
-    Node node(config);
-    node.Post("FOO.BIN", kContent);
-    node.Post("BAR.BIN", kContent + "bar");
-    const int before = node.env().Count(platform::FaultOp::kSync);
-    const std::string out = node.Decode();
-    syncs = node.env().Count(platform::FaultOp::kSync) - before;
-    ExpectInOrder(out, {"Move to destination: ", "Ok\r\n", "Erasing index and uue files...Ok\r\n",
-                        "Uuencode: ", "Move to destination: ", "Ok\r\n",
-                        "Erasing index and uue files...Ok\r\n"});
-    EXPECT_EQ(Count(out, "Erasing index"), 2);
-    const std::string log = node.LogText();
-    ExpectInOrder(log, {"Move: ", "Erased uue & index.", "Decode ", "Move: ", "Erased uue & index."});
-    EXPECT_EQ(Count(log, "Erased uue & index."), 2);
-    EXPECT_TRUE(node.Files("uue").empty());
-  }
-  {
-    Node node(config);
-    node.Post("FOO.BIN", kContent);
-    node.Post("BAR.BIN", kContent + "bar");
-    const std::map<std::string, std::string> base = node.Files("uue");
-    node.env().FailNth(platform::FaultOp::kSync, syncs);  // the last: the batch's
-    const std::string out = node.Decode();
-    node.env().FailNth(platform::FaultOp::kSync, 0);
-    ExpectInOrder(out, {"Move to destination: ", "Ok\r\n",
-                        "Erasing index and uue files...I/O error!\r\n", "Uuencode: ",
-                        "Move to destination: ", "Ok\r\n",
-                        "Erasing index and uue files...I/O error!\r\n"});
-    EXPECT_EQ(Count(out, "Erasing index and uue files...I/O error!\r\n"), 2);
-    const std::string log = node.LogText();
-    ExpectInOrder(log, {"Move: ", "I/O Error!", "Decode ", "Move: ", "I/O Error!"});
-    EXPECT_EQ(Count(log, "I/O Error!"), 2);
-    EXPECT_EQ(Count(log, "Erased uue & index."), 0);
-    EXPECT_EQ(node.Files("uue"), base);
-    EXPECT_EQ(node.Files("result").size(), 2u);
-  }
-  {
-    Node node(config);
-    node.Post("FOO.BIN", kContent);
-    TErasureBatch batch;
-    const std::string first = node.Decode();
-    EXPECT_EQ(Count(first, "Uuencode:"), 1);
-    EXPECT_EQ(Count(first, "Erasing index"), 0);
-    EXPECT_EQ(node.Indexes().size(), 1u);  // still waiting
-    // What follows the waiting erasure waits with it.
-    EXPECT_EQ(node.Decode(), "");
-    batch.End();
-    const std::string rest = node.env().out;
-    EXPECT_EQ(rest.rfind("Erasing index and uue files...Ok\r\n", 0), 0u) << rest;
-    EXPECT_EQ(Count(rest, "Searching base"), 1);  // the second walk's, after it
-    EXPECT_EQ(Count(rest, "Uuencode:"), 0);
-    EXPECT_TRUE(node.Files("uue").empty());
-    EXPECT_EQ(node.Files("result").size(), 1u);
-  }
-}
-
-// An ignored dupe and a bad output kept in TEMPORARYBADPATH let their base
-// go with the batch too: what they leave the data to (the file placed
-// before, perhaps in this very batch; the kept copy) is on disk first.
-TEST(DecodeIndexTest, IgnoredDupesAndKeptBadOutputsWaitForTheBatch) {
-  struct Case {
-    const char* name;
-    std::string config;
-    std::function<void(Node&)> prepare;
-  };
-  const Case cases[] = {
-      {"dupe, IGNORE", "ERASEAFTERDECODING YES\nDUPECHECK IGNORE\n",
-       [](Node& n) {
-         DecodedBefore(n);
-         n.Post("FOO.BIN", kContent);
-       }},
-      {"bad output kept",
-       "INTERNALDECODER NO\nERASEBADDECODED YES\nCREATEDIRS YES\nTEMPORARYBADPATH {D}tbad\n",
-       PostWithoutEnd},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Node node(c.config);
-    c.prepare(node);
-    ASSERT_EQ(node.Indexes().size(), 1u);
-    TErasureBatch batch;
-    node.Decode();
-    EXPECT_EQ(node.Indexes().size(), 1u);  // waiting for the batch's sync
-    EXPECT_TRUE(node.Files("result").empty());
-    batch.End();
-    EXPECT_TRUE(node.Files("uue").empty());
-  }
-}
-
-// A full batch is handed over to be erased while the walk goes on; once it
-// is done it is reported with the next file, each file's erasure text in
-// its place. The next batch waits until the outermost scope ends.
-TEST(DecodeIndexTest, AHandedOverBatchIsReportedInPlace) {
-  Node node("ERASEAFTERDECODING YES\n");
-  for (int i = 0; i < 33; ++i) node.Post("F" + std::to_string(i) + ".BIN", kContent + std::to_string(i));
-  const std::vector<std::string> indexes = node.Indexes();
-  ASSERT_EQ(indexes.size(), 33u);
-  TErasureBatch batch;
-  std::string out = node.Decode();
-  EXPECT_EQ(Count(out, "Uuencode:"), 33);
-  EXPECT_EQ(Count(out, "Erasing index"), 32);
-  ASSERT_EQ(node.Indexes().size(), 1u);  // the one of the next batch
-  EXPECT_TRUE(ErasureWaits(Settings.UuePath + node.Indexes()[0]));
-  EXPECT_EQ(node.Decode(), "");  // passes it by, its lines held
-  batch.End();
-  out += node.env().out;
-  for (const std::string& name : indexes) EXPECT_FALSE(ErasureWaits(Settings.UuePath + name)) << name;
-  // Between one file's first line and the next, that file's erasure.
-  size_t pos = out.find("Uuencode:");
-  for (int i = 0; i < 33; ++i) {
-    SCOPED_TRACE(i);
-    const size_t next = out.find("Uuencode:", pos + 1);
-    EXPECT_EQ(Count(out.substr(pos, next - pos), "Erasing index and uue files...Ok\r\n"), 1);
-    pos = next;
-  }
-  EXPECT_TRUE(node.Files("uue").empty());
-  EXPECT_EQ(node.Files("result").size(), 33u);
-}
-
-// A fatal error while erasures wait: the held lines, each file's erasure in
-// its place, come out before the error's text and its log line.
-TEST(DecodeIndexTest, AFatalErrorLetsTheHeldLinesOutFirst) {
-  Node node("ERASEAFTERDECODING YES\nLOGGING FULL\n");
-  node.Post("FOO.BIN", kContent);
-  TErasureBatch batch;
-  EXPECT_EQ(Count(node.Decode(), "Erasing index"), 0);
-  node.Post("BAR.BIN", kContent + "bar");
-  node.env().SetFreeMemory(1024);  // the next decode can't have its buffers
-  EXPECT_THROW(node.Decode(), FatalExit);
-  node.env().SetFreeMemory(uint64_t{1} << 30);
-  batch.End();
-  const std::string out = node.env().out;
-  EXPECT_EQ(out.rfind("Erasing index and uue files...Ok\r\n", 0), 0u) << out;
-  EXPECT_NE(node.env().err.find("Memory allocation error!"), std::string::npos);
-  ExpectInOrder(node.LogText(), {"Move: ", "Erased uue & index.", "Fatal: Memory allocation error!"});
-  EXPECT_EQ(node.Indexes().size(), 1u);  // BAR's, never decoded
-}
-
-TEST(DecodeIndexTest, CompareFilesAtBlockEdges) {
-  Node node;
-  for (size_t size : {size_t{0}, size_t{8192}, size_t{8193}}) {
-    SCOPED_TRACE(size);
-    std::string a(size, 'a');
-    testkit::WriteFile(node.Path("a"), a);
-    testkit::WriteFile(node.Path("b"), a);
-    node.env().out.clear();
-    EXPECT_TRUE(CompareFiles(node.Path("a"), node.Path("b")));
-    EXPECT_EQ(node.env().out, " match Ok, ");
-    if (size == 0) continue;
-    a.back() = 'b';  // the last byte of the last (or only) block
-    testkit::WriteFile(node.Path("b"), a);
-    node.env().out.clear();
-    EXPECT_FALSE(CompareFiles(node.Path("a"), node.Path("b")));
-    EXPECT_EQ(node.env().out, "different, ");
-  }
-  testkit::WriteFile(node.Path("b"), "shorter");
-  EXPECT_FALSE(CompareFiles(node.Path("a"), node.Path("b")));
-  EXPECT_FALSE(CompareFiles(node.Path("a"), node.Path("missing")));
 }
 
 TEST(DecodeIndexTest, AFailedStatusUpdateLeavesTheOldIndex) {
