@@ -24,8 +24,6 @@ class DecodeTest : public SectionWriterTest {
     dest_ = dir_ / "dest/";
   }
   void TearDown() override {
-    DecoderPath.clear();
-    AltDecoderPath.clear();
     SectionWriterTest::TearDown();
   }
 
@@ -101,5 +99,6 @@ class DecodeTest : public SectionWriterTest {
 
   std::string dest_;
   TFileChoices choices_;  // the choices of a file no rule matched
+  TDecoderPaths decoders_;
   size_t logSeen_ = 0;
 };

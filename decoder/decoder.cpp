@@ -324,7 +324,6 @@ void DecoderMain(const std::vector<std::string>& args) {
   TDecoderRun decoderRun;
   const TDecoderCommandLine commandLine = ParseDecoderOptions(args, decoderRun.Options);
 
-  AltDecoderPath.clear();
   ReadProgramConfig();
   SetQueueDir(Settings.CopyDescriptionPath);
 
@@ -347,11 +346,12 @@ void DecoderMain(const std::vector<std::string>& args) {
   CheckDecoderSettings();
   if (!Settings.ProcessFile.empty()) ReadProcessFile(Settings.ProcessFile);
   ReadCompressList();
-  DecoderPath = platform::FindProgram(Settings.DecoderName);
-  if (DecoderPath.empty()) Fatal("External decoder '" + Settings.DecoderName + "' not found!");
+  TDecoderPaths& decoders = decoderRun.Decoders;
+  decoders.Decoder = platform::FindProgram(Settings.DecoderName);
+  if (decoders.Decoder.empty()) Fatal("External decoder '" + Settings.DecoderName + "' not found!");
   if (!Settings.AltDecoderName.empty()) {
-    AltDecoderPath = platform::FindProgram(Settings.AltDecoderName);
-    if (AltDecoderPath.empty())
+    decoders.Alt = platform::FindProgram(Settings.AltDecoderName);
+    if (decoders.Alt.empty())
       Fatal("External decoder '" + Settings.AltDecoderName + "' not found!");
   }
   if (SameDir(Settings.CopyDescriptionPath, Settings.ResultPath))
@@ -372,7 +372,7 @@ void DecoderMain(const std::vector<std::string>& args) {
   // What a killed run left under the temporary names of its report and its
   // TICs goes before this run writes new ones there.
   if (Settings.PostStat != 0) RemoveStaleReportTemps(Settings.PostStatPath);
-  if (!Settings.TicPath.empty()) RemoveStaleTicTemps(Settings.TicPath);
+  if (!Settings.TicPath.empty()) RemoveStaleTicTemps(decoderRun.Tic, Settings.TicPath);
   run.report = MakeReport(Settings);
   decoderRun.Report = run.report.get();
   run.dupes.Init();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,20 @@ struct TDecoderOptions {
   uint8_t SwitchI = kSwitchNotGiven;  // queue files
 };
 
+// Full paths of DECODERNAME and ALTDECODERNAME, found at start-up; Alt is
+// empty when no alternative is set.
+struct TDecoderPaths {
+  std::string Decoder;
+  std::string Alt;
+};
+
+// The TIC files of the run.
+struct TTicRun {
+  uint32_t Counter = 0;             // the next "%08x.TIC" number to try; only goes up
+  bool PasswordWarned = false;      // the dropped password was logged once
+  std::set<std::string> SweptDirs;  // swept of a killed run's TIC temporaries
+};
+
 struct TDecoderRun {
   TDecoderOptions Options;
   TDecoderCounters Counters;
@@ -53,4 +68,6 @@ struct TDecoderRun {
   // of POSTSTAT (nullptr for NO); owned by whoever made the run.
   TDupeBase* Dupes = nullptr;
   TReport* Report = nullptr;
+  TDecoderPaths Decoders;
+  TTicRun Tic;
 };

@@ -12,8 +12,6 @@
 #include "platform/process.h"
 #include "platform/replace_file.h"
 
-std::string DecoderPath;
-std::string AltDecoderPath;
 
 namespace {
 
@@ -103,8 +101,8 @@ TDecoderExit RunExternalDecoder(const std::string& programPath,
   return exit;
 }
 
-TExternalDecodeResult DecodeWithExternal(const TIndexRecord& index, const std::string& tempOut,
-                                         const std::string& dest) {
+TExternalDecodeResult DecodeWithExternal(const TDecoderPaths& decoders, const TIndexRecord& index,
+                                         const std::string& tempOut, const std::string& dest) {
   TExternalDecodeResult result;
   if (!CheckAllSectionsExist(index)) return result;
   const TSectionRecord* first = index.FindSection(1);
@@ -124,11 +122,11 @@ TExternalDecodeResult DecodeWithExternal(const TIndexRecord& index, const std::s
     result.Size = FileSizeOf(tempOut);
     return result.Exit.Ok() && result.Size > 0;
   };
-  result.Ok = attempt(DecoderPath, Settings.DecoderParams);
-  if (!result.Ok && !AltDecoderPath.empty()) {
+  result.Ok = attempt(decoders.Decoder, Settings.DecoderParams);
+  if (!result.Ok && !decoders.Alt.empty()) {
     WriteColored("\r\nStandard decoder error - running alternative decoder...\r\n\n",
                  kColorAlternative);
-    result.Ok = attempt(AltDecoderPath, Settings.AltDecoderParams);
+    result.Ok = attempt(decoders.Alt, Settings.AltDecoderParams);
   }
   if (merge) EraseIfExists(MergedSectionsPath());
   return result;

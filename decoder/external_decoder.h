@@ -9,11 +9,7 @@
 #include <vector>
 
 #include "base/index_record.h"
-
-// Full paths of DECODERNAME and ALTDECODERNAME, found at start-up;
-// AltDecoderPath is empty when no alternative is set.
-extern std::string DecoderPath;
-extern std::string AltDecoderPath;
+#include "decoder/decoder_run.h"
 
 // The arguments for a decoder from its parameter template. The template is
 // split into words at blanks first; then in each word %S, %F, %D, %A and %M
@@ -49,9 +45,10 @@ struct TExternalDecodeResult {
 
 // The outside decoding of an index into tempOut: section check, merge when
 // the templates ask for it, DECODERPARAMS, then ALTDECODERPARAMS when the
-// first failed. dest is the destination directory (%D).
-TExternalDecodeResult DecodeWithExternal(const TIndexRecord& index, const std::string& tempOut,
-                                         const std::string& dest);
+// first failed, each through its program in decoders. dest is the
+// destination directory (%D).
+TExternalDecodeResult DecodeWithExternal(const TDecoderPaths& decoders, const TIndexRecord& index,
+                                         const std::string& tempOut, const std::string& dest);
 
 // Size of the file named path (a name, never a wildcard); -1 when there is
 // no such file.

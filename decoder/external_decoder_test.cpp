@@ -105,11 +105,11 @@ TEST_F(ExternalDecoderTest, BuildDecoderCommandTable) {
 // sharutils uudecode takes a one-section file; on three sections it fails,
 // its partial output goes, and uudeview decodes them as the alternative.
 TEST_F(ExternalDecoderTest, RealDecoders) {
-  DecoderPath = Tool("uudecode");
+  decoders_.Decoder = Tool("uudecode");
   Settings.DecoderParams = "-o %F %S";
   const std::string one = Data(20000, 3);
   std::unique_ptr<TIndexRecord> index = Post("FOO.BIN", one, 1);
-  TExternalDecodeResult r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
+  TExternalDecodeResult r = DecodeWithExternal(decoders_, *index, TempOut("FOO.BIN"), dest_);
   EXPECT_TRUE(r.Ok);
   EXPECT_TRUE(r.DecoderRan);
   EXPECT_EQ(r.Size, 20000);
@@ -129,10 +129,10 @@ TEST_F(ExternalDecoderTest, RealDecoders) {
     CreateConfigLists();
     ReadConfig(dir_ / "VELDRIM.CFG");
     EXPECT_EQ(Settings.MergeFirst != 0, alt[1] == 'M');
-    AltDecoderPath = Tool("uudeview");
+    decoders_.Alt = Tool("uudeview");
     index = Post("FOO.BIN", three, 3);
     NewLog();
-    r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
+    r = DecodeWithExternal(decoders_, *index, TempOut("FOO.BIN"), dest_);
     EXPECT_TRUE(r.Ok);
     EXPECT_EQ(r.Size, 30000);
     EXPECT_EQ(r.Exit.ExitCode, 0);
@@ -165,9 +165,9 @@ TEST_F(ExternalDecoderTest, ForeignBlockDroppedForUudeview) {
   PrepareSections(UuePath("0000_1.UUE"), *index, choices_);
   EXPECT_NE(ReadUue("0000_1.UUE").find("\r\n[Unexpected uu-code of OTHER.ZIP skipped]\r\n"),
             std::string::npos);
-  DecoderPath = Tool("uudeview");
+  decoders_.Decoder = Tool("uudeview");
   Settings.DecoderParams = "-i -o %S";
-  TExternalDecodeResult r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
+  TExternalDecodeResult r = DecodeWithExternal(decoders_, *index, TempOut("FOO.BIN"), dest_);
   EXPECT_TRUE(r.Ok);
   EXPECT_EQ(TempFiles(), Lines{"foo.bin"});
   EXPECT_TRUE(testkit::ReadFile(TempOut("foo.bin")) == own) << "not the bytes posted";
@@ -182,12 +182,12 @@ TEST_F(ExternalDecoderTest, Failures) {
   Settings.AltDecoderParams = "-x %S";
   {
     SCOPED_TRACE("error level 3");
-    DecoderPath = Recorder("dec");
-    AltDecoderPath = Recorder("alt");
+    decoders_.Decoder = Recorder("dec");
+    decoders_.Alt = Recorder("alt");
     setenv("RECORD_ARGS_EXIT", "3", 1);
     testkit::WriteFile(TempOut("foo.bin"), "stale");
     NewLog();
-    TExternalDecodeResult r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
+    TExternalDecodeResult r = DecodeWithExternal(decoders_, *index, TempOut("FOO.BIN"), dest_);
     EXPECT_FALSE(r.Ok);
     EXPECT_TRUE(r.DecoderRan);
     EXPECT_EQ(r.Size, -1);
@@ -200,39 +200,39 @@ TEST_F(ExternalDecoderTest, Failures) {
               std::string::npos);
     EXPECT_EQ(TempFiles(), Lines{});
     unsetenv("RECORD_ARGS_EXIT");
-    AltDecoderPath.clear();
+    decoders_.Alt.clear();
   }
   {
     SCOPED_TRACE("exit 0 without output");
-    TExternalDecodeResult r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
+    TExternalDecodeResult r = DecodeWithExternal(decoders_, *index, TempOut("FOO.BIN"), dest_);
     EXPECT_FALSE(r.Ok);
     EXPECT_EQ(r.Exit.ExitCode, 0);
     EXPECT_EQ(Runs().size(), 1u);
   }
   {
     SCOPED_TRACE("decoder removed after start-up");
-    fs::remove(DecoderPath);
+    fs::remove(decoders_.Decoder);
     NewLog();
-    const TExternalDecodeResult r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
+    const TExternalDecodeResult r = DecodeWithExternal(decoders_, *index, TempOut("FOO.BIN"), dest_);
     EXPECT_FALSE(r.Ok);
     EXPECT_EQ(r.Exit.DosError, 2);
     EXPECT_NE(NewLog().find("! 13:04:05  Exec error #2\r\n"), std::string::npos);
   }
   {
     SCOPED_TRACE("killed by a signal");
-    DecoderPath = Script("killed", "echo partial > FOO.BIN; kill -KILL $$");
+    decoders_.Decoder = Script("killed", "echo partial > FOO.BIN; kill -KILL $$");
     NewLog();
-    const TExternalDecodeResult r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
+    const TExternalDecodeResult r = DecodeWithExternal(decoders_, *index, TempOut("FOO.BIN"), dest_);
     EXPECT_FALSE(r.Ok);
     EXPECT_NE(r.Exit.ExitCode, 0);
     EXPECT_NE(NewLog().find("External 'killed', ErrorLevel: "), std::string::npos);
   }
-  DecoderPath = Recorder("dec");
+  decoders_.Decoder = Recorder("dec");
   Settings.MergeFirst = 1;
   {
     SCOPED_TRACE("merge can't be written");
     env_.FailNth(platform::FaultOp::kWrite, 1);
-    TExternalDecodeResult r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
+    TExternalDecodeResult r = DecodeWithExternal(decoders_, *index, TempOut("FOO.BIN"), dest_);
     env_.FailNth(platform::FaultOp::kWrite, 0);
     EXPECT_FALSE(r.Ok);
     EXPECT_FALSE(r.DecoderRan);
@@ -243,7 +243,7 @@ TEST_F(ExternalDecoderTest, Failures) {
     SCOPED_TRACE("missing section");
     fs::remove(UuePath("0000_3.UUE"));
     NewLog();
-    TExternalDecodeResult r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
+    TExternalDecodeResult r = DecodeWithExternal(decoders_, *index, TempOut("FOO.BIN"), dest_);
     EXPECT_FALSE(r.Ok);
     EXPECT_FALSE(r.DecoderRan);
     EXPECT_EQ(Runs().size(), 0u);

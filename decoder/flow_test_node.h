@@ -78,7 +78,7 @@ class Node {
     testkit::WriteFile(dir_ / "VELDRIM.CFG", text);
     ReadConfig(dir_ / "VELDRIM.CFG");
     Log = new TLogFile(dir_ / "VELDRIM.LOG", "test");
-    DecoderPath = platform::FindProgram("uudecode");
+    run_.Decoders.Decoder = platform::FindProgram("uudecode");
     dupes_.Init();
     run_.Dupes = &dupes_;
   }

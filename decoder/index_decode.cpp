@@ -176,7 +176,7 @@ bool IndexDecode::Decode() {
       return true;
     }
   }
-  TExternalDecodeResult result = DecodeWithExternal(index_, tempOut_, dest_);
+  TExternalDecodeResult result = DecodeWithExternal(run_.Decoders, index_, tempOut_, dest_);
   decoderRan_ = result.DecoderRan;
   exitCode_ = result.Exit.ExitCode;
   size_ = result.Size;
@@ -404,7 +404,7 @@ void IndexDecode::Followers() {
     const std::string area =
         c.Redirected && !c.TicArea.empty() ? c.TicArea : FindTicArea(index_.Area);
     if (!area.empty() &&
-        MakeTic(area, placedName, dest_, description, dizLines_, Settings.TicMode == kTicHatch))
+        MakeTic(run_.Tic, area, placedName, dest_, description, dizLines_, Settings.TicMode == kTicHatch))
       ++run_.Counters.Tics;
   }
   if (c.Redirected) ++run_.Counters.Redirected;
