@@ -328,8 +328,8 @@ void DecoderMain(const std::vector<std::string>& args) {
   SetQueueDir(Settings.CopyDescriptionPath);
 
   // Whatever ends the run, these go in the reverse order: the report gets
-  // its end, the dupe base is closed, the archiver and process lists and
-  // the private temporary directory are given back.
+  // its end, the dupe base is closed, the private temporary directory is
+  // given back (the archiver and process lists go with the run).
   struct RunGuard {
     PrivateTempDir temp;
     std::unique_ptr<TReport> report;
@@ -338,14 +338,12 @@ void DecoderMain(const std::vector<std::string>& args) {
       if (report) report->Finish();
       report.reset();
       dupes.Done();
-      DoneArchivers();
-      DoneProcessList();
     }
   } run;
 
   CheckDecoderSettings();
-  if (!Settings.ProcessFile.empty()) ReadProcessFile(Settings.ProcessFile);
-  ReadCompressList();
+  if (!Settings.ProcessFile.empty()) decoderRun.Processes = ReadProcessFile(Settings.ProcessFile);
+  decoderRun.Archivers = ReadCompressList();
   TDecoderPaths& decoders = decoderRun.Decoders;
   decoders.Decoder = platform::FindProgram(Settings.DecoderName);
   if (decoders.Decoder.empty()) Fatal("External decoder '" + Settings.DecoderName + "' not found!");
@@ -399,7 +397,6 @@ void DecoderMain(const std::vector<std::string>& args) {
   if (!decoderRun.LastDecoded.empty() && !Settings.LastDecodedList.empty())
     WriteLastDecodedList(decoderRun.LastDecoded);
   WriteDecoderStatistics(decoderRun.Counters);
-  DoneArchivers();
   decoderRun.Report = nullptr;
   if (run.report) run.report->Finish();
   run.report.reset();
@@ -410,6 +407,6 @@ void DecoderMain(const std::vector<std::string>& args) {
   WriteMsg("\r\n");
   DisposeConfigLists();
   CloseLog();
-  DoneProcessList();
+  decoderRun.Processes.reset();
   run.temp.Remove();
 }

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "decoder/archivers.h"
 #include "decoder/file_choices.h"
+#include "decoder/process_list.h"
 
 class TDupeBase;
 class TReport;
@@ -69,5 +72,9 @@ struct TDecoderRun {
   TDupeBase* Dupes = nullptr;
   TReport* Report = nullptr;
   TDecoderPaths Decoders;
+  // COMPRESSFILE's archivers and repacker; empty with DIZINFO off.
+  TArchiverTable Archivers;
+  // The PROCESSFILE blocks run on every placed file; null without one.
+  std::unique_ptr<TProcessList> Processes;
   TTicRun Tic;
 };

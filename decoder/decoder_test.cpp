@@ -9,7 +9,6 @@
 #include "common/program.h"
 #include "common/settings.h"
 #include "decoder/base_walk.h"
-#include "decoder/decoder_test_state.h"
 #include "tests/testkit/capture_env.h"
 #include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"

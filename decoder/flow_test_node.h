@@ -21,7 +21,6 @@
 #include "common/log.h"
 #include "common/settings.h"
 #include "decoder/base_walk.h"
-#include "decoder/decoder_test_state.h"
 #include "decoder/external_decoder.h"
 #include "decoder/file_choices.h"
 #include "decoder/last_decoded.h"

@@ -220,9 +220,10 @@ void IndexDecode::CheckDupeBase() {
 void IndexDecode::PrepareResult() {
   finalName_ = index_.FileName;
   const std::string ext = WholeExtension(tempOut_);
-  if (RepackerDefined && !SameName(ext, RepackerExt) &&
-      (Settings.RearchKnown || !IsKnownArchiveExt(ext))) {
-    repacked_ = RepackArchive(tempOut_);
+  const TArchiverTable& archivers = run_.Archivers;
+  if (archivers.RepackerDefined && !SameName(ext, archivers.RepackerExt) &&
+      (Settings.RearchKnown || !IsKnownArchiveExt(archivers, ext))) {
+    repacked_ = RepackArchive(archivers, tempOut_);
     finalName_ = FileNamePart(tempOut_);
   }
   destPath_ = dest_ + FileNamePart(tempOut_);
@@ -249,7 +250,8 @@ void IndexDecode::PrepareResult() {
     choice.ArchiveType = run_.Choices.ArchiveType;
     choice.ArchivePlus = run_.Choices.ArchivePlus != 0;
     choice.DescriptorName = run_.Choices.DescriptorName;
-    tempOut_ = AddDescriptorToArchive(tempOut_, descriptorPath_, repacked_, choice);
+    tempOut_ =
+        AddDescriptorToArchive(run_.Archivers, tempOut_, descriptorPath_, repacked_, choice);
     destPath_ = dest_ + FileNamePart(tempOut_);
   }
   destExt_ = WholeExtension(destPath_);
@@ -385,7 +387,7 @@ void IndexDecode::Followers() {
   const TLineList& description = prepared_.Description;
   const TLineList* lines = nullptr;
   if (Settings.DizInfo && (!c.NoFilesBbs || !c.NoDescriptIon) && index_.CommentFlag == 0) {
-    GetFileIdDiz(destPath_, finalName_, dizLines_);
+    GetFileIdDiz(run_.Archivers, destPath_, finalName_, dizLines_);
     if (!dizLines_.empty()) ++run_.Counters.Diz;
   }
   if (!c.NoDescriptIon) {
@@ -420,7 +422,7 @@ void IndexDecode::Followers() {
     if (!Settings.TicPath.empty()) written.push_back(Settings.TicPath);
     EraseOnceOnDisk(index_, written, size_, true);
   }
-  RunProcessList(destPath_, index_.FileName);
+  RunProcessList(run_.Processes.get(), destPath_, index_.FileName);
 }
 
 void IndexDecode::LearnDupe() {

@@ -474,7 +474,7 @@ TEST(DecodeIndexTest, FileIdDizFromARealZip) {
       node.Path("COMPRESS.LST"),
       "ARCHIVER ZIP\nUNPACK unzip -o -j -qq %S %Z -d %D\nPACK zip -j -q %S %D\nEND\n");
   Settings.CompressFile = node.Path("COMPRESS.LST");
-  ReadCompressList();
+  node.run().Archivers = ReadCompressList();
   testkit::WriteFile(node.Path("pack/FILE_ID.DIZ"), "Useful tools for sysops\r\nsecond line\r\n");
   testkit::WriteFile(node.Path("pack/TOOL.EXE"), "MZ tool");
   testkit::RunProcess("zip", {"-j", "-q", node.Path("TOOLS.ZIP"), node.Path("pack/FILE_ID.DIZ"),
@@ -483,7 +483,7 @@ TEST(DecodeIndexTest, FileIdDizFromARealZip) {
   o.before = "{$UUE_DESCR}\nThe poster's words\n{$END}\n";
   node.Post("TOOLS.ZIP", testkit::ReadFile(node.Path("TOOLS.ZIP")), o);
   node.Decode();
-  DoneArchivers();
+  node.run().Archivers = TArchiverTable{};
   const std::map<std::string, std::string> files = node.Files("result");
   EXPECT_EQ(files.at("TOOLS.ZIP"), testkit::ReadFile(node.Path("TOOLS.ZIP")));
   EXPECT_NE(files.at("FILES.BBS").find("TOOLS.ZIP    Useful tools for sysops\r\n>second line\r\n"),
@@ -511,8 +511,8 @@ TEST(DecodeIndexTest, FollowersRunOnlyForAPlacedFile) {
     Settings.TicTemplate = node.Path("TIC.TPL");
     TFileReport report(node.Path("stat/"), "2:5020/1");
     node.run().Report = &report;
-    ProcessList = std::make_unique<TProcessList>();
-    ProcessList->push_back({"RECORD", recorder, "*.*", "%s", 0});
+    node.run().Processes = std::make_unique<TProcessList>();
+    node.run().Processes->push_back({"RECORD", recorder, "*.*", "%s", 0});
     setenv("RECORD_ARGS_FILE", node.Path("args.txt").c_str(), 1);
     node.Post("FOO.BIN", kContent);
     const std::map<std::string, std::string> base = node.Files("uue");
@@ -522,7 +522,7 @@ TEST(DecodeIndexTest, FollowersRunOnlyForAPlacedFile) {
     node.env().FailNth(platform::FaultOp::kRename, 0);
     report.Finish();
     node.run().Report = nullptr;
-    ProcessList.reset();
+    node.run().Processes.reset();
     unsetenv("RECORD_ARGS_FILE");
 
     const std::map<std::string, std::string> files = node.Files("files");
