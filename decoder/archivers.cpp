@@ -18,10 +18,6 @@
 #include "platform/process.h"
 #include "platform/stream.h"
 
-std::vector<TArchiver> Archivers;
-int16_t DefaultIndex = -1;
-bool RepackerDefined = false;
-std::string RepackerProgram, RepackerArgs, RepackerExt;
 
 namespace {
 
@@ -68,7 +64,7 @@ std::string FindOrFail(const std::string& program, const char* what) {
   return found;
 }
 
-void CloseBlock(Block& block) {
+void CloseBlock(TArchiverTable& t, Block& block) {
   TArchiver archiver;
   archiver.Ext = block.ext;
   archiver.PackProgram = FindOrFail(block.packProgram, "Packer");
@@ -76,15 +72,15 @@ void CloseBlock(Block& block) {
   archiver.UnpackArgs = block.unpackArgs;
   archiver.PackArgs = block.packArgs;
   if (!block.repackProgram.empty()) {
-    if (RepackerDefined) Fatal("Repacker already defined: " + block.repackProgram);
-    RepackerProgram = FindOrFail(block.repackProgram, "Repacker");
-    RepackerArgs = block.repackArgs;
-    RepackerExt = block.ext;
-    RepackerDefined = true;
-    if (DefaultIndex != static_cast<int>(Archivers.size()))
+    if (t.RepackerDefined) Fatal("Repacker already defined: " + block.repackProgram);
+    t.RepackerProgram = FindOrFail(block.repackProgram, "Repacker");
+    t.RepackerArgs = block.repackArgs;
+    t.RepackerExt = block.ext;
+    t.RepackerDefined = true;
+    if (t.DefaultIndex != static_cast<int>(t.Archivers.size()))
       Fatal("REPACK keyword must be in default section!");
   }
-  Archivers.push_back(std::move(archiver));
+  t.Archivers.push_back(std::move(archiver));
   block = Block{};
 }
 
@@ -169,9 +165,9 @@ bool EraseFile(const std::string& path) {
 
 }  // namespace
 
-void ReadCompressList() {
-  if (!Settings.DizInfo) return;
-  DoneArchivers();
+TArchiverTable ReadCompressList() {
+  TArchiverTable t;
+  if (!Settings.DizInfo) return t;
   const std::string& listName = Settings.CompressFile;
   WriteMsg("Compress config: " + platform::ShownPath(listName) + "...\r\n");
   platform::TextReader in;
@@ -188,7 +184,7 @@ void ReadCompressList() {
       block.open = true;
       block.ext = Cut(UpperStr(GetWord(2, line, " ")), 3);
       if (UpperStr(GetWord(3, line, " ")) == "DEFAULT") {
-        DefaultIndex = static_cast<int16_t>(Archivers.size());
+        t.DefaultIndex = static_cast<int16_t>(t.Archivers.size());
         WriteMsg("Archiver '" + block.ext + "' is now default\r\n");
       }
     } else if (!block.open) {
@@ -200,32 +196,24 @@ void ReadCompressList() {
     } else if (keyword == "REPACK") {
       ReadCommand(line, false, "repacker", block.repackProgram, block.repackArgs);
     } else if (keyword == "END") {
-      CloseBlock(block);
+      CloseBlock(t, block);
     } else {
       Fatal("Unknown parameter: " + GetWord(1, line, " ") + " at block '" + block.ext + "'");
     }
   }
   if (block.open) Fatal("\"End\" expected for block " + block.ext);
   in.Close();
+  return t;
 }
 
-void DoneArchivers() {
-  Archivers.clear();
-  DefaultIndex = -1;
-  RepackerDefined = false;
-  RepackerProgram.clear();
-  RepackerArgs.clear();
-  RepackerExt.clear();
-}
-
-void FindArchiverCommands(const std::string& name, const std::string& ext, std::string& program,
+void FindArchiverCommands(const TArchiverTable& table, const std::string& name, const std::string& ext, std::string& program,
                           std::string& args, bool pack) {
   program.clear();
   args.clear();
   // Names are not cut to 8.3 here, so "X.ZIPX" must not pass for a ZIP.
   if (ext.size() > 3) return;
   std::string upperName = UpperStr(name), upperExt = UpperStr(ext);
-  for (const TArchiver& a : Archivers) {
+  for (const TArchiver& a : table.Archivers) {
     if (!Match83(upperName, upperExt, "*." + a.Ext)) continue;
     program = pack ? a.PackProgram : a.UnpackProgram;
     args = pack ? a.PackArgs : a.UnpackArgs;
@@ -242,21 +230,22 @@ std::vector<std::string> BuildArchiverCommand(const std::string& templ, const st
   return Expand(templ, macros, d);
 }
 
-std::vector<std::string> BuildRepackCommand(const std::string& path) {
-  return Expand(RepackerArgs, TemplateMacros(), {HostPath(path)});
+std::vector<std::string> BuildRepackCommand(const TArchiverTable& table,
+                                            const std::string& path) {
+  return Expand(table.RepackerArgs, TemplateMacros(), {HostPath(path)});
 }
 
-bool IsKnownArchiveExt(const std::string& ext) {
+bool IsKnownArchiveExt(const TArchiverTable& table, const std::string& ext) {
   std::string upper = UpperStr(ext);
-  for (const TArchiver& a : Archivers)
+  for (const TArchiver& a : table.Archivers)
     if (a.Ext == upper) return true;
   return false;
 }
 
-void GetFileIdDiz(const std::string& path, const std::string& fileName, TLineList& lines) {
+void GetFileIdDiz(const TArchiverTable& table, const std::string& path, const std::string& fileName, TLineList& lines) {
   SplitPath file = Split(fileName);
   std::string program, templ;
-  FindArchiverCommands(file.name, file.ext, program, templ, false);
+  FindArchiverCommands(table, file.name, file.ext, program, templ, false);
   if (program.empty()) return;
 
   WriteMsg("Getting FILE_ID.DIZ information...");
@@ -292,7 +281,7 @@ void GetFileIdDiz(const std::string& path, const std::string& fileName, TLineLis
   WriteColored("Ok\r\n", kColorBanner);
 }
 
-std::string AddDescriptorToArchive(const std::string& path, const std::string& descriptorPath,
+std::string AddDescriptorToArchive(const TArchiverTable& table, const std::string& path, const std::string& descriptorPath,
                                    bool repacked, const TArchiveChoice& choice) {
   const std::string start = path;
   std::string target = path;
@@ -300,7 +289,7 @@ std::string AddDescriptorToArchive(const std::string& path, const std::string& d
   std::string ext = file.ext;
 
   std::string archiveType = choice.ArchiveType;
-  if (!choice.ArchivePlus && IsKnownArchiveExt(ext)) archiveType.clear();
+  if (!choice.ArchivePlus && IsKnownArchiveExt(table, ext)) archiveType.clear();
   bool newArchive = false;
   if (!archiveType.empty() && UpperStr(archiveType) != UpperStr(ext)) {
     newArchive = true;
@@ -317,12 +306,13 @@ std::string AddDescriptorToArchive(const std::string& path, const std::string& d
   }
 
   std::string program, templ;
-  FindArchiverCommands(file.name, ext, program, templ, true);
+  FindArchiverCommands(table, file.name, ext, program, templ, true);
   if (!program.empty()) {
     WriteMsg("Adding descriptor to archive (" + ext + ")...");
     LogLine("ADD(" + ext + "): " + target, kLogPlus);
-  } else if (DefaultIndex >= 0 && DefaultIndex < static_cast<int>(Archivers.size())) {
-    const TArchiver& def = Archivers[DefaultIndex];
+  } else if (table.DefaultIndex >= 0 &&
+             table.DefaultIndex < static_cast<int>(table.Archivers.size())) {
+    const TArchiver& def = table.Archivers[table.DefaultIndex];
     program = def.PackProgram;
     templ = def.PackArgs;
     ext = def.Ext;
@@ -383,13 +373,13 @@ std::string AddDescriptorToArchive(const std::string& path, const std::string& d
   return result;
 }
 
-bool RepackArchive(std::string& path) {
-  std::string target = SetExtension(path, RepackerExt);
+bool RepackArchive(const TArchiverTable& table, std::string& path) {
+  std::string target = SetExtension(path, table.RepackerExt);
   if (platform::SamePath(target, path)) return false;  // already of the default type
-  if (IsLogFull()) LogLine("Running repacker: " + RepackerProgram, kLogPlus);
-  WriteColored("Repacking with '" + RepackerProgram + "'...", kColorNormal);
+  if (IsLogFull()) LogLine("Running repacker: " + table.RepackerProgram, kLogPlus);
+  WriteColored("Repacking with '" + table.RepackerProgram + "'...", kColorNormal);
   if (platform::FileExists(target)) EraseFile(target);
-  platform::RunResult run = RunViaComspec(RepackerProgram, BuildRepackCommand(path));
+  platform::RunResult run = RunViaComspec(table.RepackerProgram, BuildRepackCommand(table, path));
   if (run.Ok() && HasData(target)) {
     // The repacked archive takes the file's place: the source has no
     // further use, and TEMP_PATH would keep it for good.

@@ -19,21 +19,24 @@ struct TArchiver {
   std::string PackArgs;
 };
 
-extern std::vector<TArchiver> Archivers;  // in file order
-extern int16_t DefaultIndex;              // the DEFAULT block, -1 when none
-// The repacker, from the DEFAULT block only.
-extern bool RepackerDefined;
-extern std::string RepackerProgram, RepackerArgs, RepackerExt;
+// The archivers of COMPRESS.LST.
+struct TArchiverTable {
+  std::vector<TArchiver> Archivers;  // in file order
+  int16_t DefaultIndex = -1;         // the DEFAULT block, -1 when none
+  // The repacker, from the DEFAULT block only.
+  bool RepackerDefined = false;
+  std::string RepackerProgram, RepackerArgs, RepackerExt;
+};
 
-// Reads Settings.CompressFile when DIZINFO is on; every syntax error and
-// every program missing from PATH is fatal.
-void ReadCompressList();
-void DoneArchivers();
+// Reads Settings.CompressFile when DIZINFO is on (an empty table when it is
+// off); every syntax error and every program missing from PATH is fatal.
+TArchiverTable ReadCompressList();
 
 // The pack (pack true) or unpack program and template of the first archiver
 // whose "*." + Ext matches name.ext; both empty when none does.
-void FindArchiverCommands(const std::string& name, const std::string& ext, std::string& program,
-                          std::string& args, bool pack);
+void FindArchiverCommands(const TArchiverTable& table, const std::string& name,
+                          const std::string& ext, std::string& program, std::string& args,
+                          bool pack);
 
 // The argument vector of a template: split into words first, then inside
 // each word %S is the archive, %D the directory or the files (a word holding
@@ -42,15 +45,17 @@ void FindArchiverCommands(const std::string& name, const std::string& ext, std::
 std::vector<std::string> BuildArchiverCommand(const std::string& templ, const std::string& archive,
                                               const std::vector<std::string>& dirOrFiles);
 // The repacker's arguments: %D the file to repack; %S and %Z dropped.
-std::vector<std::string> BuildRepackCommand(const std::string& path);
+std::vector<std::string> BuildRepackCommand(const TArchiverTable& table,
+                                            const std::string& path);
 
 // Some archiver has this extension (case ignored).
-bool IsKnownArchiveExt(const std::string& ext);
+bool IsKnownArchiveExt(const TArchiverTable& table, const std::string& ext);
 
 // Reads FILE_ID.DIZ of the archive at path (fileName's extension picks the
 // archiver) into lines through TEMP_PATH; lines stays as it was when there
 // is none.
-void GetFileIdDiz(const std::string& path, const std::string& fileName, TLineList& lines);
+void GetFileIdDiz(const TArchiverTable& table, const std::string& path,
+                  const std::string& fileName, TLineList& lines);
 
 // What the file's result rule says about archives.
 struct TArchiveChoice {
@@ -62,9 +67,10 @@ struct TArchiveChoice {
 // the descriptor into a new archive of the default (or $A) type. Returns
 // the file's path afterwards: the new archive's, or path when nothing
 // changed.
-std::string AddDescriptorToArchive(const std::string& path, const std::string& descriptorPath,
-                                   bool repacked, const TArchiveChoice& choice);
+std::string AddDescriptorToArchive(const TArchiverTable& table, const std::string& path,
+                                   const std::string& descriptorPath, bool repacked,
+                                   const TArchiveChoice& choice);
 
 // Repacks the archive at path into the default type; on success path
 // becomes the repacked archive's path and the result is true.
-bool RepackArchive(std::string& path);
+bool RepackArchive(const TArchiverTable& table, std::string& path);

@@ -24,18 +24,18 @@ class ArchiversTest : public DecoderTestBase {
     fs::create_directories(Path("out"));
   }
   void TearDown() override {
-    DoneArchivers();
+    table_ = TArchiverTable{};
     DecoderTestBase::TearDown();
   }
   // Reads a COMPRESS.LST with this text.
   void ReadList(const std::string& text) {
     Write("COMPRESS.LST", text);
     Settings.CompressFile = Path("COMPRESS.LST");
-    ReadCompressList();
+    table_ = ReadCompressList();
   }
   void ReadExampleList() {
     Settings.CompressFile = kExampleList;
-    ReadCompressList();
+    table_ = ReadCompressList();
     TakeOut();
   }
   // Runs a host tool in dir_/cwd; false (and the test fails) when it fails.
@@ -55,6 +55,7 @@ class ArchiversTest : public DecoderTestBase {
     chmod(Path(name).c_str(), 0755);
     return Path(name);
   }
+  TArchiverTable table_;  // what the test read
 };
 
 // ---- COMPRESS.LST ---------------------------------------------------------
@@ -62,19 +63,19 @@ class ArchiversTest : public DecoderTestBase {
 TEST_F(ArchiversTest, ExampleListNamesDebiansArchivers) {
   REQUIRE_PEERS("unzip", "zip", "arj", "7z", "lha", "unrar-free");
   Settings.CompressFile = kExampleList;
-  ReadCompressList();
+  table_ = ReadCompressList();
   EXPECT_EQ(TakeOut(),
             "Compress config: " + kExampleList + "...\r\nArchiver 'ZIP' is now default\r\n");
-  ASSERT_EQ(Archivers.size(), 5u);
-  EXPECT_EQ(DefaultIndex, 0);
-  EXPECT_FALSE(RepackerDefined);
+  ASSERT_EQ(table_.Archivers.size(), 5u);
+  EXPECT_EQ(table_.DefaultIndex, 0);
+  EXPECT_FALSE(table_.RepackerDefined);
   const char* exts[] = {"ZIP", "ARJ", "7Z", "LZH", "RAR"};
-  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(Archivers[i].Ext, exts[i]);
-  EXPECT_EQ(Archivers[0].UnpackProgram, "/usr/bin/unzip");
-  EXPECT_EQ(Archivers[0].UnpackArgs, "-o -j -C -qq %S %Z -d %D");
-  EXPECT_EQ(Archivers[0].PackArgs, "-j -q %S %D");
-  EXPECT_EQ(Archivers[3].UnpackArgs, "xfqw=%D %S file_id.diz");
-  EXPECT_EQ(fs::path(Archivers[4].PackProgram).filename(), "false");
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(table_.Archivers[i].Ext, exts[i]);
+  EXPECT_EQ(table_.Archivers[0].UnpackProgram, "/usr/bin/unzip");
+  EXPECT_EQ(table_.Archivers[0].UnpackArgs, "-o -j -C -qq %S %Z -d %D");
+  EXPECT_EQ(table_.Archivers[0].PackArgs, "-j -q %S %D");
+  EXPECT_EQ(table_.Archivers[3].UnpackArgs, "xfqw=%D %S file_id.diz");
+  EXPECT_EQ(fs::path(table_.Archivers[4].PackProgram).filename(), "false");
 }
 
 TEST_F(ArchiversTest, ListSyntax) {
@@ -91,23 +92,23 @@ TEST_F(ArchiversTest, ListSyntax) {
       "UNPACK false %S\r\n"
       "PACK false %S\r\n"
       "END\r\n");
-  ASSERT_EQ(Archivers.size(), 2u);
-  EXPECT_EQ(DefaultIndex, 0);
-  const TArchiver& a = Archivers[0];
+  ASSERT_EQ(table_.Archivers.size(), 2u);
+  EXPECT_EQ(table_.DefaultIndex, 0);
+  const TArchiver& a = table_.Archivers[0];
   EXPECT_EQ(fs::path(a.UnpackProgram).filename(), "true");  // the comma ends the program
   EXPECT_EQ(a.UnpackArgs, "-x %S %Z");
   EXPECT_EQ(fs::path(a.PackProgram).filename(), "true");  // .EXE dropped on the look-up
   EXPECT_EQ(a.PackArgs, "-a %S %D");
-  EXPECT_EQ(Archivers[1].Ext, "ZIP");  // cut to three characters
+  EXPECT_EQ(table_.Archivers[1].Ext, "ZIP");  // cut to three characters
 
   std::string program, args;
-  FindArchiverCommands("FOO", "zip", program, args, true);  // the first ZIP block wins
+  FindArchiverCommands(table_, "FOO", "zip", program, args, true);  // the first ZIP block wins
   EXPECT_EQ(args, "-a %S %D");
-  FindArchiverCommands("FOO", "ZIPX", program, args, false);
+  FindArchiverCommands(table_, "FOO", "ZIPX", program, args, false);
   EXPECT_EQ(program, "");
   EXPECT_EQ(args, "");
-  EXPECT_TRUE(IsKnownArchiveExt("zip"));
-  EXPECT_FALSE(IsKnownArchiveExt("ARJ"));
+  EXPECT_TRUE(IsKnownArchiveExt(table_, "zip"));
+  EXPECT_FALSE(IsKnownArchiveExt(table_, "ARJ"));
 }
 
 TEST_F(ArchiversTest, EveryListErrorIsFatal) {
@@ -138,7 +139,7 @@ TEST_F(ArchiversTest, EveryListErrorIsFatal) {
       {"ARCHIVER ZIP\n" + zipBlock, "\"End\" expected for block ZIP"},
   };
   for (const Case& c : cases) {
-    DoneArchivers();
+    table_ = TArchiverTable{};
     TakeOut();
     EXPECT_THROW(ReadList(c.list), FatalExit) << c.message;
     EXPECT_NE(TakeOut().find("! Error: " + c.message + "\r\n"), std::string::npos) << c.message;
@@ -149,8 +150,8 @@ TEST_F(ArchiversTest, EveryListErrorIsFatal) {
 
   // DIZINFO off: the list is not read at all.
   Settings.DizInfo = 0;
-  ReadCompressList();
-  EXPECT_TRUE(Archivers.empty());
+  table_ = ReadCompressList();
+  EXPECT_TRUE(table_.Archivers.empty());
 }
 
 TEST_F(ArchiversTest, TemplatesBecomeArgumentsBeforeMacrosAreExpanded) {
@@ -178,7 +179,7 @@ TEST_F(ArchiversTest, TemplatesBecomeArgumentsBeforeMacrosAreExpanded) {
     EXPECT_EQ(BuildArchiverCommand(c.templ, archive, c.dirOrFiles), c.args) << c.templ;
 
   ReadList("ARCHIVER ZIP DEFAULT\nUNPACK true %S\nPACK true %S\nREPACK true -r %S%Z %D %%\nEND\n");
-  EXPECT_EQ(BuildRepackCommand(archive), (std::vector<std::string>{"-r", archive, "%"}));
+  EXPECT_EQ(BuildRepackCommand(table_, archive), (std::vector<std::string>{"-r", archive, "%"}));
 }
 
 // ---- FILE_ID.DIZ ----------------------------------------------------------
@@ -237,7 +238,7 @@ TEST_P(FileIdDizTest, FileIdDizOutOfTheArchive) {
   Write("temp/FILE_ID.$$$/FILE_ID.DIZ", "stale\r\n");
 
   TLineList got;
-  GetFileIdDiz(archive, name, got);
+  GetFileIdDiz(table_, archive, name, got);
   EXPECT_EQ(got, lines);
   EXPECT_EQ(TakeOut(), "Getting FILE_ID.DIZ information...Ok\r\n");
   EXPECT_EQ(testkit::ListDir(Path("temp")), std::vector<std::string>{"File_Id.Diz"});
@@ -269,7 +270,7 @@ TEST_F(ArchiversTest, NoFileIdDizAndNoLinkToASecret) {
 
   for (const char* name : {"PLAIN.ZIP", "EVIL.ZIP"}) {
     TLineList got = {"kept"};
-    GetFileIdDiz(Path(std::string("out/") + name), name, got);
+    GetFileIdDiz(table_, Path(std::string("out/") + name), name, got);
     EXPECT_EQ(got, TLineList{"kept"}) << name;
     EXPECT_EQ(TakeOut(), "Getting FILE_ID.DIZ information...DiZ info not found.\r\n") << name;
     EXPECT_EQ(testkit::ListDir(Path("temp")), std::vector<std::string>{}) << name;
@@ -278,7 +279,7 @@ TEST_F(ArchiversTest, NoFileIdDizAndNoLinkToASecret) {
 
   // No archiver for the type: nothing is run and nothing said.
   TLineList got;
-  GetFileIdDiz(Path("src/README.TXT"), "README.TXT", got);
+  GetFileIdDiz(table_, Path("src/README.TXT"), "README.TXT", got);
   EXPECT_TRUE(got.empty());
   EXPECT_EQ(TakeOut(), "");
 }
@@ -292,7 +293,7 @@ TEST_F(ArchiversTest, AHostileNameIsOneArgumentAndNeverACommand) {
   std::string cwd = env_.CurrentDir();
   ASSERT_EQ(env_.ChangeDir(Path("out")), 0);
   TLineList got;
-  GetFileIdDiz(Path("out/" + name), name, got);
+  GetFileIdDiz(table_, Path("out/" + name), name, got);
   env_.ChangeDir(cwd);
   EXPECT_EQ(got, TLineList{"safe"});
   for (const char* dir : {"", "out", "temp", "src"})
@@ -363,7 +364,7 @@ TEST_F(ArchiversTest, DescriptorIntoArchivesAndPlainFilesIntoNewOnes) {
     // A leftover zip at the new archive's name is not merged into it.
     if (c.result != c.file) Tool("src", "zip", {"-q", Path("temp/" + c.result), "OTHER.TXT"});
 
-    std::string result = AddDescriptorToArchive(file, descriptor, false, c.choice);
+    std::string result = AddDescriptorToArchive(table_, file, descriptor, false, c.choice);
     SCOPED_TRACE(c.file + " " + c.choice.ArchiveType + " " + c.choice.DescriptorName);
     EXPECT_EQ(result, Path("temp/" + c.result));
     EXPECT_EQ(TakeOut(), c.out);
@@ -405,11 +406,12 @@ TEST_F(ArchiversTest, APackerThatFailsOrChangesNothingLeavesTheFile) {
       {"ARCHIVER ZIP\nUNPACK true %S\nPACK true %S %D\nEND\n", "NOTES.TXT", ""},  // no default
   };
   for (const Case& c : cases) {
-    DoneArchivers();
+    table_ = TArchiverTable{};
     ReadList(c.list);
     TakeOut();
     std::string before = Read("temp/" + c.file);
-    EXPECT_EQ(AddDescriptorToArchive(Path("temp/" + c.file), Path("temp/X.UD"), false, {}),
+    EXPECT_EQ(
+        AddDescriptorToArchive(table_, Path("temp/" + c.file), Path("temp/X.UD"), false, {}),
               Path("temp/" + c.file));
     EXPECT_EQ(TakeOut(), c.out) << c.list;
     EXPECT_EQ(Read("temp/" + c.file), before);
@@ -434,7 +436,7 @@ TEST_F(ArchiversTest, RepackCountsOnlyAGoodResult) {
       {": > \"${1%.*}.ZIP\"\n", false},                       // an empty result
   };
   for (const Case& c : cases) {
-    DoneArchivers();
+    table_ = TArchiverTable{};
     fs::remove_all(Path("temp"));
     fs::create_directories(Path("temp"));
     std::string repacker = Script("repack.sh", c.script);
@@ -444,7 +446,7 @@ TEST_F(ArchiversTest, RepackCountsOnlyAGoodResult) {
     Tool("src", "arj", {"a", "-y", "-e", Path("temp/TOOLS.ARJ"), "README.TXT"});
     Write("temp/TOOLS.ZIP", "leftover\r\n");
     std::string path = Path("temp/TOOLS.ARJ");
-    EXPECT_EQ(RepackArchive(path), c.ok) << c.script;
+    EXPECT_EQ(RepackArchive(table_, path), c.ok) << c.script;
     EXPECT_EQ(TakeOut(), "Repacking with '" + repacker + "'..." +
                              (c.ok ? "Ok\r\n" : "Error repacking archive!\r\n"));
     EXPECT_EQ(path, Path(c.ok ? "temp/TOOLS.ZIP" : "temp/TOOLS.ARJ"));

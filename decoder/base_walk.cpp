@@ -9,17 +9,12 @@
 #include "common/log.h"
 #include "common/settings.h"
 #include "base/base_collection.h"
-#include "decoder/decode_index.h"
+#include "decoder/erasure_batch.h"
+#include "decoder/esc_poll.h"
+#include "decoder/index_decode.h"
 #include "platform/env.h"
 
-TDecoderCounters DecoderCounters;
-TDecoderOptions DecoderOptions;
-TDupeBase* DupeBase = nullptr;
-TReport* Report = nullptr;
-
 namespace {
-
-constexpr int kEsc = 27;
 
 // The index files among the plain files of UUE_PATH matching mask: a
 // PHOTO.JPG beside them matches "*.J*" but is no index, nor is one whose
@@ -34,39 +29,39 @@ std::vector<std::string> IndexFilesMatching(const std::string& mask) {
 }
 
 // The walk SearchBase makes, by its options.
-void Walk(const std::string& mask) {
+void Walk(TDecoderRun& run, const std::string& mask) {
   WriteColored("\xFE Searching base at '" + Settings.UuePath + "'...\r\n", kColorInfo);
-  const std::string& area = DecoderOptions.AreaMask;
+  const std::string& area = run.Options.AreaMask;
   if (!area.empty()) {
     WriteColored("\xFE Decoding from area '" + area + "'\r\n", kColorInfo);
     if (IsLogFull()) LogLine("Forced area scan of '" + area + "'", kLogDash);
-    DecodeUnsorted(mask);
-  } else if (DecoderOptions.Sorted) {
-    DecodeSorted(mask);
+    DecodeUnsorted(run, mask);
+  } else if (run.Options.Sorted) {
+    DecodeSorted(run, mask);
   } else {
-    DecodeUnsorted(mask);
+    DecodeUnsorted(run, mask);
   }
 }
 
 }  // namespace
 
-void SearchBase(const std::string& mask) {
+void SearchBase(TDecoderRun& run, const std::string& mask) {
   TErasureBatch batch;
-  Walk(mask);
+  Walk(run, mask);
   batch.End();
 }
 
-void DecodeUnsorted(const std::string& mask) {
+void DecodeUnsorted(TDecoderRun& run, const std::string& mask) {
   for (const std::string& name : IndexFilesMatching(mask)) {
     bool readable = false;
     std::unique_ptr<TIndexRecord> record =
         LoadIndexFile(Settings.UuePath + name, Settings.IndexBufSize, &readable);
     if (CheckUserAbort()) return;
-    if (readable) DecodeIndex(Settings.UuePath + name, record.get());
+    if (readable) DecodeIndex(run, Settings.UuePath + name, record.get());
   }
 }
 
-void DecodeSorted(const std::string& mask) {
+void DecodeSorted(TDecoderRun& run, const std::string& mask) {
   TBaseCollection base;
   base.SortBy = kSortArea;
   base.Filter = kShowNormal;
@@ -82,19 +77,8 @@ void DecodeSorted(const std::string& mask) {
   }
   for (TIndexRecord* record : base) {
     if (CheckUserAbort()) return;
-    DecodeIndex(Settings.UuePath + record->IndexName, record);
+    DecodeIndex(run, Settings.UuePath + record->IndexName, record);
     if (CheckUserAbort()) return;
   }
 }
 
-bool CheckUserAbort() {
-  if (platform::GetEnv()->PollKey() != kEsc) return false;
-  WriteColored("Aborted by user!\r\n", kColorError);
-  LogLine("! Aborted by user", kLogPlain);
-  return true;
-}
-
-void ResetDecoderRun() {
-  DecoderCounters = TDecoderCounters{};
-  DecoderOptions = TDecoderOptions{};
-}

@@ -55,15 +55,15 @@ TEST(BaseWalkTest, SortedWalkGoesByAreaAndSkipsWhatItsFilterRejects) {
   PostIn(node, "ALPHA2.BIN", "ALPHA");
   PostOthers(node);
   const std::map<std::string, std::string> before = node.Files("uue");
-  DecoderOptions.Sorted = true;
+  node.run().Options.Sorted = true;
   const std::string out = node.Decode();
   EXPECT_NE(out.find(decodetest::Screen("\xFE Sorting indexes...\r\n")), std::string::npos);
   // Equal areas keep the order of the directory.
   EXPECT_EQ(DecodedOrder(out),
             (std::vector<std::string>{"ALPHA1.BIN", "ALPHA2.BIN", "MIKE.BIN", "ZULU.BIN"}));
-  EXPECT_EQ(DecoderCounters.Scanned, 4u);
-  EXPECT_EQ(DecoderCounters.Decoded, 4u);
-  EXPECT_EQ(DecoderCounters.Incomplete + DecoderCounters.Invalid, 0u);
+  EXPECT_EQ(node.run().Counters.Scanned, 4u);
+  EXPECT_EQ(node.run().Counters.Decoded, 4u);
+  EXPECT_EQ(node.run().Counters.Incomplete + node.run().Counters.Invalid, 0u);
   EXPECT_EQ(out.find("Invalid file format"), std::string::npos);
   // Nothing passed over is erased or rewritten, the frozen file neither.
   EXPECT_EQ(node.Files("uue"), before);
@@ -77,12 +77,12 @@ TEST(BaseWalkTest, UnsortedWalkCountsEveryIndexAcrossRuns) {
   // In directory order; only the sorted walk leaves out a dupe-marked index.
   EXPECT_EQ(DecodedOrder(out), (std::vector<std::string>{"DUPE.BIN", "ZULU.BIN"}));
   EXPECT_EQ(Count(out, "Invalid file format: "), 1);
-  EXPECT_EQ(DecoderCounters.Scanned, 5u);  // four indexes and the junk, no picture
-  EXPECT_EQ(DecoderCounters.Incomplete, 1u);
-  EXPECT_EQ(DecoderCounters.Invalid, 1u);
+  EXPECT_EQ(node.run().Counters.Scanned, 5u);  // four indexes and the junk, no picture
+  EXPECT_EQ(node.run().Counters.Incomplete, 1u);
+  EXPECT_EQ(node.run().Counters.Invalid, 1u);
   // Another call of the same run goes on counting (the frozen one is gone).
   node.Decode("*.J*");
-  EXPECT_EQ(DecoderCounters.Scanned, 9u);
+  EXPECT_EQ(node.run().Counters.Scanned, 9u);
   EXPECT_TRUE(testkit::Exists(node.Path("uue/PHOTO.JPG")));
 }
 
@@ -93,7 +93,7 @@ TEST(BaseWalkTest, EscBetweenIndexesStopsAfterTheCurrentOne) {
     PostIn(node, "ONE.BIN", "A");
     PostIn(node, "TWO.BIN", "B");
     PostIn(node, "THREE.BIN", "C");
-    DecoderOptions.Sorted = sorted;
+    node.run().Options.Sorted = sorted;
     // Keys other than Esc are read and dropped.
     node.env().keys = "x\x1b";
     const std::string out = node.Decode();
@@ -118,15 +118,6 @@ TEST(BaseWalkTest, OneIndexByName) {
       out.find(decodetest::Screen("\xFE Searching base at '" + Settings.UuePath + "'...\r\n")),
       std::string::npos);
   EXPECT_EQ(DecodedOrder(out), std::vector<std::string>{"TWO.BIN"});
-}
-
-// The host keyboard is only polled: without a key waiting (or without a
-// terminal, as under ctest) the answer comes at once.
-TEST(BaseWalkTest, CheckUserAbortNeverWaits) {
-  platform::FaultEnv env(platform::HostEnv());
-  platform::Env* previous = platform::SetEnv(&env);
-  EXPECT_FALSE(CheckUserAbort());
-  platform::SetEnv(previous);
 }
 
 }  // namespace

@@ -22,14 +22,8 @@ class DecodeTest : public SectionWriterTest {
     std::filesystem::create_directories(dir_ / "dest");
     Settings.TempPath = dir_ / "temp/";
     dest_ = dir_ / "dest/";
-    FileChoices = TFileChoices{};
   }
   void TearDown() override {
-    FileChoices = TFileChoices{};
-    DecoderPath.clear();
-    AltDecoderPath.clear();
-    LastExitCode = LastDosError = 0;
-    DecodedBytes = 0;
     SectionWriterTest::TearDown();
   }
 
@@ -104,5 +98,7 @@ class DecodeTest : public SectionWriterTest {
   std::string Console() { return std::exchange(env_.out, ""); }
 
   std::string dest_;
+  TFileChoices choices_;  // the choices of a file no rule matched
+  TDecoderPaths decoders_;
   size_t logSeen_ = 0;
 };

@@ -5,7 +5,7 @@
 #include "base/queue_file.h"
 #include "decoder/archivers.h"
 #include "decoder/base_walk.h"
-#include "decoder/decode_index.h"
+#include "decoder/erasure_batch.h"
 #include "decoder/external_decoder.h"
 #include "decoder/last_decoded.h"
 #include "decoder/process_list.h"
@@ -29,8 +29,6 @@
 #include "platform/path.h"
 #include "platform/private_dir.h"
 #include "platform/process.h"
-
-TDecoderCommandLine DecoderCommandLine;
 
 namespace {
 
@@ -70,9 +68,9 @@ std::string OptionValue(const std::string& arg) {
 
 }  // namespace
 
-void ParseDecoderOptions(const std::vector<std::string>& args) {
-  TDecoderOptions& o = DecoderOptions;
-  TDecoderCommandLine& c = DecoderCommandLine;
+TDecoderCommandLine ParseDecoderOptions(const std::vector<std::string>& args,
+                                        TDecoderOptions& o) {
+  TDecoderCommandLine c;
   // Built per call: the words set fields of this run's options.
   const TOptionWord words[] = {
       {"DEBUG", SetTo(Settings.Debug, 1)},     {"DRVNFO", nullptr},
@@ -123,6 +121,7 @@ void ParseDecoderOptions(const std::vector<std::string>& args) {
     ShowHelp();
     throw FatalExit{255};
   }
+  return c;
 }
 
 std::string RunErrorText(int code) {
@@ -280,13 +279,13 @@ int TestRunError() {
 }
 
 // One SearchBase over the directory of an index path or mask.
-void WalkIndexPath(const std::string& path) {
+void WalkIndexPath(TDecoderRun& run, const std::string& path) {
   Settings.UuePath = EnsureBackslash(DirPart(platform::ExpandPath(path)));
-  SearchBase(FileNamePart(path));
+  SearchBase(run, FileNamePart(path));
   if (int error = TestRunError()) throw RuntimeError{error};
 }
 
-void WalkListFile(const std::string& listFile) {
+void WalkListFile(TDecoderRun& run, const std::string& listFile) {
   platform::TextReader list;
   if (list.Open(listFile) != platform::kDosOk) return;  // no indexes
   std::string line;
@@ -295,14 +294,13 @@ void WalkListFile(const std::string& listFile) {
     std::string name = TrimBlanks(line);
     if (name.empty()) continue;
     if (DirPart(name).empty()) name = Settings.UuePath + name;
-    WalkIndexPath(name);
+    WalkIndexPath(run, name);
   }
 }
 
 }  // namespace
 
-void WriteDecoderStatistics() {
-  const TDecoderCounters& c = DecoderCounters;
+void WriteDecoderStatistics(const TDecoderCounters& c) {
   if (!Settings.Quiet) {
     SetColor(kColorStatistics);
     WriteMsg(kRule79 + "\r\n");
@@ -321,42 +319,37 @@ void WriteDecoderStatistics() {
 void DecoderMain(const std::vector<std::string>& args) {
   const int savedAttr = platform::ConsoleGetAttr();
   InstallDecoderErrorExitProc();
-  ResetDecoderRun();
-  DecoderCommandLine = TDecoderCommandLine{};
-  ParseDecoderOptions(args);
+  // Its dupe base and report are RunGuard's below; nothing reads them once
+  // the guard has ended.
+  TDecoderRun decoderRun;
+  const TDecoderCommandLine commandLine = ParseDecoderOptions(args, decoderRun.Options);
 
-  LastDecodedList.clear();
-  AltDecoderPath.clear();
   ReadProgramConfig();
   SetQueueDir(Settings.CopyDescriptionPath);
 
   // Whatever ends the run, these go in the reverse order: the report gets
-  // its end, the dupe base is closed, the archiver and process lists and
-  // the private temporary directory are given back.
+  // its end, the dupe base is closed, the private temporary directory is
+  // given back (the archiver and process lists go with the run).
   struct RunGuard {
     PrivateTempDir temp;
     std::unique_ptr<TReport> report;
     TDupeBase dupes;
     ~RunGuard() {
-      ::Report = nullptr;
-      ::DupeBase = nullptr;
       if (report) report->Finish();
       report.reset();
       dupes.Done();
-      DoneArchivers();
-      DoneProcessList();
-      LastDecodedList.clear();
     }
   } run;
 
   CheckDecoderSettings();
-  if (!Settings.ProcessFile.empty()) ReadProcessFile(Settings.ProcessFile);
-  ReadCompressList();
-  DecoderPath = platform::FindProgram(Settings.DecoderName);
-  if (DecoderPath.empty()) Fatal("External decoder '" + Settings.DecoderName + "' not found!");
+  if (!Settings.ProcessFile.empty()) decoderRun.Processes = ReadProcessFile(Settings.ProcessFile);
+  decoderRun.Archivers = ReadCompressList();
+  TDecoderPaths& decoders = decoderRun.Decoders;
+  decoders.Decoder = platform::FindProgram(Settings.DecoderName);
+  if (decoders.Decoder.empty()) Fatal("External decoder '" + Settings.DecoderName + "' not found!");
   if (!Settings.AltDecoderName.empty()) {
-    AltDecoderPath = platform::FindProgram(Settings.AltDecoderName);
-    if (AltDecoderPath.empty())
+    decoders.Alt = platform::FindProgram(Settings.AltDecoderName);
+    if (decoders.Alt.empty())
       Fatal("External decoder '" + Settings.AltDecoderName + "' not found!");
   }
   if (SameDir(Settings.CopyDescriptionPath, Settings.ResultPath))
@@ -377,34 +370,34 @@ void DecoderMain(const std::vector<std::string>& args) {
   // What a killed run left under the temporary names of its report and its
   // TICs goes before this run writes new ones there.
   if (Settings.PostStat != 0) RemoveStaleReportTemps(Settings.PostStatPath);
-  if (!Settings.TicPath.empty()) RemoveStaleTicTemps(Settings.TicPath);
+  if (!Settings.TicPath.empty()) RemoveStaleTicTemps(decoderRun.Tic, Settings.TicPath);
   run.report = MakeReport(Settings);
-  ::Report = run.report.get();
+  decoderRun.Report = run.report.get();
   run.dupes.Init();
-  ::DupeBase = &run.dupes;
-  if (DecoderOptions.SwitchE == kSwitchPlus) Settings.EraseAfterDecoding = 1;
-  if (DecoderOptions.SwitchE == kSwitchMinus) Settings.EraseAfterDecoding = 0;
+  decoderRun.Dupes = &run.dupes;
+  if (decoderRun.Options.SwitchE == kSwitchPlus) Settings.EraseAfterDecoding = 1;
+  if (decoderRun.Options.SwitchE == kSwitchMinus) Settings.EraseAfterDecoding = 0;
 
   // One batch of erasures over every walk, so that a list naming one index
   // a line syncs in batches too; it ends before the statistics, or while a
   // fatal or run-time error unwinds.
   TErasureBatch erasures;
-  if (!DecoderCommandLine.IndexName.empty()) {
-    WalkIndexPath(DecoderCommandLine.IndexName);
-  } else if (!DecoderCommandLine.ListFile.empty()) {
-    WalkListFile(DecoderCommandLine.ListFile);
+  if (!commandLine.IndexName.empty()) {
+    WalkIndexPath(decoderRun, commandLine.IndexName);
+  } else if (!commandLine.ListFile.empty()) {
+    WalkListFile(decoderRun, commandLine.ListFile);
   } else {
-    SearchBase("*.J*");
+    SearchBase(decoderRun, "*.J*");
     if (int error = TestRunError()) throw RuntimeError{error};
   }
   erasures.End();
 
-  ::DupeBase = nullptr;
+  decoderRun.Dupes = nullptr;
   run.dupes.Done();
-  if (!LastDecodedList.empty() && !Settings.LastDecodedList.empty()) WriteLastDecodedList();
-  WriteDecoderStatistics();
-  DoneArchivers();
-  ::Report = nullptr;
+  if (!decoderRun.LastDecoded.empty() && !Settings.LastDecodedList.empty())
+    WriteLastDecodedList(decoderRun.LastDecoded);
+  WriteDecoderStatistics(decoderRun.Counters);
+  decoderRun.Report = nullptr;
   if (run.report) run.report->Finish();
   run.report.reset();
 
@@ -412,9 +405,8 @@ void DecoderMain(const std::vector<std::string>& args) {
   WriteMsg("\xFE Done.");
   platform::ConsoleSetAttr(savedAttr);
   WriteMsg("\r\n");
-  LastDecodedList.clear();
   DisposeConfigLists();
   CloseLog();
-  DoneProcessList();
+  decoderRun.Processes.reset();
   run.temp.Remove();
 }

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-// The command-line values the walk doesn't read (those are DecoderOptions
-// of base_walk.h); all empty or 0 at the start of a run.
+#include "decoder/decoder_run.h"
+
+// The command-line values the walk doesn't read (those are the run's
+// TDecoderOptions); all empty or 0 at the start of a run.
 struct TDecoderCommandLine {
   bool Run = false;          // /RUN: without it the help is shown
   std::string IndexName;     // index file or mask, case kept
@@ -16,15 +18,15 @@ struct TDecoderCommandLine {
   std::string BName;         // -B, kept and unused
   uint8_t SwitchD = 0;       // $D+ / $D-, kept and unused
 };
-extern TDecoderCommandLine DecoderCommandLine;
 
 // The whole run; args are the command-line arguments without the program name.
 void DecoderMain(const std::vector<std::string>& args);
 
-// Sets DecoderOptions, DecoderCommandLine and the common options from args, writes the banner,
-// and shows the help (ending with exit code 255) when /RUN is missing or
-// help was asked for.
-void ParseDecoderOptions(const std::vector<std::string>& args);
+// Sets options and the common options from args and returns the rest of
+// the command line; writes the banner, and shows the help (ending with exit
+// code 255) when /RUN is missing or help was asked for.
+TDecoderCommandLine ParseDecoderOptions(const std::vector<std::string>& args,
+                                        TDecoderOptions& options);
 
 // The text of a run-time or DOS error number; empty for an unknown one.
 std::string RunErrorText(int code);
@@ -37,8 +39,8 @@ void InstallDecoderErrorExitProc();
 void CheckDecoderSettings();
 
 // The statistics block on the console (unless Quiet) and the two log lines
-// of the run's DecoderCounters.
-void WriteDecoderStatistics();
+// of the run's counters.
+void WriteDecoderStatistics(const TDecoderCounters& counters);
 
 // Reports one run-time error as the exit handler does (uu_error.log when
 // Debug, the console unless Quiet).

@@ -9,7 +9,6 @@
 #include "common/program.h"
 #include "common/settings.h"
 #include "decoder/base_walk.h"
-#include "decoder/decoder_test_state.h"
 #include "tests/testkit/capture_env.h"
 #include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
@@ -47,7 +46,9 @@ class DecoderTest : public ::testing::Test {
     env_.out.clear();
     env_.err.clear();
     try {
-      ParseDecoderOptions(args);
+      options_ = TDecoderOptions{};
+      line_ = TDecoderCommandLine{};
+      line_ = ParseDecoderOptions(args, options_);
     } catch (const FatalExit& e) {
       return e.code;
     }
@@ -55,6 +56,8 @@ class DecoderTest : public ::testing::Test {
   }
   testkit::TempDir dir_;
   DecoderEnv env_{false, dir_.path()};
+  TDecoderOptions options_;
+  TDecoderCommandLine line_;
 };
 
 TEST_F(DecoderTest, OptionsAsTheViewerAndTheSysopWriteThem) {
@@ -65,28 +68,28 @@ TEST_F(DecoderTest, OptionsAsTheViewerAndTheSysopWriteThem) {
                    "-SORTED", "-quiet", "-nocolor", "-NoCheck", "-debug", "-DrvNfo",
                    dir_ / "Base/*.J05"}),
             -1);
-  EXPECT_TRUE(DecoderCommandLine.Run);
-  EXPECT_EQ(DecoderOptions.SwitchE, kSwitchPlus);
-  EXPECT_TRUE(DecoderOptions.NoDupeCheck);
-  EXPECT_EQ(DecoderOptions.FileMask, "GAME*.ZIP");
-  EXPECT_EQ(DecoderOptions.AreaMask, "FIDO.*");
-  EXPECT_EQ(DecoderCommandLine.ListFile, dir_ / "Ready.lst");
-  EXPECT_EQ(DecoderOptions.DestOverride, dest.path());
-  EXPECT_EQ(DecoderCommandLine.BName, "NAME_LONGER_");
-  EXPECT_EQ(DecoderOptions.SwitchF, kSwitchMinus);
-  EXPECT_EQ(DecoderOptions.SwitchU, kSwitchPlus);
-  EXPECT_EQ(DecoderCommandLine.SwitchD, 2);
-  EXPECT_EQ(DecoderOptions.SwitchI, kSwitchMinus);
-  EXPECT_TRUE(DecoderOptions.Sorted);
+  EXPECT_TRUE(line_.Run);
+  EXPECT_EQ(options_.SwitchE, kSwitchPlus);
+  EXPECT_TRUE(options_.NoDupeCheck);
+  EXPECT_EQ(options_.FileMask, "GAME*.ZIP");
+  EXPECT_EQ(options_.AreaMask, "FIDO.*");
+  EXPECT_EQ(line_.ListFile, dir_ / "Ready.lst");
+  EXPECT_EQ(options_.DestOverride, dest.path());
+  EXPECT_EQ(line_.BName, "NAME_LONGER_");
+  EXPECT_EQ(options_.SwitchF, kSwitchMinus);
+  EXPECT_EQ(options_.SwitchU, kSwitchPlus);
+  EXPECT_EQ(line_.SwitchD, 2);
+  EXPECT_EQ(options_.SwitchI, kSwitchMinus);
+  EXPECT_TRUE(options_.Sorted);
   EXPECT_TRUE(Settings.Quiet && Settings.NoColor && Settings.NoCheck && Settings.Debug);
-  EXPECT_EQ(DecoderCommandLine.IndexName, dir_ / "Base/*.J05");
+  EXPECT_EQ(line_.IndexName, dir_ / "Base/*.J05");
   EXPECT_EQ(env_.out, "") << "quiet";
 
   // A long name is held whole.
   const std::string longName = dir_ / (std::string(200, 'n') + ".j00");
   ASSERT_EQ(Parse({"-run", longName}), -1);
-  EXPECT_EQ(DecoderCommandLine.IndexName, longName);
-  EXPECT_TRUE(DecoderOptions.DestOverride.empty());
+  EXPECT_EQ(line_.IndexName, longName);
+  EXPECT_TRUE(options_.DestOverride.empty());
 }
 
 TEST_F(DecoderTest, BannerThenHelpEndWith255) {
@@ -129,11 +132,11 @@ TEST_F(DecoderTest, UnknownParameterAndMissingDestinationAreFatal) {
   EXPECT_NE(env_.err.find("! Error: Path not found: " + missing), std::string::npos) << env_.err;
   // -NoCheck before -D lets it pass; after it, it comes too late.
   EXPECT_EQ(Parse({"/RUN", "-NoCheck", "-D" + missing}), -1);
-  EXPECT_EQ(DecoderOptions.DestOverride, missing);
+  EXPECT_EQ(options_.DestOverride, missing);
   EXPECT_EQ(Parse({"/RUN", "-D" + missing, "-NoCheck"}), 255);
 
   ASSERT_EQ(Parse({"/RUN", "-D"}), -1);
-  EXPECT_EQ(DecoderOptions.DestOverride, ".\\");
+  EXPECT_EQ(options_.DestOverride, ".\\");
 }
 
 TEST_F(DecoderTest, RunTimeErrorLineOnTheConsoleAndInTheErrorLog) {

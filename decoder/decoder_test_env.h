@@ -8,7 +8,6 @@
 
 #include "common/log.h"
 #include "common/settings.h"
-#include "decoder/decoder_test_state.h"
 #include "tests/testkit/capture_env.h"
 #include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"

@@ -9,14 +9,12 @@
 #include "common/settings.h"
 #include "common/strings.h"
 #include "common/subject.h"
-#include "decoder/external_decoder.h"
 #include "decoder/msg_text.h"
 #include "platform/env.h"
 #include "platform/path.h"
+#include "platform/replace_file.h"
 #include "platform/stream.h"
 
-int64_t DecodedBytes = 0;
-uint32_t DecodedCrc = 0;
 
 namespace {
 
@@ -204,12 +202,10 @@ void EraseReplacedFile(const std::string& dest, const std::string& name,
   LogLine((erased ? "Replaced: " : "Can't erase: ") + shown, kLogPlus);
 }
 
-bool DecodeWithInternal(const TIndexRecord& index, const std::string& tempOut,
-                        const std::string& uuePath, const TSectionText* known) {
-  DecodedBytes = 0;
-  DecodedCrc = 0;
+TSectionDecode DecodeWithInternal(const TIndexRecord& index, const std::string& tempOut,
+                                  const std::string& uuePath, const TSectionText* known) {
   const size_t count = index.Sections.size();
-  bool ok = RemoveNamesakes(tempOut);  // a leftover or a link is removed, never followed
+  bool ok = platform::RemoveLeftover(tempOut);  // a leftover or a link is removed, never followed
   std::unique_ptr<platform::BufStream> out;
   TSectionDecode decoded;
   if (ok) {
@@ -228,22 +224,23 @@ bool DecodeWithInternal(const TIndexRecord& index, const std::string& tempOut,
       LogLine("File not found: " + decoded.Missing, kLogPlus);
       out->Close();
       EraseIfExists(tempOut);
-      return false;
+      return TSectionDecode{false, decoded.Bytes, 0, decoded.Missing};
     }
-    DecodedBytes = decoded.Bytes;
     ok = out->Close() && decoded.Ok;
   }
 
   WriteColored("\rInternal decoder reports: ", kColorNormal);
   if (ok) {
-    DecodedCrc = decoded.Crc;
     WriteColored(std::to_string(count) + " section(s) decoded Ok\r\n", kColorBanner);
-    return true;
+    decoded.Ok = true;
+    return decoded;
   }
   if (out) EraseIfExists(tempOut);
   WriteColored("ERROR!\r\n", kColorError);
   LogLine("Internal decoder error!", kLogError);
-  return false;
+  decoded.Ok = false;
+  decoded.Crc = 0;
+  return decoded;
 }
 
 bool CheckAllSectionsExist(const TIndexRecord& index) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/index_record.h"
+#include "base/section_join.h"
 #include "decoder/file_choices.h"
 
 // A section file's whole text, read once for the description scan and
@@ -44,16 +45,12 @@ TPreparedSections PrepareSections(const std::string& sectionPath, const TIndexRe
 void EraseReplacedFile(const std::string& dest, const std::string& name,
                        const std::string& keep);
 
-// Bytes the internal decoder wrote in its latest run, and their CRC-32
-// (as TDupeBase::FileCrc gives it) when that run succeeded.
-extern int64_t DecodedBytes;
-extern uint32_t DecodedCrc;
-
 // Decodes every section file of the index (found in uuePath) into tempOut
-// with the internal uudecoder. True when the whole file decoded and its
-// check passed; on failure no tempOut is left. A section file whose path is
-// known's is decoded from known's text.
-bool DecodeWithInternal(const TIndexRecord& index, const std::string& tempOut,
+// with the internal uudecoder. Ok when the whole file decoded and its check
+// passed; on failure no tempOut is left. Bytes is what was written, Crc
+// their CRC-32 (as TDupeBase::FileCrc gives it) when Ok. A section file
+// whose path is known's is decoded from known's text.
+TSectionDecode DecodeWithInternal(const TIndexRecord& index, const std::string& tempOut,
                         const std::string& uuePath, const TSectionText* known = nullptr);
 
 // True when every section file of the index is in UUE_PATH; the first one

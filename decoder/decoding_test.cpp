@@ -114,7 +114,7 @@ TEST_F(DecodeTest, PrepareSectionsTable) {
 TEST_F(DecodeTest, PrepareSectionsWithoutBuffersIsFatal) {
   std::unique_ptr<TIndexRecord> index = Post("FOO.BIN", Data(100), 1);
   env_.SetFreeMemory(20000);
-  EXPECT_THROW(PrepareSections(UuePath("0000_1.UUE"), *index, FileChoices), FatalExit);
+  EXPECT_THROW(PrepareSections(UuePath("0000_1.UUE"), *index, choices_), FatalExit);
   EXPECT_NE(LogText().find("Fatal: Memory allocation error!"), std::string::npos);
 }
 
@@ -157,7 +157,7 @@ TEST_F(DecodeTest, ForeignBlocksGolden) {
     ASSERT_TRUE(index);
     const Lines stored = SplitLines(ReadUue("0000_1.UUE"));
     const Lines header(stored.begin(), stored.begin() + 9);
-    const TPreparedSections prepared = PrepareSections(UuePath("0000_1.UUE"), *index, FileChoices);
+    const TPreparedSections prepared = PrepareSections(UuePath("0000_1.UUE"), *index, choices_);
     EXPECT_EQ(SplitLines(ReadUue("0000_1.UUE")), Concat({header, c.expected, {""}}));
     EXPECT_EQ(UueFiles(), (Lines{"0000_1.UUE", SetExtension(c.name, "j00")}));
     // The text the scan read goes to the decoder, unless the scan rewrote it.
@@ -167,7 +167,7 @@ TEST_F(DecodeTest, ForeignBlocksGolden) {
       EXPECT_EQ(known->Text, ReadUue("0000_1.UUE"));
       std::filesystem::remove(UuePath("0000_1.UUE"));  // the file is not read again
     }
-    ASSERT_TRUE(DecodeWithInternal(*index, TempOut(c.name), Settings.UuePath, known));
+    ASSERT_TRUE(DecodeWithInternal(*index, TempOut(c.name), Settings.UuePath, known).Ok);
     EXPECT_TRUE(testkit::ReadFile(TempOut(c.name)) == own) << "not the bytes posted";
   }
 }
@@ -186,11 +186,11 @@ TEST_F(DecodeTest, ForeignBlockRewriteFailureKeepsSection) {
     std::unique_ptr<TIndexRecord> index = Index("FOO.BIN");
     const std::string before = ReadUue("0000_1.UUE");
     env_.FailNth(op, 1);
-    PrepareSections(UuePath("0000_1.UUE"), *index, FileChoices);
+    PrepareSections(UuePath("0000_1.UUE"), *index, choices_);
     env_.FailNth(op, 0);
     EXPECT_EQ(ReadUue("0000_1.UUE"), before);
     EXPECT_EQ(UueFiles(), (Lines{"0000_1.UUE", "FOO.j00"}));
-    ASSERT_TRUE(DecodeWithInternal(*index, TempOut("FOO.BIN"), Settings.UuePath));
+    ASSERT_TRUE(DecodeWithInternal(*index, TempOut("FOO.BIN"), Settings.UuePath).Ok);
     EXPECT_TRUE(testkit::ReadFile(TempOut("FOO.BIN")) == own) << "not the bytes posted";
   }
 }
@@ -209,10 +209,11 @@ TEST_F(DecodeTest, InternalDecodesUuencodeOutput) {
     std::unique_ptr<TIndexRecord> index = Post("FOO.BIN", data, c.sections);
     ASSERT_TRUE(index);
     ASSERT_EQ(index->Sections.size(), static_cast<size_t>(c.sections));
-    ASSERT_TRUE(DecodeWithInternal(*index, TempOut("FOO.BIN"), Settings.UuePath));
+    const TSectionDecode decoded = DecodeWithInternal(*index, TempOut("FOO.BIN"), Settings.UuePath);
+    ASSERT_TRUE(decoded.Ok);
     EXPECT_TRUE(testkit::ReadFile(TempOut("FOO.BIN")) == data) << "not the bytes posted";
-    EXPECT_EQ(DecodedBytes, static_cast<int64_t>(c.size));
-    EXPECT_EQ(DecodedCrc, Crc32(data.data(), data.size()));  // what the dupe check takes
+    EXPECT_EQ(decoded.Bytes, static_cast<int64_t>(c.size));
+    EXPECT_EQ(decoded.Crc, Crc32(data.data(), data.size()));  // what the dupe check takes
     std::string progress;
     for (int i = 1; i <= c.sections; ++i)
       progress += "\rSection [" + std::to_string(i) + "/" + std::to_string(c.sections) + "]";
@@ -230,7 +231,7 @@ TEST_F(DecodeTest, InternalFailuresLeaveNoOutput) {
     std::unique_ptr<TIndexRecord> index = Post("FOO.BIN", Data(10000), 3);
     std::filesystem::remove(UuePath("0000_2.UUE"));
     NewLog();
-    EXPECT_FALSE(DecodeWithInternal(*index, TempOut("FOO.BIN"), Settings.UuePath));
+    EXPECT_FALSE(DecodeWithInternal(*index, TempOut("FOO.BIN"), Settings.UuePath).Ok);
     EXPECT_EQ(Console(), "\rSection [1/3]File not found: " + UuePath("0000_2.UUE") + "\r\n");
     EXPECT_NE(NewLog().find("+ 13:04:05  File not found: " + UuePath("0000_2.UUE") + "\r\n"),
               std::string::npos);
@@ -241,7 +242,7 @@ TEST_F(DecodeTest, InternalFailuresLeaveNoOutput) {
     UseBase("sum");
     std::unique_ptr<TIndexRecord> index =
         Post("FOO.BIN", Data(10000), 2, "", "sum -r/size 1/2 entire input file\r");
-    EXPECT_FALSE(DecodeWithInternal(*index, TempOut("FOO.BIN"), Settings.UuePath));
+    EXPECT_FALSE(DecodeWithInternal(*index, TempOut("FOO.BIN"), Settings.UuePath).Ok);
     EXPECT_EQ(Console(), "\rSection [1/2]\rSection [2/2]" + reported);
     EXPECT_NE(NewLog().find("! 13:04:05  Internal decoder error!\r\n"), std::string::npos);
     EXPECT_EQ(TempFiles(), Lines{});
@@ -251,7 +252,7 @@ TEST_F(DecodeTest, InternalFailuresLeaveNoOutput) {
     UseBase("write");
     std::unique_ptr<TIndexRecord> index = Post("FOO.BIN", Data(100000), 3);
     env_.FailNth(platform::FaultOp::kWrite, 1);
-    EXPECT_FALSE(DecodeWithInternal(*index, TempOut("FOO.BIN"), Settings.UuePath));
+    EXPECT_FALSE(DecodeWithInternal(*index, TempOut("FOO.BIN"), Settings.UuePath).Ok);
     env_.FailNth(platform::FaultOp::kWrite, 0);
     EXPECT_NE(Console().find(reported), std::string::npos);
     EXPECT_NE(NewLog().find("Internal decoder error!"), std::string::npos);
@@ -267,7 +268,7 @@ TEST_F(DecodeTest, InternalNeverFollowsALeftoverLink) {
   std::filesystem::create_symlink(victim, TempOut("FOO.BIN"));
   testkit::WriteFile(TempOut("foo.bin"), "stale");
   std::unique_ptr<TIndexRecord> index = Post("FOO.BIN", Data(5000), 1);
-  ASSERT_TRUE(DecodeWithInternal(*index, TempOut("FOO.BIN"), Settings.UuePath));
+  ASSERT_TRUE(DecodeWithInternal(*index, TempOut("FOO.BIN"), Settings.UuePath).Ok);
   EXPECT_EQ(testkit::ReadFile(victim), "precious");
   EXPECT_FALSE(std::filesystem::is_symlink(TempOut("FOO.BIN")));
   EXPECT_EQ(TempFiles(), Lines{"FOO.BIN"});

@@ -10,8 +10,6 @@
 #include "common/masks.h"
 #include "common/settings.h"
 #include "common/strings.h"
-#include "decoder/base_walk.h"
-#include "decoder/file_choices.h"
 #include "platform/path.h"
 
 namespace {
@@ -25,8 +23,7 @@ bool SameDirectory(const std::string& a, const std::string& b) {
   return a == b || platform::SamePath(a, b);
 }
 
-void ApplyRule(const TResultRule& rule, bool* wild) {
-  TFileChoices& c = FileChoices;
+void ApplyRule(const TResultRule& rule, TFileChoices& c, bool* wild) {
   *wild = rule.AreaMask.find('*') != std::string::npos;
   c.Dest = rule.Dir;
   if (rule.UpdateFilesBbs) c.NoFilesBbs = rule.UpdateFilesBbs == kRuleOff;
@@ -88,7 +85,8 @@ std::string AutoCreateAreaDir(const std::string& area) {
   return EnsureBackslash(path);
 }
 
-std::string ChooseDestination(const std::string& area, const std::string& fileName) {
+std::string ChooseDestination(const TDecoderOptions& options, const std::string& area,
+                              const std::string& fileName, TFileChoices& c) {
   const std::string upper = UpperStr(fileName);
   std::string name = upper, ext;
   size_t dot;
@@ -97,7 +95,6 @@ std::string ChooseDestination(const std::string& area, const std::string& fileNa
     ext = upper.substr(dot + 1);
   }
 
-  TFileChoices& c = FileChoices;
   c = TFileChoices{};
   c.NoFilesBbs = Settings.UpdateFilesBbs == 0;
   c.NoDescriptIon = Settings.UpdateDescription == 0;
@@ -110,17 +107,17 @@ std::string ChooseDestination(const std::string& area, const std::string& fileNa
 
   // A RESULTDIR match is applied over a RESULTRULES match.
   if (const TResultRule* rule = FirstMatch(ResultRulesList, area, name, ext))
-    ApplyRule(*rule, &wild);
-  if (const TResultRule* rule = FirstMatch(ResultDirList, area, name, ext)) ApplyRule(*rule, &wild);
+    ApplyRule(*rule, c, &wild);
+  if (const TResultRule* rule = FirstMatch(ResultDirList, area, name, ext)) ApplyRule(*rule, c, &wild);
 
   if (!Settings.AutoCreateResult.empty() && SameDirectory(c.Dest, Settings.ResultPath) &&
       !TextInMaskLists(DisableAutoCreateList, area)) {
     std::string dir = AutoCreateAreaDir(area);
     if (!dir.empty()) c.Dest = dir;
   }
-  if (!DecoderOptions.DestOverride.empty()) c.Dest = DecoderOptions.DestOverride;
-  if (DecoderOptions.SwitchF) c.NoFilesBbs = DecoderOptions.SwitchF == kSwitchMinus;
-  if (DecoderOptions.SwitchU) c.NoDescriptIon = DecoderOptions.SwitchU == kSwitchMinus;
+  if (!options.DestOverride.empty()) c.Dest = options.DestOverride;
+  if (options.SwitchF) c.NoFilesBbs = options.SwitchF == kSwitchMinus;
+  if (options.SwitchU) c.NoDescriptIon = options.SwitchU == kSwitchMinus;
 
   c.Redirected = !SameDirectory(c.Dest, Settings.ResultPath);
   c.AreaDirDest = c.Redirected && !wild;

@@ -5,9 +5,13 @@
 
 #include <string>
 
-// Fills FileChoices for a file posted in area under fileName and returns
-// its destination directory (FileChoices.Dest).
-std::string ChooseDestination(const std::string& area, const std::string& fileName);
+#include "decoder/decoder_run.h"
+
+// Fills choices for a file posted in area under fileName, the command-line
+// options over every rule, and returns its destination directory
+// (choices.Dest).
+std::string ChooseDestination(const TDecoderOptions& options, const std::string& area,
+                              const std::string& fileName, TFileChoices& choices);
 
 // The directory of an echo area under AUTOCREATERESULT, an 8.3 name built
 // from the parts of its tag, created when missing. Empty when the tag has

@@ -54,12 +54,12 @@ struct Choice {
 
 void ExpectChoice(Node& node, const Choice& c) {
   SCOPED_TRACE(std::string(c.area) + " " + c.file);
-  EXPECT_EQ(ChooseDestination(c.area, c.file), node.Path(c.dest));
-  EXPECT_EQ(FileChoices.Dest, node.Path(c.dest));
-  EXPECT_EQ(FileChoices.Redirected != 0, c.redirected);
-  EXPECT_EQ(FileChoices.AreaDirDest != 0, c.areaDirDest);
-  EXPECT_EQ(FileChoices.NoFilesBbs != 0, c.noFilesBbs);
-  EXPECT_EQ(FileChoices.NoDescriptIon != 0, c.noDescriptIon);
+  EXPECT_EQ(ChooseDestination(node.run().Options, c.area, c.file, node.run().Choices), node.Path(c.dest));
+  EXPECT_EQ(node.run().Choices.Dest, node.Path(c.dest));
+  EXPECT_EQ(node.run().Choices.Redirected != 0, c.redirected);
+  EXPECT_EQ(node.run().Choices.AreaDirDest != 0, c.areaDirDest);
+  EXPECT_EQ(node.run().Choices.NoFilesBbs != 0, c.noFilesBbs);
+  EXPECT_EQ(node.run().Choices.NoDescriptIon != 0, c.noDescriptIon);
 }
 
 TEST(DestinationTest, RulesThenResultDirThenOverride) {
@@ -70,25 +70,25 @@ TEST(DestinationTest, RulesThenResultDirThenOverride) {
       "RESULTDIR PICS {D}pics $MF*.JPG\n"
       "RESULTDIR SAME {D}RESULT\n");
   ExpectChoice(n, {"FIDO.UUE", "foo.zip", "rules/", true, false, false, false});
-  EXPECT_EQ(FileChoices.TicFlag, 1);
-  EXPECT_EQ(FileChoices.TicArea, "FIDOFILES");
-  EXPECT_EQ(FileChoices.ArchiveType, "ZIP");
-  EXPECT_EQ(FileChoices.ResultExist, kResultOverwrite);
+  EXPECT_EQ(n.run().Choices.TicFlag, 1);
+  EXPECT_EQ(n.run().Choices.TicArea, "FIDOFILES");
+  EXPECT_EQ(n.run().Choices.ArchiveType, "ZIP");
+  EXPECT_EQ(n.run().Choices.ResultExist, kResultOverwrite);
   // Both lists match: the RESULTDIR line wins field by field, what it
   // leaves unset keeps the RESULTRULES value.
   ExpectChoice(n, {"FIDO.SOFT", "foo.zip", "soft/", true, true, false, true});
-  EXPECT_EQ(FileChoices.ResultExist, kResultSkip);
-  EXPECT_EQ(FileChoices.TicArea, "FIDOFILES");
+  EXPECT_EQ(n.run().Choices.ResultExist, kResultSkip);
+  EXPECT_EQ(n.run().Choices.TicArea, "FIDOFILES");
   // File masks see the name upper-cased.
   ExpectChoice(n, {"PICS", "cat.jpg", "pics/", true, true, true, false});
   ExpectChoice(n, {"PICS", "cat.gif", "result/", false, false, true, false});
   // The result directory spelt another way is still the result directory.
   ExpectChoice(n, {"SAME", "x.zip", "RESULT/", false, false, true, false});
 
-  DecoderOptions.SwitchF = kSwitchMinus;
-  DecoderOptions.SwitchU = kSwitchPlus;
+  n.run().Options.SwitchF = kSwitchMinus;
+  n.run().Options.SwitchU = kSwitchPlus;
   ExpectChoice(n, {"FIDO.SOFT", "foo.zip", "soft/", true, true, true, false});
-  DecoderOptions.DestOverride = n.Path("over/");
+  n.run().Options.DestOverride = n.Path("over/");
   ExpectChoice(n, {"FIDO.SOFT", "foo.zip", "over/", true, true, true, false});
   ExpectChoice(n, {"OTHER", "foo.zip", "over/", true, true, true, false});
 }
@@ -105,7 +105,7 @@ TEST(DestinationTest, AutoCreatedAreas) {
   ExpectChoice(n, {"C:FOO", "a.zip", "Areas/C_FOO/", true, true, true, true});
   ExpectChoice(n, {"*", "a.zip", "Areas/_/", true, true, true, true});
   ExpectChoice(n, {"...", "a.zip", "result/", false, false, true, true});
-  DecoderOptions.DestOverride = n.Path("over/");
+  n.run().Options.DestOverride = n.Path("over/");
   ExpectChoice(n, {"FIDO.SOFT.UTIL", "a.zip", "over/", true, true, true, true});
   // Nothing was made outside the root.
   EXPECT_FALSE(testkit::Exists(n.Path("B")));

@@ -12,10 +12,6 @@
 #include "platform/process.h"
 #include "platform/replace_file.h"
 
-std::string DecoderPath;
-std::string AltDecoderPath;
-uint16_t LastExitCode = 0;
-uint16_t LastDosError = 0;
 
 namespace {
 
@@ -79,7 +75,8 @@ std::vector<std::string> BuildDecoderCommand(const std::string& tmpl, const std:
   return args;
 }
 
-bool RunExternalDecoder(const std::string& programPath, const std::vector<std::string>& args) {
+TDecoderExit RunExternalDecoder(const std::string& programPath,
+                                const std::vector<std::string>& args) {
   const std::string name = FileNamePart(programPath);
   WriteMsg("Running external decoder '" + name + "'...\r\n");
   if (!Settings.Quiet) SetColor(kColorChild);
@@ -94,17 +91,18 @@ bool RunExternalDecoder(const std::string& programPath, const std::vector<std::s
   if (moved) env->ChangeDir(previousDir);
   if (!Settings.Quiet) SetColor(kColorNormal);
 
-  LastDosError = static_cast<uint16_t>(run.dosError);
-  LastExitCode = static_cast<uint16_t>(run.exitCode);
-  if (run.signaled && LastExitCode == 0) LastExitCode = 0xFF;  // a signal is never success
-  if (LastExitCode != 0)
-    LogLine("External '" + name + "', ErrorLevel: " + std::to_string(LastExitCode), kLogError);
-  if (LastDosError != 0) LogLine("Exec error #" + std::to_string(LastDosError), kLogError);
-  return LastDosError == 0 && LastExitCode == 0;
+  TDecoderExit exit;
+  exit.DosError = static_cast<uint16_t>(run.dosError);
+  exit.ExitCode = static_cast<uint16_t>(run.exitCode);
+  if (run.signaled && exit.ExitCode == 0) exit.ExitCode = 0xFF;  // a signal is never success
+  if (exit.ExitCode != 0)
+    LogLine("External '" + name + "', ErrorLevel: " + std::to_string(exit.ExitCode), kLogError);
+  if (exit.DosError != 0) LogLine("Exec error #" + std::to_string(exit.DosError), kLogError);
+  return exit;
 }
 
-TExternalDecodeResult DecodeWithExternal(const TIndexRecord& index, const std::string& tempOut,
-                                         const std::string& dest) {
+TExternalDecodeResult DecodeWithExternal(const TDecoderPaths& decoders, const TIndexRecord& index,
+                                         const std::string& tempOut, const std::string& dest) {
   TExternalDecodeResult result;
   if (!CheckAllSectionsExist(index)) return result;
   const TSectionRecord* first = index.FindSection(1);
@@ -117,18 +115,18 @@ TExternalDecodeResult DecodeWithExternal(const TIndexRecord& index, const std::s
   auto attempt = [&](const std::string& program, const std::string& params) {
     // What a decoder left before (a partial file of a failed run among
     // them) must not pass as this run's work.
-    if (!RemoveNamesakes(tempOut)) return false;
+    if (!platform::RemoveLeftover(tempOut)) return false;
     result.DecoderRan = true;
-    const bool ran = RunExternalDecoder(
+    result.Exit = RunExternalDecoder(
         program, BuildDecoderCommand(params, s, tempOut, dest, index.FileName, a));
     result.Size = FileSizeOf(tempOut);
-    return ran && result.Size > 0;
+    return result.Exit.Ok() && result.Size > 0;
   };
-  result.Ok = attempt(DecoderPath, Settings.DecoderParams);
-  if (!result.Ok && !AltDecoderPath.empty()) {
+  result.Ok = attempt(decoders.Decoder, Settings.DecoderParams);
+  if (!result.Ok && !decoders.Alt.empty()) {
     WriteColored("\r\nStandard decoder error - running alternative decoder...\r\n\n",
                  kColorAlternative);
-    result.Ok = attempt(AltDecoderPath, Settings.AltDecoderParams);
+    result.Ok = attempt(decoders.Alt, Settings.AltDecoderParams);
   }
   if (merge) EraseIfExists(MergedSectionsPath());
   return result;
@@ -157,5 +155,3 @@ void CorrectFileTime(const std::string& path, uint32_t dosTime) {
   }
   WriteColored("Ok\r\n", kColorBanner);
 }
-
-bool RemoveNamesakes(const std::string& path) { return platform::RemoveLeftover(path); }

@@ -9,16 +9,7 @@
 #include <vector>
 
 #include "base/index_record.h"
-
-// Full paths of DECODERNAME and ALTDECODERNAME, found at start-up;
-// AltDecoderPath is empty when no alternative is set.
-extern std::string DecoderPath;
-extern std::string AltDecoderPath;
-
-// Exit status and DOS error of the latest outside decoder run. A child
-// killed by a signal has a non-zero exit status.
-extern uint16_t LastExitCode;
-extern uint16_t LastDosError;
+#include "decoder/decoder_run.h"
 
 // The arguments for a decoder from its parameter template. The template is
 // split into words at blanks first; then in each word %S, %F, %D, %A and %M
@@ -31,23 +22,33 @@ std::vector<std::string> BuildDecoderCommand(const std::string& tmpl, const std:
                                              const std::string& f, const std::string& d,
                                              const std::string& r, const std::string& a);
 
-// Runs programPath with args in TEMP_PATH and waits for it. True when it
-// started and ended with status 0; LastExitCode and LastDosError are set
-// and a failure is logged.
-bool RunExternalDecoder(const std::string& programPath, const std::vector<std::string>& args);
+// How an outside decoder run ended: its exit status and DOS error. A child
+// killed by a signal has a non-zero exit status.
+struct TDecoderExit {
+  uint16_t ExitCode = 0;
+  uint16_t DosError = 0;
+  // It started and ended with status 0.
+  bool Ok() const { return ExitCode == 0 && DosError == 0; }
+};
+
+// Runs programPath with args in TEMP_PATH and waits for it; a failure is
+// logged.
+TDecoderExit RunExternalDecoder(const std::string& programPath, const std::vector<std::string>& args);
 
 // What decoding through the outside decoders came to.
 struct TExternalDecodeResult {
   bool Ok = false;           // a decoder ended with 0 and left a non-empty tempOut
-  bool DecoderRan = false;   // a decoder was started (LastExitCode is this index's)
+  bool DecoderRan = false;   // a decoder was started (Exit is this index's)
   int64_t Size = -1;         // FileSizeOf(tempOut) after the last run
+  TDecoderExit Exit;         // how the last decoder started ended
 };
 
 // The outside decoding of an index into tempOut: section check, merge when
 // the templates ask for it, DECODERPARAMS, then ALTDECODERPARAMS when the
-// first failed. dest is the destination directory (%D).
-TExternalDecodeResult DecodeWithExternal(const TIndexRecord& index, const std::string& tempOut,
-                                         const std::string& dest);
+// first failed, each through its program in decoders. dest is the
+// destination directory (%D).
+TExternalDecodeResult DecodeWithExternal(const TDecoderPaths& decoders, const TIndexRecord& index,
+                                         const std::string& tempOut, const std::string& dest);
 
 // Size of the file named path (a name, never a wildcard); -1 when there is
 // no such file.
@@ -56,8 +57,3 @@ int64_t FileSizeOf(const std::string& path);
 // Sets the file's date and time to the packed DOS time; a file that can't
 // be changed keeps its own.
 void CorrectFileTime(const std::string& path, uint32_t dosTime);
-
-// Removes every file in path's directory named like path, ignoring case, so
-// that a stale or partial output never passes as a decoder's work. False
-// when one of them stays. Forwards to platform::RemoveLeftover.
-bool RemoveNamesakes(const std::string& path);

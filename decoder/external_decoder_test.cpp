@@ -95,7 +95,7 @@ TEST_F(ExternalDecoderTest, BuildDecoderCommandTable) {
     SCOPED_TRACE(k.tmpl);
     const Lines args = BuildDecoderCommand(k.tmpl, k.s, f, k.d, k.r, uue + "0000_");
     EXPECT_EQ(args, k.args);
-    ASSERT_TRUE(RunExternalDecoder(program, args));
+    ASSERT_TRUE(RunExternalDecoder(program, args).Ok());
     EXPECT_EQ(Runs(), std::vector<Lines>{k.args});
   }
   for (const std::string& where : {dir_.path(), Settings.TempPath, uue, c})
@@ -105,11 +105,11 @@ TEST_F(ExternalDecoderTest, BuildDecoderCommandTable) {
 // sharutils uudecode takes a one-section file; on three sections it fails,
 // its partial output goes, and uudeview decodes them as the alternative.
 TEST_F(ExternalDecoderTest, RealDecoders) {
-  DecoderPath = Tool("uudecode");
+  decoders_.Decoder = Tool("uudecode");
   Settings.DecoderParams = "-o %F %S";
   const std::string one = Data(20000, 3);
   std::unique_ptr<TIndexRecord> index = Post("FOO.BIN", one, 1);
-  TExternalDecodeResult r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
+  TExternalDecodeResult r = DecodeWithExternal(decoders_, *index, TempOut("FOO.BIN"), dest_);
   EXPECT_TRUE(r.Ok);
   EXPECT_TRUE(r.DecoderRan);
   EXPECT_EQ(r.Size, 20000);
@@ -129,13 +129,13 @@ TEST_F(ExternalDecoderTest, RealDecoders) {
     CreateConfigLists();
     ReadConfig(dir_ / "VELDRIM.CFG");
     EXPECT_EQ(Settings.MergeFirst != 0, alt[1] == 'M');
-    AltDecoderPath = Tool("uudeview");
+    decoders_.Alt = Tool("uudeview");
     index = Post("FOO.BIN", three, 3);
     NewLog();
-    r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
+    r = DecodeWithExternal(decoders_, *index, TempOut("FOO.BIN"), dest_);
     EXPECT_TRUE(r.Ok);
     EXPECT_EQ(r.Size, 30000);
-    EXPECT_EQ(LastExitCode, 0);
+    EXPECT_EQ(r.Exit.ExitCode, 0);
     EXPECT_TRUE(testkit::ReadFile(TempOut("foo.bin")) == three) << "not the bytes posted";
     // uudeview wrote under the begin line's name; uudecode's partial
     // FOO.BIN and the merged file are gone.
@@ -162,12 +162,12 @@ TEST_F(ExternalDecoderTest, ForeignBlockDroppedForUudeview) {
              for (const std::string& line : UuEncode(Data(3000, 6), "other.zip")) text += line + "\r";
              return text;
            }() + "sum -r/size 1/3000 entire input file\r");
-  PrepareSections(UuePath("0000_1.UUE"), *index, FileChoices);
+  PrepareSections(UuePath("0000_1.UUE"), *index, choices_);
   EXPECT_NE(ReadUue("0000_1.UUE").find("\r\n[Unexpected uu-code of OTHER.ZIP skipped]\r\n"),
             std::string::npos);
-  DecoderPath = Tool("uudeview");
+  decoders_.Decoder = Tool("uudeview");
   Settings.DecoderParams = "-i -o %S";
-  TExternalDecodeResult r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
+  TExternalDecodeResult r = DecodeWithExternal(decoders_, *index, TempOut("FOO.BIN"), dest_);
   EXPECT_TRUE(r.Ok);
   EXPECT_EQ(TempFiles(), Lines{"foo.bin"});
   EXPECT_TRUE(testkit::ReadFile(TempOut("foo.bin")) == own) << "not the bytes posted";
@@ -182,16 +182,16 @@ TEST_F(ExternalDecoderTest, Failures) {
   Settings.AltDecoderParams = "-x %S";
   {
     SCOPED_TRACE("error level 3");
-    DecoderPath = Recorder("dec");
-    AltDecoderPath = Recorder("alt");
+    decoders_.Decoder = Recorder("dec");
+    decoders_.Alt = Recorder("alt");
     setenv("RECORD_ARGS_EXIT", "3", 1);
     testkit::WriteFile(TempOut("foo.bin"), "stale");
     NewLog();
-    TExternalDecodeResult r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
+    TExternalDecodeResult r = DecodeWithExternal(decoders_, *index, TempOut("FOO.BIN"), dest_);
     EXPECT_FALSE(r.Ok);
     EXPECT_TRUE(r.DecoderRan);
     EXPECT_EQ(r.Size, -1);
-    EXPECT_EQ(LastExitCode, 3);
+    EXPECT_EQ(r.Exit.ExitCode, 3);
     EXPECT_EQ(Runs(), (std::vector<Lines>{{UuePath("0000_1.UUE")}, {"-x", UuePath("0000_1.UUE")}}));
     const std::string log = NewLog();
     EXPECT_NE(log.find("! 13:04:05  External 'dec', ErrorLevel: 3\r\n"), std::string::npos);
@@ -200,37 +200,39 @@ TEST_F(ExternalDecoderTest, Failures) {
               std::string::npos);
     EXPECT_EQ(TempFiles(), Lines{});
     unsetenv("RECORD_ARGS_EXIT");
-    AltDecoderPath.clear();
+    decoders_.Alt.clear();
   }
   {
     SCOPED_TRACE("exit 0 without output");
-    TExternalDecodeResult r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
+    TExternalDecodeResult r = DecodeWithExternal(decoders_, *index, TempOut("FOO.BIN"), dest_);
     EXPECT_FALSE(r.Ok);
-    EXPECT_EQ(LastExitCode, 0);
+    EXPECT_EQ(r.Exit.ExitCode, 0);
     EXPECT_EQ(Runs().size(), 1u);
   }
   {
     SCOPED_TRACE("decoder removed after start-up");
-    fs::remove(DecoderPath);
+    fs::remove(decoders_.Decoder);
     NewLog();
-    EXPECT_FALSE(DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_).Ok);
-    EXPECT_EQ(LastDosError, 2);
+    const TExternalDecodeResult r = DecodeWithExternal(decoders_, *index, TempOut("FOO.BIN"), dest_);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Exit.DosError, 2);
     EXPECT_NE(NewLog().find("! 13:04:05  Exec error #2\r\n"), std::string::npos);
   }
   {
     SCOPED_TRACE("killed by a signal");
-    DecoderPath = Script("killed", "echo partial > FOO.BIN; kill -KILL $$");
+    decoders_.Decoder = Script("killed", "echo partial > FOO.BIN; kill -KILL $$");
     NewLog();
-    EXPECT_FALSE(DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_).Ok);
-    EXPECT_NE(LastExitCode, 0);
+    const TExternalDecodeResult r = DecodeWithExternal(decoders_, *index, TempOut("FOO.BIN"), dest_);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Exit.ExitCode, 0);
     EXPECT_NE(NewLog().find("External 'killed', ErrorLevel: "), std::string::npos);
   }
-  DecoderPath = Recorder("dec");
+  decoders_.Decoder = Recorder("dec");
   Settings.MergeFirst = 1;
   {
     SCOPED_TRACE("merge can't be written");
     env_.FailNth(platform::FaultOp::kWrite, 1);
-    TExternalDecodeResult r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
+    TExternalDecodeResult r = DecodeWithExternal(decoders_, *index, TempOut("FOO.BIN"), dest_);
     env_.FailNth(platform::FaultOp::kWrite, 0);
     EXPECT_FALSE(r.Ok);
     EXPECT_FALSE(r.DecoderRan);
@@ -241,7 +243,7 @@ TEST_F(ExternalDecoderTest, Failures) {
     SCOPED_TRACE("missing section");
     fs::remove(UuePath("0000_3.UUE"));
     NewLog();
-    TExternalDecodeResult r = DecodeWithExternal(*index, TempOut("FOO.BIN"), dest_);
+    TExternalDecodeResult r = DecodeWithExternal(decoders_, *index, TempOut("FOO.BIN"), dest_);
     EXPECT_FALSE(r.Ok);
     EXPECT_FALSE(r.DecoderRan);
     EXPECT_EQ(Runs().size(), 0u);

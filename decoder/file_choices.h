@@ -26,6 +26,3 @@ struct TFileChoices {
   uint8_t AreaDirDest = 0;
   uint8_t Redirected = 0;       // Dest differs from RESULT_PATH
 };
-
-// The choices for the file being decoded.
-inline TFileChoices FileChoices;

@@ -21,7 +21,6 @@
 #include "common/log.h"
 #include "common/settings.h"
 #include "decoder/base_walk.h"
-#include "decoder/decoder_test_state.h"
 #include "decoder/external_decoder.h"
 #include "decoder/file_choices.h"
 #include "decoder/last_decoded.h"
@@ -78,12 +77,12 @@ class Node {
     testkit::WriteFile(dir_ / "VELDRIM.CFG", text);
     ReadConfig(dir_ / "VELDRIM.CFG");
     Log = new TLogFile(dir_ / "VELDRIM.LOG", "test");
-    DecoderPath = platform::FindProgram("uudecode");
+    run_.Decoders.Decoder = platform::FindProgram("uudecode");
     dupes_.Init();
-    DupeBase = &dupes_;
+    run_.Dupes = &dupes_;
   }
   ~Node() {
-    DupeBase = nullptr;
+    run_.Dupes = nullptr;
     dupes_.Done();
     platform::SetEnv(previous_);
     testkit::ResetProgramState();
@@ -155,7 +154,7 @@ class Node {
   // Decodes the whole base; returns the console text of the run.
   std::string Decode(const std::string& mask = "*.J*") {
     env_.out.clear();
-    SearchBase(mask);
+    SearchBase(run_, mask);
     return env_.out;
   }
 
@@ -205,6 +204,8 @@ class Node {
 
   std::string Path(const std::string& rel) const { return dir_ / rel; }
   NodeEnv& env() { return env_; }
+  // The decoder run the node's decodes go through.
+  TDecoderRun& run() { return run_; }
 
   static std::string Cr(std::string text) {
     for (char& c : text)
@@ -217,6 +218,7 @@ class Node {
   NodeEnv env_;
   platform::Env* previous_ = nullptr;
   TDupeBase dupes_;
+  TDecoderRun run_;
 };
 
 // Console text as the terminal gets it (code page 866 as UTF-8).
@@ -226,6 +228,40 @@ inline int Count(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
   return n;
+}
+
+// A file's content for the flow tests: 2000 bytes, the same on every run.
+inline const std::string kContent = [] {
+  std::string s;
+  for (int i = 0; i < 2000; ++i) s += static_cast<char>((i * 7 + i / 13) & 0xFF);
+  return s;
+}();
+
+// Each fragment appears, in this order.
+inline void ExpectInOrder(const std::string& text, const std::vector<std::string>& fragments) {
+  size_t pos = 0;
+  for (const std::string& f : fragments) {
+    size_t found = text.find(f, pos);
+    ASSERT_NE(found, std::string::npos) << "missing \"" << f << "\" after " << pos << " in:\n"
+                                        << text;
+    pos = found + f.size();
+  }
+}
+
+// An earlier run placed the file and the sysop took it away again.
+inline void DecodedBefore(Node& node) {
+  node.Post("FOO.BIN", kContent);
+  node.Decode();
+  std::filesystem::remove(node.Path("result/FOO.BIN"));
+  node.run().Counters = TDecoderCounters{};
+  node.run().LastDecoded.clear();
+}
+
+// A file whose uu-code lacks its end: the external decoder fails on it.
+inline void PostWithoutEnd(Node& node) {
+  PostOptions o;
+  o.noEnd = true;
+  node.Post("FOO.BIN", kContent, o);
 }
 
 }  // namespace decodetest

@@ -5,15 +5,13 @@
 #include "common/strings.h"
 #include "platform/env.h"
 
-std::vector<std::string> LastDecodedList;
-
-bool WriteLastDecodedList() {
+bool WriteLastDecodedList(const std::vector<std::string>& paths) {
   const std::string& target = Settings.LastDecodedList;
   if (target.empty()) return false;
   TSectionTemp file(EnsureBackslash(DirPart(target)), Settings.ListBufSize);
   if (!file.Ok()) return false;
   // Other programs read the list: each path in the form the host knows it.
-  for (const std::string& path : LastDecodedList)
+  for (const std::string& path : paths)
     file.Stream().WriteLine(platform::GetEnv()->HostPath(path));
   if (!file.Stream().Sync()) return false;
   return file.Finish() && file.Commit(target);

@@ -13,16 +13,16 @@ TEST(LastDecodedTest, WrittenInHostFormAndReplacedWhole) {
   testkit::WriteFile(node.Path("result/Foo.Zip"), "x");
   testkit::WriteFile(node.Path("last.lst"), "old list\r\n");
   // The program's own spelling of a path another program must find.
-  LastDecodedList = {node.Path("RESULT/FOO.ZIP"), node.Path("result/new.txt")};
+  const std::vector<std::string> paths = {node.Path("RESULT/FOO.ZIP"), node.Path("result/new.txt")};
 
   for (platform::FaultOp op : {platform::FaultOp::kWrite, platform::FaultOp::kSync,
                                platform::FaultOp::kReplace, platform::FaultOp::kCreate}) {
     node.env().FailNth(op, 1);
-    EXPECT_FALSE(WriteLastDecodedList());
+    EXPECT_FALSE(WriteLastDecodedList(paths));
     node.env().FailNth(op, 0);
     EXPECT_EQ(testkit::ReadFile(node.Path("last.lst")), "old list\r\n");
   }
-  EXPECT_TRUE(WriteLastDecodedList());
+  EXPECT_TRUE(WriteLastDecodedList(paths));
   EXPECT_EQ(testkit::ReadFile(node.Path("last.lst")),
             node.Path("result/Foo.Zip") + "\r\n" + node.Path("result/new.txt") + "\r\n");
   for (const std::string& name : testkit::ListDir(node.Path("")))

@@ -16,7 +16,6 @@
 #include "platform/process.h"
 #include "platform/stream.h"
 
-std::unique_ptr<TProcessList> ProcessList;
 
 namespace {
 
@@ -41,20 +40,20 @@ std::optional<ProcessLine> Prepare(std::string text) {
   return ProcessLine{UpperStr(text), text};
 }
 
-void CloseBlock(TProcessItem& item) {
+void CloseBlock(TProcessList& list, TProcessItem& item) {
   std::string found = platform::FindProgram(item.Program);
   if (found.empty()) Fatal("Process to run not found: " + item.Program);
   item.Program = found;
   if (item.Wildcard.empty()) Fatal("Wildcard not defined for process " + item.Name);
   if (item.Options.empty()) item.Options = "%s";
-  ProcessList->push_back(std::move(item));
+  list.push_back(std::move(item));
 }
 
 }  // namespace
 
-void ReadProcessFile(const std::string& fileName) {
-  if (!Settings.DizInfo || fileName.empty()) return;
-  ProcessList = std::make_unique<TProcessList>();
+std::unique_ptr<TProcessList> ReadProcessFile(const std::string& fileName) {
+  if (!Settings.DizInfo || fileName.empty()) return nullptr;
+  auto list = std::make_unique<TProcessList>();
   WriteMsg("Process list '" + platform::ShownPath(fileName) + "'...\r\n");
   platform::TextReader reader;
   if (reader.Open(fileName) != platform::kDosOk) Fatal("Not found: " + fileName);
@@ -81,7 +80,7 @@ void ReadProcessFile(const std::string& fileName) {
     } else if (line->Starts("BREAK")) {
       block->Break = 1;
     } else if (line->Starts("END")) {
-      CloseBlock(*block);
+      CloseBlock(*list, *block);
       block.reset();
     } else {
       Fatal("Unknown parameter: " + line->Word(1) + " at block '" + block->Name + "'");
@@ -90,14 +89,16 @@ void ReadProcessFile(const std::string& fileName) {
   if (reader.Error() != platform::kDosOk) Fatal("Not found: " + fileName);
   if (block) Fatal("\"End\" expected for process block " + block->Name);
   reader.Close();
+  return list;
 }
 
 std::string ExpandProcessOptions(const std::string& options, const std::string& path) {
   return ExpandTemplate(options, TemplateMacros().Set('S', path));
 }
 
-void RunProcessList(const std::string& destPath, const std::string& fileName) {
-  if (!ProcessList || ProcessList->empty()) return;
+void RunProcessList(const TProcessList* list, const std::string& destPath,
+                    const std::string& fileName) {
+  if (!list || list->empty()) return;
   std::string name = UpperStr(fileName), ext;
   size_t dot;
   if (FindExtension(name, &dot)) {
@@ -106,7 +107,7 @@ void RunProcessList(const std::string& destPath, const std::string& fileName) {
   }
   // Handed to another program: the real host form, always absolute.
   const std::string hostPath = platform::GetEnv()->HostPath(destPath);
-  for (const TProcessItem& item : *ProcessList) {
+  for (const TProcessItem& item : *list) {
     if (!MatchMaskList(name, ext, item.Wildcard)) continue;
     WriteColored("\xFE Starting process " + item.Name + "\r\n", kColorInfo);
     LogLine("Start process: " + item.Name, kLogPlus);
@@ -121,5 +122,3 @@ void RunProcessList(const std::string& destPath, const std::string& fileName) {
     if (item.Break) break;
   }
 }
-
-void DoneProcessList() { ProcessList.reset(); }

@@ -18,20 +18,16 @@ struct TProcessItem {
 
 using TProcessList = std::vector<TProcessItem>;
 
-// Null until read, and stays null without PROCESSFILE or with DIZINFO off.
-extern std::unique_ptr<TProcessList> ProcessList;
-
-// Reads the process file (nothing unless DIZINFO is on); every syntax error
-// and every program not found is fatal.
-void ReadProcessFile(const std::string& fileName);
+// Reads the process file; null unless DIZINFO is on and fileName given.
+// Every syntax error and every program not found is fatal.
+std::unique_ptr<TProcessList> ReadProcessFile(const std::string& fileName);
 
 // The OPT template with "%S" (either case) as path and "%%" as "%"; '%'
 // with any other character is dropped with it.
 std::string ExpandProcessOptions(const std::string& options, const std::string& path);
 
-// Runs the blocks whose masks match fileName (the name as posted) on the
-// decoded file at destPath, until a BREAK block has run.
-void RunProcessList(const std::string& destPath, const std::string& fileName);
-
-// Disposes the list at the end of the run.
-void DoneProcessList();
+// Runs the blocks of list (null: none) whose masks match fileName (the
+// name as posted) on the decoded file at destPath, until a BREAK block has
+// run.
+void RunProcessList(const TProcessList* list, const std::string& destPath,
+                    const std::string& fileName);

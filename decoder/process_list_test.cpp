@@ -10,7 +10,6 @@
 #include "common/log.h"
 #include "common/program.h"
 #include "common/settings.h"
-#include "decoder/decoder_test_state.h"
 #include "platform/console.h"
 #include "tests/testkit/capture_env.h"
 #include "tests/testkit/program_state.h"
@@ -41,7 +40,7 @@ class ProcessListTest : public ::testing::Test {
   }
   void TearDown() override {
     CloseLog();
-    DoneProcessList();
+    list_.reset();
     platform::SetEnv(previous_);
     fs::current_path(oldCwd_);
     setenv("PATH", oldPath_.c_str(), 1);
@@ -55,7 +54,7 @@ class ProcessListTest : public ::testing::Test {
   }
   void Read(const std::string& text) {
     testkit::WriteFile(dir_ / "PROCESS.LST", text);
-    ReadProcessFile(dir_ / "PROCESS.LST");
+    list_ = ReadProcessFile(dir_ / "PROCESS.LST");
   }
   // A decoded file in files/; its path.
   std::string Decoded(const std::string& name) {
@@ -84,6 +83,7 @@ class ProcessListTest : public ::testing::Test {
   platform::Env* previous_ = nullptr;
   std::string oldPath_;
   fs::path oldCwd_;
+  std::unique_ptr<TProcessList> list_;  // what the test read
 };
 
 TEST_F(ProcessListTest, ReaderKeepsCaseWhereItMatters) {
@@ -97,15 +97,15 @@ TEST_F(ProcessListTest, ReaderKeepsCaseWhereItMatters) {
        "  %OS2% opt ignored\r\n"
        "end\r\n"
        "process second\r\nrun other\r\nfile *\r\nend\r\n");
-  ASSERT_NE(ProcessList, nullptr);
-  ASSERT_EQ(ProcessList->size(), 2u);
-  const TProcessItem& a = (*ProcessList)[0];
+  ASSERT_NE(list_, nullptr);
+  ASSERT_EQ(list_->size(), 2u);
+  const TProcessItem& a = (*list_)[0];
   EXPECT_EQ(a.Name, "UNPACK");
   EXPECT_EQ(a.Program, Bin("tool"));
   EXPECT_EQ(a.Options, "-Out=%s");
   EXPECT_EQ(a.Wildcard, "*.ZIP,!X*.*");
   EXPECT_EQ(a.Break, 1);
-  const TProcessItem& b = (*ProcessList)[1];
+  const TProcessItem& b = (*list_)[1];
   EXPECT_EQ(b.Name, "SECOND");
   EXPECT_EQ(b.Program, Bin("Other"));
   EXPECT_EQ(b.Options, "%s");
@@ -132,7 +132,7 @@ TEST_F(ProcessListTest, ReaderFatalTexts) {
   for (const Case& c : cases) {
     std::string out = ReadFatal(c.text);
     EXPECT_NE(out.find("! Error: " + c.message), std::string::npos) << c.text << "\n" << out;
-    DoneProcessList();
+    list_.reset();
   }
   std::string out;
   try {
@@ -160,7 +160,7 @@ TEST_F(ProcessListTest, MatchingBlocksRunInFileOrderUntilBreak) {
   const std::string zip = Decoded("GAME.ZIP");
   Read("PROCESS ONE\nRUN tool\nFILE *.ZIP\nEND\n"
        "PROCESS SKIP\nRUN tool\nFILE *.TXT\nEND\n" + block2);
-  RunProcessList(zip, "GAME.ZIP");
+  RunProcessList(list_.get(), zip, "GAME.ZIP");
   EXPECT_EQ(Runs(), (std::vector<Args>{{Bin("tool"), zip}, {Bin("Other"), "-x" + zip}}));
   EXPECT_EQ(env_.out,
             platform::Cp866ToUtf8("Process list '" + (dir_ / "PROCESS.LST") + "'...\r\n"
@@ -172,11 +172,11 @@ TEST_F(ProcessListTest, MatchingBlocksRunInFileOrderUntilBreak) {
   EXPECT_NE(log.find("E/L: 0"), std::string::npos);
 
   fs::remove(dir_ / "args.txt");
-  DoneProcessList();
+  list_.reset();
   Read("PROCESS ONE\nRUN tool\nFILE *.ZIP\nBREAK\nEND\n" + block2);
-  RunProcessList(zip, "GAME.ZIP");
+  RunProcessList(list_.get(), zip, "GAME.ZIP");
   EXPECT_EQ(Runs(), (std::vector<Args>{{Bin("tool"), zip}}));
-  RunProcessList(Decoded("README.TXT"), "README.TXT");
+  RunProcessList(list_.get(), Decoded("README.TXT"), "README.TXT");
   EXPECT_EQ(Runs().size(), 1u);  // no block matches
 }
 
@@ -185,7 +185,7 @@ TEST_F(ProcessListTest, HostileNameArrivesAsOneArgument) {
   const std::string path = Decoded(name);
   Read("PROCESS P\nRUN tool\nOPT --file=%s\nFILE *.ZIP\nEND\n");
   // The decoder hands over the DOS path; the program gets its host form.
-  RunProcessList(dir_ / "FILES/" + name, "A$(TOUCH X)&'B'!.ZIP");
+  RunProcessList(list_.get(), dir_ / "FILES/" + name, "A$(TOUCH X)&'B'!.ZIP");
   EXPECT_EQ(Runs(), (std::vector<Args>{{Bin("tool"), "--file=" + path}}));
   for (const char* d : {"work", "files", "bin", ""})
     for (const std::string& f : testkit::ListDir(dir_ / d)) EXPECT_NE(f, "X") << d;
@@ -195,9 +195,9 @@ TEST_F(ProcessListTest, ExitCodesAndFailedStartsAreLogged) {
   const std::string zip = Decoded("GAME.ZIP");
   Read("PROCESS P\nRUN tool\nFILE *.*\nEND\n");
   setenv("RECORD_ARGS_EXIT", "3", 1);
-  RunProcessList(zip, "GAME.ZIP");
+  RunProcessList(list_.get(), zip, "GAME.ZIP");
   fs::remove(dir_ / "bin/tool");  // gone after start-up
-  RunProcessList(zip, "GAME.ZIP");
+  RunProcessList(list_.get(), zip, "GAME.ZIP");
   std::string log = LogText();
   EXPECT_NE(log.find("E/L: 3"), std::string::npos) << log;
   EXPECT_NE(log.find("Err: 2"), std::string::npos) << log;
@@ -211,7 +211,7 @@ TEST_F(ProcessListTest, ProgramPlantedInCurrentDirectoryIsNotRun) {
   setenv("PATH", (".::work:" + dir_.path() + "bin").c_str(), 1);
   const std::string zip = Decoded("GAME.ZIP");
   Read("PROCESS P\nRUN tool\nFILE *.*\nEND\n");
-  RunProcessList(zip, "GAME.ZIP");
+  RunProcessList(list_.get(), zip, "GAME.ZIP");
   EXPECT_EQ(Runs(), (std::vector<Args>{{Bin("tool"), zip}}));
   EXPECT_FALSE(testkit::Exists(planted + ".ran"));
 }
@@ -219,9 +219,9 @@ TEST_F(ProcessListTest, ProgramPlantedInCurrentDirectoryIsNotRun) {
 TEST_F(ProcessListTest, NothingRunsWithDizInfoOff) {
   Settings.DizInfo = 0;
   Read("PROCESS P\nRUN tool\nFILE *.*\nEND\n");
-  ReadProcessFile(dir_ / "ABSENT.LST");  // not even looked at
-  EXPECT_EQ(ProcessList, nullptr);
-  RunProcessList(Decoded("GAME.ZIP"), "GAME.ZIP");
+  list_ = ReadProcessFile(dir_ / "ABSENT.LST");  // not even looked at
+  EXPECT_EQ(list_, nullptr);
+  RunProcessList(list_.get(), Decoded("GAME.ZIP"), "GAME.ZIP");
   EXPECT_EQ(Runs(), std::vector<Args>{});
   EXPECT_EQ(env_.out, "");
 }

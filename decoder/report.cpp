@@ -13,8 +13,6 @@
 #include "platform/format.h"
 #include "platform/path.h"
 
-std::string LastArea;
-int32_t StatCounter = 0;
 
 namespace {
 
@@ -50,12 +48,12 @@ void TReport::AddFile(const std::string& /*path*/, const std::vector<std::string
                       int32_t size, const TIndexRecord& index) {
   if (finished_) return;  // a finished report opens no new file
   ++Count;
-  if (index.Area != LastArea) {
+  if (index.Area != lastArea_) {
     int fill = static_cast<int>(kAreaWidth) - static_cast<int>(index.Area.size());
     WriteLine(CyrillicToLatinLookalikes("\r\n\r\n> \xC4\xC4 " + index.Area + " " +
                                         RepeatChar('\xC4', fill) + "\r\n"));
   }
-  LastArea = Cut(index.Area, kAreaWidth);
+  lastArea_ = Cut(index.Area, kAreaWidth);
   // The posted name is padded, never cut: it is how the sysop finds the file.
   std::string first = lines.empty() ? std::string() : lines[0];
   WriteLine(CyrillicToLatinLookalikes(
@@ -102,7 +100,7 @@ bool TReport::CreateTemp(const std::string& dir) {
 }
 
 void TReport::WriteReportHead() {
-  LastArea.clear();
+  lastArea_.clear();
   WriteLine(kReportHead);
   Count = 0;
 }
@@ -110,7 +108,7 @@ void TReport::WriteReportHead() {
 void TReport::WriteReportEnd() {
   WriteLine("\r\n...end of report.");
   WriteLine(kReportTearLine);
-  LastArea.clear();
+  lastArea_.clear();
 }
 
 void TReport::ReportError() {
@@ -121,7 +119,8 @@ void TReport::ReportError() {
   LogLine(text, kLogError);
 }
 
-TFileReport::TFileReport(const std::string& dir, const std::string& /*address*/) : Dir(dir) {
+TFileReport::TFileReport(const std::string& dir, const std::string& /*address*/, int32_t firstStat)
+    : Dir(dir), StatCounter(firstStat) {
   OpenReport();
 }
 

@@ -18,12 +18,6 @@
 #include "common/text_stream.h"
 #include "base/stored_msg.h"
 
-// Run-wide report state: the area of the last reported file (emptied at
-// every report head and end), and the counter of the STAT file names
-// (never reset during a run).
-extern std::string LastArea;
-extern int32_t StatCounter;
-
 // File lines after which a report is continued (tested after whole entries).
 constexpr uint16_t kReportLineLimit = 45;
 
@@ -83,19 +77,25 @@ class TReport {
  private:
   bool finished_ = false;
   bool errorShown_ = false;
+  // The area of the last reported file, emptied at every report head and
+  // end.
+  std::string lastArea_;
 };
 
 // STATnnnn.ST files in a directory.
 class TFileReport final : public TReport {
  public:
-  // Opens the first report file; address is not used by this kind.
-  TFileReport(const std::string& dir, const std::string& address);
+  // Opens the first report file, trying STAT names from firstStat on;
+  // address is not used by this kind.
+  TFileReport(const std::string& dir, const std::string& address, int32_t firstStat = 0);
   ~TFileReport() override { Finish(); }
 
   std::string Dir;
   // The current STAT file, without directory: the name meant for it while
   // it is written, the name it took once placed.
   std::string FileName;
+  // The next STAT number to try; it only goes up during the run.
+  int32_t StatCounter = 0;
 
  private:
   void OpenReport() override;

@@ -6,7 +6,6 @@
 
 #include "common/log.h"
 #include "common/settings.h"
-#include "decoder/decoder_test_state.h"
 #include "platform/find.h"
 #include "tests/testkit/capture_env.h"
 #include "tests/testkit/program_state.h"
@@ -74,8 +73,6 @@ class ReportTest : public ::testing::Test {
     NewRun();
   }
   void NewRun() {
-    StatCounter = 0;
-    LastArea.clear();
     ResetMsgIdSerial();
   }
   // A fresh report directory under the test's own.
@@ -287,12 +284,12 @@ TEST_F(ReportTest, AReportThatCannotBeWrittenSaysSoOncePerFile) {
   EXPECT_EQ(Occurrences(env_.out, "Report error: " + missing + "2.msg\r\n"), 1) << env_.out;
 
   // A write that fails: one line for the file, however many writes follow.
-  // The run's STAT counter has gone past the name tried above.
+  // A report of the same run goes on from the STAT number tried above.
   std::string dir = ReportDir("full");
   env_.out.clear();
   env_.FailNth(platform::FaultOp::kWrite, 1);
   {
-    TFileReport report(dir, "");
+    TFileReport report(dir, "", 1);
     Add(report, "BIG.ZIP", "FIDO.UUE", 1, Numbered(1, 40));
   }
   env_.FailNth(platform::FaultOp::kWrite, 0);
@@ -330,12 +327,12 @@ TEST_F(ReportTest, StatNamesStopAfterTheLast) {
   std::string dir = ReportDir("stat");
   testkit::WriteFile(dir + "STATFFFE.ST", "old");
   testkit::WriteFile(dir + "STATFFFF.ST", "older");
-  StatCounter = 0xFFFE;
   {
-    TFileReport report(dir, "");
+    TFileReport report(dir, "", 0xFFFE);
     Add(report, "FOO.ZIP", "FIDO.UUE", 10, {"desc"});
+    report.Finish();
+    EXPECT_EQ(report.StatCounter, 0x10000);
   }
-  EXPECT_EQ(StatCounter, 0x10000);
   EXPECT_EQ(testkit::ListDir(dir), (std::vector<std::string>{"STATFFFE.ST", "STATFFFF.ST"}));
   EXPECT_EQ(testkit::ReadFile(dir + "STATFFFF.ST"), "older");
   EXPECT_NE(env_.out.find("Report error: "), std::string::npos);

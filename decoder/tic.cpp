@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <string_view>
 
 #include "base/base_lock.h"
@@ -23,8 +22,6 @@
 #include "platform/path.h"
 #include "platform/stream.h"
 
-uint32_t TicCounter = 0;
-
 namespace {
 
 constexpr size_t kTicBufSize = 1024;
@@ -34,10 +31,6 @@ constexpr int kMaxRenameTries = 64;  // names taken by someone else meanwhile
 // never matches and renamed only when whole. The next run sweeps them.
 constexpr char kTicTempPattern[] = "VLDT%03x.$$$";
 constexpr char kTicTempMask[] = "VLDT???.$$$";
-
-bool passwordWarned = false;
-// The directories swept for a killed run's TIC temporaries in this run.
-std::set<std::string> sweptDirs;
 
 // A piece of an output line: text of the template, where tokens are looked
 // for, or a value put in, which is never searched again.
@@ -176,15 +169,9 @@ void Failed(const std::string& logText) {
 
 }  // namespace
 
-void ResetTicState() {
-  TicCounter = 0;
-  passwordWarned = false;
-  sweptDirs.clear();
-}
-
-void RemoveStaleTicTemps(const std::string& dir) {
+void RemoveStaleTicTemps(TTicRun& tic, const std::string& dir) {
   const std::string key = platform::GetEnv()->HostPath(EnsureBackslash(dir));
-  if (!sweptDirs.insert(key).second) return;
+  if (!tic.SweptDirs.insert(key).second) return;
   RemoveStaleTemporaries(EnsureBackslash(dir), kTicTempMask, [](const std::string& head) {
     // A ticket is text lines, whatever the template puts in them.
     for (char c : head)
@@ -207,11 +194,11 @@ std::string FindTicArea(const std::string& echoTag) {
   return "";
 }
 
-std::string NextTicFileName(const std::string& dir) {
+std::string NextTicFileName(TTicRun& tic, const std::string& dir) {
   std::string base = EnsureBackslash(dir);
-  while (TicCounter < kLastTicNumber) {
-    std::string name = base + platform::Format("%08x.TIC", {TicCounter});
-    ++TicCounter;
+  while (tic.Counter < kLastTicNumber) {
+    std::string name = base + platform::Format("%08x.TIC", {tic.Counter});
+    ++tic.Counter;
     std::vector<platform::FindEntry> found;
     platform::GetEnv()->FindFiles(name, platform::kAttrArchive, &found);
     if (found.empty()) return name;
@@ -219,7 +206,7 @@ std::string NextTicFileName(const std::string& dir) {
   return "";
 }
 
-bool MakeTic(const std::string& ticArea, const std::string& fileName, const std::string& fileDir,
+bool MakeTic(TTicRun& tic, const std::string& ticArea, const std::string& fileName, const std::string& fileDir,
              const std::vector<std::string>& descLines, const std::vector<std::string>& dizLines,
              bool hatch) {
   WriteColored("Making TIC for '" + ticArea + "'...", kColorNormal);
@@ -249,7 +236,7 @@ bool MakeTic(const std::string& ticArea, const std::string& fileName, const std:
   for (const std::string& d : dizLines) v.diz.push_back(CyrillicEnToH(d));
 
   // A TIC beside the files may go to a directory this run hasn't swept.
-  RemoveStaleTicTemps(outDir);
+  RemoveStaleTicTemps(tic, outDir);
   TSectionTemp temp(EnsureBackslash(outDir), kTicBufSize, kTicTempPattern);
   if (temp.Ok()) {
     for (const std::string& t : templateLines)
@@ -257,12 +244,12 @@ bool MakeTic(const std::string& ticArea, const std::string& fileName, const std:
   }
   std::string placed;
   if (!temp.Ok() ||
-      !temp.Publish([&] { return NextTicFileName(outDir); }, kMaxRenameTries, &placed)) {
+      !temp.Publish([&] { return NextTicFileName(tic, outDir); }, kMaxRenameTries, &placed)) {
     Failed("TIC write failed: " + outDir);
     return false;
   }
-  if (v.passwordDropped && !Settings.TicPassword.empty() && !passwordWarned) {
-    passwordWarned = true;
+  if (v.passwordDropped && !Settings.TicPassword.empty() && !tic.PasswordWarned) {
+    tic.PasswordWarned = true;
     LogLine("TIC password not written to download area: " + outDir, kLogError);
   }
   WriteColored("Ok\r\n", kColorBanner);

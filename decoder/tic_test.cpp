@@ -8,7 +8,6 @@
 #include "common/log.h"
 #include "common/program.h"
 #include "common/settings.h"
-#include "decoder/decoder_test_state.h"
 #include "tests/testkit/capture_env.h"
 #include "tests/testkit/program_state.h"
 #include "tests/testkit/testkit.h"
@@ -45,7 +44,7 @@ class TicTest : public ::testing::Test {
 
   bool Make(const std::vector<std::string>& desc = {}, const std::vector<std::string>& diz = {},
             bool hatch = false, const std::string& file = "DEMO.ZIP") {
-    return MakeTic("FILES.SOFT", file, Files(), desc, diz, hatch);
+    return MakeTic(tic_, "FILES.SOFT", file, Files(), desc, diz, hatch);
   }
   std::string Files() { return dir_ / "files/"; }
   // The lines of a TIC, each of which must end in CR LF.
@@ -66,6 +65,7 @@ class TicTest : public ::testing::Test {
   testkit::TempDir dir_;
   testkit::CaptureEnv env_;
   platform::Env* previous_ = nullptr;
+  TTicRun tic_;  // the TIC files of the test's run
 };
 
 TEST_F(TicTest, FullTemplateReadBackFieldByField) {
@@ -138,7 +138,7 @@ TEST_F(TicTest, TemplateLineCases) {
   Settings.TicPath = dir_ / "tic/";
   for (const Case& c : cases) {
     testkit::WriteFile(dir_ / "TIC.TPL", c.line + "\r\n");
-    ResetTicState();
+    tic_ = TTicRun{};
     ASSERT_TRUE(Make(c.desc, c.diz)) << c.line;
     EXPECT_EQ(Lines(dir_ / "tic/00000000.TIC"), c.want) << c.line;
     fs::remove(dir_ / "tic/00000000.TIC");
@@ -158,8 +158,8 @@ TEST_F(TicTest, HostileFileNameAndNumbering) {
             (std::vector<std::string>{"File X@PASSWORD@.ZIP", "Pw SECRET"}));
   EXPECT_EQ(Lines(dir_ / "tic/00000002.TIC"),
             (std::vector<std::string>{"File DEMO.ZIP", "Pw SECRET"}));
-  EXPECT_EQ(TicCounter, 3u);
-  EXPECT_EQ(NextTicFileName(dir_ / "tic/"), dir_ / "tic/00000003.TIC");
+  EXPECT_EQ(tic_.Counter, 3u);
+  EXPECT_EQ(NextTicFileName(tic_, dir_ / "tic/"), dir_ / "tic/00000003.TIC");
 }
 
 TEST_F(TicTest, TicBesideTheFileCarriesNoPassword) {

@@ -1,23 +1,12 @@
-// The treatment of one index of the base: whether it can be decoded, the
-// decode, the dupe checks, the placement of the file in its destination,
-// and the followers that describe and announce it there.
+// The erasure of decoded indexes: it waits until the files placed for them
+// are on disk, and goes in batches.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class TIndexRecord;
-
-// Decodes the index at indexPath; index is nullptr when the file was not an
-// index. A file not placed leaves its index and sections as they were.
-void DecodeIndex(const std::string& indexPath, TIndexRecord* index);
-
-// True when both files have the same size and the same bytes (two empty
-// files too); prints " match Ok, " or "different, ".
-bool CompareFiles(const std::string& pathA, const std::string& pathB);
-
-// Rewrites UUE_PATH + IndexName from the record through a temporary file
-// put over the old one; false, with the old file left whole, on failure.
-bool UpdateIndexStatus(const TIndexRecord& index);
 
 // Erases UUE_PATH + IndexName, then every section and dupe section file of
 // the index; true when everything went.
@@ -51,3 +40,14 @@ class TErasureBatch {
 // True while the erasure of the index file at indexPath (its name in any
 // case) waits or goes on: a walk passes it by as if it were gone.
 bool ErasureWaits(const std::string& indexPath);
+
+// What was put in place reaches the disk before the base lets go of it:
+// the erasure of index waits for the next sync of areas (the directories
+// its file went to, bytes long). announced: its followers said "Erasing
+// index and uue files...", and its texts say how that went.
+void EraseOnceOnDisk(const TIndexRecord& index, const std::vector<std::string>& areas,
+                     int64_t bytes, bool announced);
+
+// A batch whose erasures are done is reported at once: the output held
+// behind its places waits no longer than that.
+void ReportFinishedBatch();

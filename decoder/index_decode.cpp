@@ -1,14 +1,13 @@
-#include "decoder/decode_index.h"
+#include "decoder/index_decode.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "base/dupe_base.h"
+#include "base/index_file.h"
 #include "base/index_record.h"
 #include "base/queue_file.h"
-#include "base/section_temp.h"
 #include "common/console.h"
 #include "common/copy_move.h"
 #include "common/log.h"
@@ -16,25 +15,23 @@
 #include "common/settings.h"
 #include "common/strings.h"
 #include "decoder/archivers.h"
-#include "decoder/base_walk.h"
 #include "decoder/decoding.h"
 #include "decoder/destination.h"
+#include "decoder/erasure_batch.h"
 #include "decoder/external_decoder.h"
+#include "decoder/file_compare.h"
 #include "decoder/file_choices.h"
 #include "decoder/file_lists.h"
-#include "decoder/last_decoded.h"
 #include "decoder/process_list.h"
 #include "decoder/report.h"
 #include "decoder/tic.h"
-#include "platform/background_erase.h"
 #include "platform/env.h"
 #include "platform/format.h"
 #include "platform/path.h"
+#include "platform/replace_file.h"
 #include "platform/stream.h"
 
 namespace {
-
-constexpr size_t kCompareBlock = 8192;
 
 // A name from mail that stays inside its directory.
 bool PlainFileName(const std::string& name) {
@@ -70,158 +67,11 @@ void SplitName(const std::string& fileName, std::string* name, std::string* ext)
 
 bool SameName(const std::string& a, const std::string& b) { return UpperStr(a) == UpperStr(b); }
 
-// The index file and every section and dupe section file of an index, as
-// whole paths in UUE_PATH (only names inside it: the record comes from a file).
-std::vector<std::string> BaseFilesOf(const TIndexRecord& index) {
-  std::vector<std::string> files = {Settings.UuePath + FileNamePart(index.IndexName)};
-  auto add = [&](const TSectionRecord& r) {
-    std::string part = FileNamePart(r.FileName);
-    if (!part.empty()) files.push_back(Settings.UuePath + part);
-  };
-  for (const auto& s : index.Sections) {
-    add(*s);
-    for (const auto& d : s->Dupes) add(*d);
-  }
-  return files;
-}
-
-// The files among these that exist as plain files: EraseIfExists of each
-// asks no more.
-std::vector<std::string> ExistingFiles(const std::vector<std::string>& files) {
-  platform::Env* env = platform::GetEnv();
-  std::vector<std::string> found;
-  for (const std::string& f : files) {
-    uint8_t attr = 0;
-    if (env->GetAttr(f, &attr) == platform::kDosOk && !(attr & platform::kAttrDirectory))
-      found.push_back(f);
-  }
-  return found;
-}
-
-// EraseIfExists of each file, the erasures side by side.
-bool EraseFiles(const std::vector<std::string>& files) {
-  const std::vector<int> results = platform::GetEnv()->EraseFiles(ExistingFiles(files));
-  return std::all_of(results.begin(), results.end(),
-                     [](int rc) { return rc == platform::kDosOk; });
-}
-
-// A sync costs the same for one file as for many: erasures wait until this
-// many files or bytes were placed.
-constexpr size_t kBatchFiles = 32;
-constexpr int64_t kBatchBytes = int64_t{64} << 20;
-
-// An index whose erasure waits for the file placed for it to reach the disk.
-struct TWaitingErasure {
-  std::vector<std::string> files;  // the index file first, then its sections
-  bool announced;                  // the followers' "Erasing index and uue files..."
-  int place;                       // where its texts go in the held output
-};
-
-struct TErasureQueue {
-  std::vector<TWaitingErasure> waiting;
-  std::vector<std::string> areas;  // where the files went: one sync covers them all
-  std::string uuePath;             // the base directory the waiting indexes are in
-  int64_t bytes = 0;
-  int batches = 0;                 // open TErasureBatch scopes
-  // The batch handed over last: its sync and erasures go on while the next
-  // files are decoded, and its texts wait until they are done.
-  std::vector<TWaitingErasure> erasing;
-  platform::BackgroundErasure eraser;
-
-  bool Pending() const { return !waiting.empty() || !erasing.empty(); }
-};
-
-TErasureQueue& Erasures() {
-  static TErasureQueue queue;
-  return queue;
-}
-
-// Each index's own console text and log line, at the place its file's
-// output kept for them: what followed waited, so they read as if the
-// erasure had come at once.
-void ReportErasures(const std::vector<TWaitingErasure>& erased, bool onDisk) {
-  for (const TWaitingErasure& w : erased) {
-    FillHeldPlace(w.place, [&] {
-      if (w.announced) WriteMsg("Erasing index and uue files...");
-      if (!onDisk) {
-        WriteColored("I/O error!\r\n", kColorError);
-        LogLine("I/O Error!", kLogError);
-        return;
-      }
-      if (!w.announced) return;
-      if (IsLogFull()) LogLine("Erased uue & index.", kLogPlain);
-      WriteColored("Ok\r\n", kColorBanner);
-    });
-  }
-}
-
-// Waits for the batch being erased and reports it.
-void FinishErasing();
-
-// A batch whose erasures are done is reported at once: the output held
-// behind its places waits no longer than that.
-void ReportFinishedBatch() {
-  TErasureQueue& queue = Erasures();
-  if (!queue.erasing.empty() && queue.eraser.Done()) FinishErasing();
-}
-
-void FinishErasing() {
-  TErasureQueue& queue = Erasures();
-  if (queue.erasing.empty()) return;
-  const bool onDisk = queue.eraser.Wait().sync == platform::kDosOk;
-  const std::vector<TWaitingErasure> erased = std::move(queue.erasing);
-  queue.erasing.clear();
-  ReportErasures(erased, onDisk);
-}
-
-// One sync of every area touched, then, unless it failed, the erasures, all
-// while the next files are decoded; the batch before is reported first.
-// After a failed sync nothing is erased: the indexes stay beside their
-// placed files. finish: wait for this batch too, so that nothing is left
-// going on.
-void DoWaitingErasures(bool finish) {
-  TErasureQueue& queue = Erasures();
-  if (!queue.waiting.empty()) {
-    FinishErasing();
-    // All at once: where the disk is slow to free blocks, side by side
-    // goes many times faster.
-    std::vector<std::string> files;
-    for (const TWaitingErasure& w : queue.waiting)
-      files.insert(files.end(), w.files.begin(), w.files.end());
-    queue.erasing = std::move(queue.waiting);
-    queue.waiting.clear();
-    queue.bytes = 0;
-    queue.eraser.Start(platform::GetEnv(), std::exchange(queue.areas, {}), ExistingFiles(files));
-  }
-  if (finish) FinishErasing();
-}
-
-// Output that must follow all held output (an error, a child program, the
-// end) waits for every erasure's outcome.
-void SettleErasures() { DoWaitingErasures(true); }
-
-// What was put in place reaches the disk before the base lets go of it:
-// the erasure of index waits for the next sync of the areas it touched.
-void EraseOnceOnDisk(const TIndexRecord& index, const std::vector<std::string>& areas,
-                     int64_t bytes, bool announced) {
-  TErasureQueue& queue = Erasures();
-  if (queue.Pending() && queue.uuePath != Settings.UuePath) DoWaitingErasures(true);
-  queue.uuePath = Settings.UuePath;
-  SetHeldSettler(&SettleErasures);
-  queue.waiting.push_back({BaseFilesOf(index), announced, MarkHeldPlace()});
-  for (const std::string& area : areas)
-    if (std::find(queue.areas.begin(), queue.areas.end(), area) == queue.areas.end())
-      queue.areas.push_back(area);
-  queue.bytes += bytes;
-  if (queue.batches == 0 || queue.waiting.size() >= kBatchFiles || queue.bytes >= kBatchBytes)
-    DoWaitingErasures(queue.batches == 0);
-}
-
 // The treatment of one index that passed the checks, with its working values.
 class IndexDecode {
  public:
-  IndexDecode(const std::string& indexPath, TIndexRecord& index)
-      : indexPath_(indexPath), index_(index) {}
+  IndexDecode(TDecoderRun& run, const std::string& indexPath, TIndexRecord& index)
+      : run_(run), indexPath_(indexPath), index_(index) {}
   void Run();
 
  private:
@@ -241,6 +91,7 @@ class IndexDecode {
   void EraseOrUpdate();
   void CleanUp();
 
+  TDecoderRun& run_;
   const std::string indexPath_;
   TIndexRecord& index_;
   std::string dest_;
@@ -250,7 +101,9 @@ class IndexDecode {
   std::string overwriteTemp_;
   int64_t size_ = 0;
   bool decoderRan_ = false;
-  bool internalCrc_ = false;  // the internal decoder made tempOut_: DecodedCrc is its CRC
+  uint16_t exitCode_ = 0;  // the last outside decoder's, when one ran
+  TSectionDecode internal_;  // what the internal decoder made of the sections
+  bool internalCrc_ = false;  // the internal decoder made tempOut_: internal_.Crc is its CRC
   bool isDupe_ = false, repacked_ = false;
   // What the dupe base is told once the file is placed.
   bool dupeChecked_ = false;
@@ -264,7 +117,8 @@ class IndexDecode {
 };
 
 void IndexDecode::Run() {
-  dest_ = EnsureBackslash(ChooseDestination(index_.Area, index_.FileName));
+  dest_ = EnsureBackslash(
+      ChooseDestination(run_.Options, index_.Area, index_.FileName, run_.Choices));
   const std::string shownIndex = platform::ShownPath(indexPath_);
   WriteColored("\r\n\xFE Uuencode: '" + index_.FileName + "', Index: " + shownIndex + "\r\n",
                kColorInfo);
@@ -280,14 +134,14 @@ void IndexDecode::Run() {
     LogLine("File not found: " + first_->FileName, kLogPlus);
     return;
   }
-  prepared_ = PrepareSections(firstPath_, index_, FileChoices);
+  prepared_ = PrepareSections(firstPath_, index_, run_.Choices);
   dizLines_.clear();
 
   if (!Decode()) {
     DecodeFailed();
     return;
   }
-  ++DecoderCounters.Decoded;
+  ++run_.Counters.Decoded;
   WriteMsg(std::to_string(size_) + " bytes decoded: ");
   WriteColored("Ok\r\n", kColorBanner);
 
@@ -308,32 +162,33 @@ void IndexDecode::Run() {
 
 bool IndexDecode::Decode() {
   // Whatever lies under the output name from before is no decoder's work.
-  if (!RemoveNamesakes(tempOut_)) return false;
+  if (!platform::RemoveLeftover(tempOut_)) return false;
   const TSectionText* known = prepared_.FirstText ? &*prepared_.FirstText : nullptr;
-  const bool decoded =
-      Settings.InternalDecoder && DecodeWithInternal(index_, tempOut_, Settings.UuePath, known);
+  if (Settings.InternalDecoder)
+    internal_ = DecodeWithInternal(index_, tempOut_, Settings.UuePath, known);
   prepared_.FirstText.reset();  // held no longer than the decoding
-  if (decoded) {
+  if (internal_.Ok) {
     // The decoder knows what it wrote: no look at the file again.
-    size_ = DecodedBytes;
+    size_ = internal_.Bytes;
     if (size_ > 0) {
-      LogLine("INT: " + std::to_string(DecodedBytes) + "b, Ok!", kLogEquals);
+      LogLine("INT: " + std::to_string(internal_.Bytes) + "b, Ok!", kLogEquals);
       internalCrc_ = true;
       return true;
     }
   }
-  TExternalDecodeResult result = DecodeWithExternal(index_, tempOut_, dest_);
+  TExternalDecodeResult result = DecodeWithExternal(run_.Decoders, index_, tempOut_, dest_);
   decoderRan_ = result.DecoderRan;
+  exitCode_ = result.Exit.ExitCode;
   size_ = result.Size;
   return result.Ok;
 }
 
 void IndexDecode::DecodeFailed() {
-  ++DecoderCounters.Bad;
+  ++run_.Counters.Bad;
   WriteColored("\r\nError running external decoder!\r\n", kColorError);
   LogLine("Error running external decoder!", kLogError);
-  if (decoderRan_ && LastExitCode != 0) {
-    index_.ErrorLevel = LastExitCode;
+  if (decoderRan_ && exitCode_ != 0) {
+    index_.ErrorLevel = exitCode_;
     std::vector<std::string> kept;  // where the bad output is kept, to be on disk first
     if (!Settings.TemporaryBadPath.empty() &&
         CopyMoveFile(tempOut_, Settings.TemporaryBadPath + FileNamePart(tempOut_), true))
@@ -348,53 +203,55 @@ void IndexDecode::DecodeFailed() {
 
 // Only asks: the dupe base learns of the file once it is in place.
 void IndexDecode::CheckDupeBase() {
-  if (Settings.DupeCheck == kDupeCheckNo || DecoderOptions.NoDupeCheck || !DupeBase) return;
+  if (Settings.DupeCheck == kDupeCheckNo || run_.Options.NoDupeCheck || !run_.Dupes) return;
   if (internalCrc_) {
     // Summed while it was written, the file needs no second read.
     dupeSize_ = static_cast<int32_t>(static_cast<uint32_t>(size_));
-    dupeCrc_ = DecodedCrc;
+    dupeCrc_ = internal_.Crc;
   } else {
     TDupeBase::FileCrc(tempOut_, dupeSize_, dupeCrc_);
   }
   if (dupeSize_ < 0) return;  // unreadable: never judged, never recorded
   nameCrc_ = TDupeBase::NameCrc(index_.FileName);
   dupeChecked_ = true;
-  isDupe_ = dupeSize_ == 0 || DupeBase->Search(nameCrc_, dupeSize_, dupeCrc_);
+  isDupe_ = dupeSize_ == 0 || run_.Dupes->Search(nameCrc_, dupeSize_, dupeCrc_);
 }
 
 void IndexDecode::PrepareResult() {
   finalName_ = index_.FileName;
   const std::string ext = WholeExtension(tempOut_);
-  if (RepackerDefined && !SameName(ext, RepackerExt) &&
-      (Settings.RearchKnown || !IsKnownArchiveExt(ext))) {
-    repacked_ = RepackArchive(tempOut_);
+  const TArchiverTable& archivers = run_.Archivers;
+  if (archivers.RepackerDefined && !SameName(ext, archivers.RepackerExt) &&
+      (Settings.RearchKnown || !IsKnownArchiveExt(archivers, ext))) {
+    repacked_ = RepackArchive(archivers, tempOut_);
     finalName_ = FileNamePart(tempOut_);
   }
   destPath_ = dest_ + FileNamePart(tempOut_);
   descriptorPath_ = Settings.TempPath + SetExtension(index_.FileName, Settings.UdExtension);
   descriptorDest_ = dest_ + FileNamePart(descriptorPath_);
   WriteDescriptorFile(firstPath_, descriptorPath_, destPath_, index_.FileName,
-                      FileChoices.ResultExist == kResultRename);
+                      run_.Choices.ResultExist == kResultRename);
 
   const uint8_t mode = Settings.DescriptorMode;
   if (!isDupe_ && (mode == kDescriptorNorm || mode == kDescriptorCopy)) {
     const bool exists = platform::FileExists(descriptorDest_);
     if (!exists)
       descriptorCopied_ = CopyMoveFile(descriptorPath_, descriptorDest_, false);
-    else if (FileChoices.ResultExist != kResultSkip)
+    else if (run_.Choices.ResultExist != kResultSkip)
       descriptorDeferred_ = true;
   }
   if (Settings.CopyDescription == kCopyDescYes)
     CopyMoveFile(descriptorPath_,
                  EnsureBackslash(Settings.CopyDescriptionPath) + FileNamePart(descriptorPath_),
                  false);
-  if (FileChoices.DescriptorMode == kDescriptorCopy ||
-      FileChoices.DescriptorMode == kDescriptorMove) {
+  if (run_.Choices.DescriptorMode == kDescriptorCopy ||
+      run_.Choices.DescriptorMode == kDescriptorMove) {
     TArchiveChoice choice;
-    choice.ArchiveType = FileChoices.ArchiveType;
-    choice.ArchivePlus = FileChoices.ArchivePlus != 0;
-    choice.DescriptorName = FileChoices.DescriptorName;
-    tempOut_ = AddDescriptorToArchive(tempOut_, descriptorPath_, repacked_, choice);
+    choice.ArchiveType = run_.Choices.ArchiveType;
+    choice.ArchivePlus = run_.Choices.ArchivePlus != 0;
+    choice.DescriptorName = run_.Choices.DescriptorName;
+    tempOut_ =
+        AddDescriptorToArchive(run_.Archivers, tempOut_, descriptorPath_, repacked_, choice);
     destPath_ = dest_ + FileNamePart(tempOut_);
   }
   destExt_ = WholeExtension(destPath_);
@@ -437,7 +294,7 @@ bool IndexDecode::DestinationExists(bool* overwrite) {
   WriteColored("Comparing dupe...", kColorNormal);
   // An update posted under the same name replaces the old file, never
   // leaves it beside a renamed copy only to erase it.
-  const uint8_t mode = ReplacesItself() ? uint8_t{kResultOverwrite} : FileChoices.ResultExist;
+  const uint8_t mode = ReplacesItself() ? uint8_t{kResultOverwrite} : run_.Choices.ResultExist;
   if (mode == kResultSkip) {
     WriteColored("dupe skipped.\r\n", kColorNotice);
     LogLine("Dupe skipped", kLogDollar);
@@ -506,8 +363,8 @@ bool IndexDecode::MoveOver() {
 void IndexDecode::PlacementFailed() {
   WriteColored("Error!\r\n", kColorError);
   LogLine("Error moving to destination!", kLogError);
-  --DecoderCounters.Decoded;
-  ++DecoderCounters.Bad;
+  --run_.Counters.Decoded;
+  ++run_.Counters.Bad;
   if (!overwriteTemp_.empty()) platform::GetEnv()->Erase(overwriteTemp_);
   if (descriptorCopied_) EraseIfExists(descriptorDest_);
   CleanUp();
@@ -523,15 +380,15 @@ void IndexDecode::Followers() {
     CorrectFileTime(destPath_, static_cast<uint32_t>(index_.FileDate));
   else if (Settings.UseMessageDate && Settings.CorrectFileTime)
     CorrectFileTime(destPath_, static_cast<uint32_t>(first_->MsgTime));
-  LastDecodedList.push_back(destPath_);
+  run_.LastDecoded.push_back(destPath_);
 
-  const TFileChoices& c = FileChoices;
+  const TFileChoices& c = run_.Choices;
   const std::string placedName = FileNamePart(destPath_);
   const TLineList& description = prepared_.Description;
   const TLineList* lines = nullptr;
   if (Settings.DizInfo && (!c.NoFilesBbs || !c.NoDescriptIon) && index_.CommentFlag == 0) {
-    GetFileIdDiz(destPath_, finalName_, dizLines_);
-    if (!dizLines_.empty()) ++DecoderCounters.Diz;
+    GetFileIdDiz(run_.Archivers, destPath_, finalName_, dizLines_);
+    if (!dizLines_.empty()) ++run_.Counters.Diz;
   }
   if (!c.NoDescriptIon) {
     // A FILE_ID.DIZ that opens with words says less than the poster did.
@@ -549,14 +406,14 @@ void IndexDecode::Followers() {
     const std::string area =
         c.Redirected && !c.TicArea.empty() ? c.TicArea : FindTicArea(index_.Area);
     if (!area.empty() &&
-        MakeTic(area, placedName, dest_, description, dizLines_, Settings.TicMode == kTicHatch))
-      ++DecoderCounters.Tics;
+        MakeTic(run_.Tic, area, placedName, dest_, description, dizLines_, Settings.TicMode == kTicHatch))
+      ++run_.Counters.Tics;
   }
-  if (c.Redirected) ++DecoderCounters.Redirected;
-  if (Settings.PostStat != 0 && lines && Report)
-    Report->AddFile(destPath_, *lines, static_cast<int32_t>(size_), index_);
+  if (c.Redirected) ++run_.Counters.Redirected;
+  if (Settings.PostStat != 0 && lines && run_.Report)
+    run_.Report->AddFile(destPath_, *lines, static_cast<int32_t>(size_), index_);
 
-  if (DecoderOptions.SwitchI != kSwitchMinus && Settings.CopyDescription == kCopyDescIndex)
+  if (run_.Options.SwitchI != kSwitchMinus && Settings.CopyDescription == kCopyDescIndex)
     WriteQueueFile(index_, destPath_, descriptorPath_, destExt_, static_cast<int32_t>(size_));
   EraseIfExists(descriptorPath_);
 
@@ -565,11 +422,11 @@ void IndexDecode::Followers() {
     if (!Settings.TicPath.empty()) written.push_back(Settings.TicPath);
     EraseOnceOnDisk(index_, written, size_, true);
   }
-  RunProcessList(destPath_, index_.FileName);
+  RunProcessList(run_.Processes.get(), destPath_, index_.FileName);
 }
 
 void IndexDecode::LearnDupe() {
-  if (dupeChecked_ && !isDupe_ && DupeBase) DupeBase->Add(nameCrc_, dupeSize_, dupeCrc_);
+  if (dupeChecked_ && !isDupe_ && run_.Dupes) run_.Dupes->Add(nameCrc_, dupeSize_, dupeCrc_);
 }
 
 void IndexDecode::CopyDeferredDescriptor() {
@@ -599,21 +456,21 @@ void IndexDecode::CleanUp() {
 
 }  // namespace
 
-void DecodeIndex(const std::string& rawPath, TIndexRecord* index) {
+void DecodeIndex(TDecoderRun& run, const std::string& rawPath, TIndexRecord* index) {
   ReportFinishedBatch();
   SetColor(kColorNormal);
   const std::string indexPath = TrimBlanks(UpperStr(rawPath));
-  ++DecoderCounters.Scanned;
+  ++run.Counters.Scanned;
   if (!index || !NamesAreSafe(*index)) {
     WriteColored("Invalid file format: " + platform::ShownPath(indexPath) + "\r\n", kColorError);
     LogLine("Invalid format: " + platform::ShownPath(indexPath), kLogError);
-    ++DecoderCounters.Invalid;
+    ++run.Counters.Invalid;
     return;
   }
-  if (!DecoderOptions.FileMask.empty()) {
+  if (!run.Options.FileMask.empty()) {
     std::string name, ext;
     SplitName(UpperStr(index->FileName), &name, &ext);
-    if (!MatchMaskList(name, ext, DecoderOptions.FileMask)) return;
+    if (!MatchMaskList(name, ext, run.Options.FileMask)) return;
   }
   const bool complete = index->IsComplete();
   if (complete && index->Frozen) {
@@ -628,81 +485,23 @@ void DecodeIndex(const std::string& rawPath, TIndexRecord* index) {
   }
   if (!complete || index->Frozen || index->Sections.empty() || index->ErrorLevel != 0) {
     if (IsLogFull()) LogLine("Incomplete: " + index->FileName, kLogDollar);
-    ++DecoderCounters.Incomplete;
+    ++run.Counters.Incomplete;
     return;
   }
-  if (!DecoderOptions.AreaMask.empty() && !TextMatchesList(index->Area, DecoderOptions.AreaMask))
+  if (!run.Options.AreaMask.empty() && !TextMatchesList(index->Area, run.Options.AreaMask))
     return;
-  IndexDecode(indexPath, *index).Run();
-}
-
-bool CompareFiles(const std::string& pathA, const std::string& pathB) {
-  bool equal = false;
-  platform::BufStream a(pathA, platform::OpenMode::kRead, kCompareBlock);
-  platform::BufStream b(pathB, platform::OpenMode::kRead, kCompareBlock);
-  if (a.Ok() && b.Ok()) {
-    int64_t left = a.GetSize();
-    equal = left == b.GetSize();
-    std::vector<char> blockA(kCompareBlock), blockB(kCompareBlock);
-    while (equal && left > 0) {
-      const size_t n = static_cast<size_t>(std::min<int64_t>(left, kCompareBlock));
-      a.Read(blockA.data(), n);
-      b.Read(blockB.data(), n);
-      equal = a.Ok() && b.Ok() && std::memcmp(blockA.data(), blockB.data(), n) == 0;
-      left -= static_cast<int64_t>(n);
-    }
-  }
-  a.Close();
-  b.Close();
-  WriteColored(equal ? " match Ok, " : "different, ", kColorBanner);
-  return equal;
+  IndexDecode(run, indexPath, *index).Run();
 }
 
 bool UpdateIndexStatus(const TIndexRecord& index) {
   const std::string path = Settings.UuePath + FileNamePart(index.IndexName);
-  TSectionTemp file(Settings.UuePath, Settings.IndexBufSize);
-  bool ok = file.Ok();
-  if (ok) {
-    index.Store(file.Stream());
-    ok = file.Stream().Sync() && file.Finish() && file.Commit(path);
-  }
-  if (!ok) {
+  TStoreIndex how;
+  how.bufSize = Settings.IndexBufSize;
+  if (!StoreIndexFile(index, path, how)) {
     WriteColored("Error writting file!\r\n", kColorError);
     LogLine("Can't update index: " + platform::ShownPath(path), kLogError);
     return false;
   }
   LogLine("Status updated!", kLogPlus);
   return true;
-}
-
-bool EraseIndexAndSections(const TIndexRecord& index) { return EraseFiles(BaseFilesOf(index)); }
-
-TErasureBatch::TErasureBatch() {
-  TErasureQueue& queue = Erasures();
-  // The walk's test of waiting names holds within one base directory.
-  if (queue.Pending() && queue.uuePath != Settings.UuePath) DoWaitingErasures(true);
-  ++queue.batches;
-}
-
-TErasureBatch::~TErasureBatch() {
-  if (ended_) return;
-  // Unwinding after a fatal or run-time error: what was placed still lets
-  // its base go; a failure here must not end the program a second way.
-  try {
-    End();
-  } catch (...) {
-  }
-}
-
-void TErasureBatch::End() {
-  if (ended_) return;
-  ended_ = true;
-  if (--Erasures().batches == 0) DoWaitingErasures(true);
-}
-
-bool ErasureWaits(const std::string& indexPath) {
-  const TErasureQueue& queue = Erasures();
-  auto named = [&](const TWaitingErasure& w) { return SameName(w.files.front(), indexPath); };
-  return std::any_of(queue.waiting.begin(), queue.waiting.end(), named) ||
-         std::any_of(queue.erasing.begin(), queue.erasing.end(), named);
 }

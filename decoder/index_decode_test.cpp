@@ -1,4 +1,4 @@
-#include "decoder/decode_index.h"
+#include "decoder/index_decode.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +17,12 @@
 namespace {
 
 using decodetest::Count;
+using decodetest::DecodedBefore;
+using decodetest::ExpectInOrder;
+using decodetest::kContent;
 using decodetest::Node;
 using decodetest::PostOptions;
-
-const std::string kContent = [] {
-  std::string s;
-  for (int i = 0; i < 2000; ++i) s += static_cast<char>((i * 7 + i / 13) & 0xFF);
-  return s;
-}();
+using decodetest::PostWithoutEnd;
 
 // 01 Jan 97 12:34:56, packed the DOS way (two-second steps).
 constexpr uint32_t kMsgTime =
@@ -32,27 +30,16 @@ constexpr uint32_t kMsgTime =
 // 07 Jun 99 08:09:10.
 constexpr uint32_t kFileDate = (19u << 25) | (6u << 21) | (7u << 16) | (8u << 11) | (9u << 5) | 5u;
 
-// Each fragment appears, in this order.
-void ExpectInOrder(const std::string& text, const std::vector<std::string>& fragments) {
-  size_t pos = 0;
-  for (const std::string& f : fragments) {
-    size_t found = text.find(f, pos);
-    ASSERT_NE(found, std::string::npos) << "missing \"" << f << "\" after " << pos << " in:\n"
-                                        << text;
-    pos = found + f.size();
-  }
-}
-
 struct Counts {
   uint32_t scanned, decoded, bad, incomplete, invalid;
 };
 
-void ExpectCounts(const Counts& c) {
-  EXPECT_EQ(DecoderCounters.Scanned, c.scanned);
-  EXPECT_EQ(DecoderCounters.Decoded, c.decoded);
-  EXPECT_EQ(DecoderCounters.Bad, c.bad);
-  EXPECT_EQ(DecoderCounters.Incomplete, c.incomplete);
-  EXPECT_EQ(DecoderCounters.Invalid, c.invalid);
+void ExpectCounts(Node& node, const Counts& c) {
+  EXPECT_EQ(node.run().Counters.Scanned, c.scanned);
+  EXPECT_EQ(node.run().Counters.Decoded, c.decoded);
+  EXPECT_EQ(node.run().Counters.Bad, c.bad);
+  EXPECT_EQ(node.run().Counters.Incomplete, c.incomplete);
+  EXPECT_EQ(node.run().Counters.Invalid, c.invalid);
 }
 
 uint32_t FileTime(const std::string& path) {
@@ -70,22 +57,6 @@ struct Outcome {
   Counts counts;
   std::function<void(Node&, const std::string& console)> check;
 };
-
-// An earlier run placed the file and the sysop took it away again.
-void DecodedBefore(Node& node) {
-  node.Post("FOO.BIN", kContent);
-  node.Decode();
-  std::filesystem::remove(node.Path("result/FOO.BIN"));
-  DecoderCounters = TDecoderCounters{};
-  LastDecodedList.clear();
-}
-
-// A file whose uu-code lacks its end: the external decoder fails on it.
-void PostWithoutEnd(Node& node) {
-  PostOptions o;
-  o.noEnd = true;
-  node.Post("FOO.BIN", kContent, o);
-}
 
 TEST(DecodeIndexTest, OutcomesOfOneIndex) {
   const std::vector<Outcome> cases = {
@@ -116,7 +87,7 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
        "",
        [](Node& n) {
          n.Post("FOO.BIN", kContent);
-         DecoderOptions.FileMask = "*.ZIP";
+         n.run().Options.FileMask = "*.ZIP";
        },
        {},
        {},
@@ -130,7 +101,7 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
        "",
        [](Node& n) {
          n.Post("FOO.BIN", kContent);
-         DecoderOptions.AreaMask = "OTHER*";
+         n.run().Options.AreaMask = "OTHER*";
        },
        {"\xFE Decoding from area 'OTHER*'\r\n"},
        {"- ", "Forced area scan of 'OTHER*'"},
@@ -186,7 +157,7 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
          EXPECT_TRUE(n.Files("result") ==
                      (std::map<std::string, std::string>{{"FOO.BIN", kContent}}));
          EXPECT_EQ(FileTime(n.Path("result/FOO.BIN")), kMsgTime);
-         EXPECT_EQ(LastDecodedList, std::vector<std::string>{n.Path("result/FOO.BIN")});
+         EXPECT_EQ(n.run().LastDecoded, std::vector<std::string>{n.Path("result/FOO.BIN")});
          EXPECT_EQ(n.Indexes().size(), 1u);  // kept without ERASEAFTERDECODING
          EXPECT_TRUE(n.Files("temp").empty());
          EXPECT_EQ(n.DupeRecords(), 1);
@@ -217,7 +188,7 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
          EXPECT_EQ(r->DupeMoved, 0);
          EXPECT_TRUE(n.Files("result").empty());
          EXPECT_TRUE(n.Files("temp").empty());
-         EXPECT_TRUE(LastDecodedList.empty());
+         EXPECT_TRUE(n.run().LastDecoded.empty());
        }},
       {"dupe, MOVE to a free name",
        "DUPECHECK MOVE\n",
@@ -317,9 +288,9 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
        [](Node& n, const std::string&) {
          EXPECT_EQ(n.LoadIndex(n.Indexes()[0])->ErrorLevel, 2);
          EXPECT_TRUE(n.Files("result").empty());
-         DecoderCounters = TDecoderCounters{};
+         n.run().Counters = TDecoderCounters{};
          n.Decode();
-         ExpectCounts({1, 0, 0, 1, 0});
+         ExpectCounts(n, {1, 0, 0, 1, 0});
        }},
       {"a decoder exit code, TEMPORARYBADPATH and ERASEBADDECODED",
        "INTERNALDECODER NO\nERASEBADDECODED YES\nCREATEDIRS YES\nTEMPORARYBADPATH {D}tbad\n",
@@ -343,7 +314,7 @@ TEST(DecodeIndexTest, OutcomesOfOneIndex) {
     for (const std::string& f : c.console) screen.push_back(decodetest::Screen(f));
     ExpectInOrder(out, screen);
     ExpectInOrder(log, c.log);
-    ExpectCounts(c.counts);
+    ExpectCounts(node, c.counts);
     c.check(node, out);
   }
 }
@@ -474,173 +445,6 @@ TEST(DecodeIndexTest, AnUpdateUnderTheSameNameReplacesTheOldFile) {
   EXPECT_EQ(node.Files("result"), (std::map<std::string, std::string>{{"FOO.BIN", kContent}}));
 }
 
-// The erasures of a walk wait for one sync after the last placement; each
-// keeps its own text, right after its file's own lines, on the console and
-// in the log. A failed sync erases none of them and says so with each file,
-// and a second walk under the same batch passes the waiting indexes by.
-TEST(DecodeIndexTest, ErasuresWaitForOneSyncOfTheBatch) {
-  const std::string config = "ERASEAFTERDECODING YES\nLOGGING FULL\n";
-  int syncs = 0;
-  {
-    Node node(config);
-    node.Post("FOO.BIN", kContent);
-    node.Post("BAR.BIN", kContent + "bar");
-    const int before = node.env().Count(platform::FaultOp::kSync);
-    const std::string out = node.Decode();
-    syncs = node.env().Count(platform::FaultOp::kSync) - before;
-    ExpectInOrder(out, {"Move to destination: ", "Ok\r\n", "Erasing index and uue files...Ok\r\n",
-                        "Uuencode: ", "Move to destination: ", "Ok\r\n",
-                        "Erasing index and uue files...Ok\r\n"});
-    EXPECT_EQ(Count(out, "Erasing index"), 2);
-    const std::string log = node.LogText();
-    ExpectInOrder(log, {"Move: ", "Erased uue & index.", "Decode ", "Move: ", "Erased uue & index."});
-    EXPECT_EQ(Count(log, "Erased uue & index."), 2);
-    EXPECT_TRUE(node.Files("uue").empty());
-  }
-  {
-    Node node(config);
-    node.Post("FOO.BIN", kContent);
-    node.Post("BAR.BIN", kContent + "bar");
-    const std::map<std::string, std::string> base = node.Files("uue");
-    node.env().FailNth(platform::FaultOp::kSync, syncs);  // the last: the batch's
-    const std::string out = node.Decode();
-    node.env().FailNth(platform::FaultOp::kSync, 0);
-    ExpectInOrder(out, {"Move to destination: ", "Ok\r\n",
-                        "Erasing index and uue files...I/O error!\r\n", "Uuencode: ",
-                        "Move to destination: ", "Ok\r\n",
-                        "Erasing index and uue files...I/O error!\r\n"});
-    EXPECT_EQ(Count(out, "Erasing index and uue files...I/O error!\r\n"), 2);
-    const std::string log = node.LogText();
-    ExpectInOrder(log, {"Move: ", "I/O Error!", "Decode ", "Move: ", "I/O Error!"});
-    EXPECT_EQ(Count(log, "I/O Error!"), 2);
-    EXPECT_EQ(Count(log, "Erased uue & index."), 0);
-    EXPECT_EQ(node.Files("uue"), base);
-    EXPECT_EQ(node.Files("result").size(), 2u);
-  }
-  {
-    Node node(config);
-    node.Post("FOO.BIN", kContent);
-    TErasureBatch batch;
-    const std::string first = node.Decode();
-    EXPECT_EQ(Count(first, "Uuencode:"), 1);
-    EXPECT_EQ(Count(first, "Erasing index"), 0);
-    EXPECT_EQ(node.Indexes().size(), 1u);  // still waiting
-    // What follows the waiting erasure waits with it.
-    EXPECT_EQ(node.Decode(), "");
-    batch.End();
-    const std::string rest = node.env().out;
-    EXPECT_EQ(rest.rfind("Erasing index and uue files...Ok\r\n", 0), 0u) << rest;
-    EXPECT_EQ(Count(rest, "Searching base"), 1);  // the second walk's, after it
-    EXPECT_EQ(Count(rest, "Uuencode:"), 0);
-    EXPECT_TRUE(node.Files("uue").empty());
-    EXPECT_EQ(node.Files("result").size(), 1u);
-  }
-}
-
-// An ignored dupe and a bad output kept in TEMPORARYBADPATH let their base
-// go with the batch too: what they leave the data to (the file placed
-// before, perhaps in this very batch; the kept copy) is on disk first.
-TEST(DecodeIndexTest, IgnoredDupesAndKeptBadOutputsWaitForTheBatch) {
-  struct Case {
-    const char* name;
-    std::string config;
-    std::function<void(Node&)> prepare;
-  };
-  const Case cases[] = {
-      {"dupe, IGNORE", "ERASEAFTERDECODING YES\nDUPECHECK IGNORE\n",
-       [](Node& n) {
-         DecodedBefore(n);
-         n.Post("FOO.BIN", kContent);
-       }},
-      {"bad output kept",
-       "INTERNALDECODER NO\nERASEBADDECODED YES\nCREATEDIRS YES\nTEMPORARYBADPATH {D}tbad\n",
-       PostWithoutEnd},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Node node(c.config);
-    c.prepare(node);
-    ASSERT_EQ(node.Indexes().size(), 1u);
-    TErasureBatch batch;
-    node.Decode();
-    EXPECT_EQ(node.Indexes().size(), 1u);  // waiting for the batch's sync
-    EXPECT_TRUE(node.Files("result").empty());
-    batch.End();
-    EXPECT_TRUE(node.Files("uue").empty());
-  }
-}
-
-// A full batch is handed over to be erased while the walk goes on; once it
-// is done it is reported with the next file, each file's erasure text in
-// its place. The next batch waits until the outermost scope ends.
-TEST(DecodeIndexTest, AHandedOverBatchIsReportedInPlace) {
-  Node node("ERASEAFTERDECODING YES\n");
-  for (int i = 0; i < 33; ++i) node.Post("F" + std::to_string(i) + ".BIN", kContent + std::to_string(i));
-  const std::vector<std::string> indexes = node.Indexes();
-  ASSERT_EQ(indexes.size(), 33u);
-  TErasureBatch batch;
-  std::string out = node.Decode();
-  EXPECT_EQ(Count(out, "Uuencode:"), 33);
-  EXPECT_EQ(Count(out, "Erasing index"), 32);
-  ASSERT_EQ(node.Indexes().size(), 1u);  // the one of the next batch
-  EXPECT_TRUE(ErasureWaits(Settings.UuePath + node.Indexes()[0]));
-  EXPECT_EQ(node.Decode(), "");  // passes it by, its lines held
-  batch.End();
-  out += node.env().out;
-  for (const std::string& name : indexes) EXPECT_FALSE(ErasureWaits(Settings.UuePath + name)) << name;
-  // Between one file's first line and the next, that file's erasure.
-  size_t pos = out.find("Uuencode:");
-  for (int i = 0; i < 33; ++i) {
-    SCOPED_TRACE(i);
-    const size_t next = out.find("Uuencode:", pos + 1);
-    EXPECT_EQ(Count(out.substr(pos, next - pos), "Erasing index and uue files...Ok\r\n"), 1);
-    pos = next;
-  }
-  EXPECT_TRUE(node.Files("uue").empty());
-  EXPECT_EQ(node.Files("result").size(), 33u);
-}
-
-// A fatal error while erasures wait: the held lines, each file's erasure in
-// its place, come out before the error's text and its log line.
-TEST(DecodeIndexTest, AFatalErrorLetsTheHeldLinesOutFirst) {
-  Node node("ERASEAFTERDECODING YES\nLOGGING FULL\n");
-  node.Post("FOO.BIN", kContent);
-  TErasureBatch batch;
-  EXPECT_EQ(Count(node.Decode(), "Erasing index"), 0);
-  node.Post("BAR.BIN", kContent + "bar");
-  node.env().SetFreeMemory(1024);  // the next decode can't have its buffers
-  EXPECT_THROW(node.Decode(), FatalExit);
-  node.env().SetFreeMemory(uint64_t{1} << 30);
-  batch.End();
-  const std::string out = node.env().out;
-  EXPECT_EQ(out.rfind("Erasing index and uue files...Ok\r\n", 0), 0u) << out;
-  EXPECT_NE(node.env().err.find("Memory allocation error!"), std::string::npos);
-  ExpectInOrder(node.LogText(), {"Move: ", "Erased uue & index.", "Fatal: Memory allocation error!"});
-  EXPECT_EQ(node.Indexes().size(), 1u);  // BAR's, never decoded
-}
-
-TEST(DecodeIndexTest, CompareFilesAtBlockEdges) {
-  Node node;
-  for (size_t size : {size_t{0}, size_t{8192}, size_t{8193}}) {
-    SCOPED_TRACE(size);
-    std::string a(size, 'a');
-    testkit::WriteFile(node.Path("a"), a);
-    testkit::WriteFile(node.Path("b"), a);
-    node.env().out.clear();
-    EXPECT_TRUE(CompareFiles(node.Path("a"), node.Path("b")));
-    EXPECT_EQ(node.env().out, " match Ok, ");
-    if (size == 0) continue;
-    a.back() = 'b';  // the last byte of the last (or only) block
-    testkit::WriteFile(node.Path("b"), a);
-    node.env().out.clear();
-    EXPECT_FALSE(CompareFiles(node.Path("a"), node.Path("b")));
-    EXPECT_EQ(node.env().out, "different, ");
-  }
-  testkit::WriteFile(node.Path("b"), "shorter");
-  EXPECT_FALSE(CompareFiles(node.Path("a"), node.Path("b")));
-  EXPECT_FALSE(CompareFiles(node.Path("a"), node.Path("missing")));
-}
-
 TEST(DecodeIndexTest, AFailedStatusUpdateLeavesTheOldIndex) {
   for (platform::FaultOp op : {platform::FaultOp::kWrite, platform::FaultOp::kSync,
                                platform::FaultOp::kReplace, platform::FaultOp::kCreate}) {
@@ -670,7 +474,7 @@ TEST(DecodeIndexTest, FileIdDizFromARealZip) {
       node.Path("COMPRESS.LST"),
       "ARCHIVER ZIP\nUNPACK unzip -o -j -qq %S %Z -d %D\nPACK zip -j -q %S %D\nEND\n");
   Settings.CompressFile = node.Path("COMPRESS.LST");
-  ReadCompressList();
+  node.run().Archivers = ReadCompressList();
   testkit::WriteFile(node.Path("pack/FILE_ID.DIZ"), "Useful tools for sysops\r\nsecond line\r\n");
   testkit::WriteFile(node.Path("pack/TOOL.EXE"), "MZ tool");
   testkit::RunProcess("zip", {"-j", "-q", node.Path("TOOLS.ZIP"), node.Path("pack/FILE_ID.DIZ"),
@@ -679,14 +483,14 @@ TEST(DecodeIndexTest, FileIdDizFromARealZip) {
   o.before = "{$UUE_DESCR}\nThe poster's words\n{$END}\n";
   node.Post("TOOLS.ZIP", testkit::ReadFile(node.Path("TOOLS.ZIP")), o);
   node.Decode();
-  DoneArchivers();
+  node.run().Archivers = TArchiverTable{};
   const std::map<std::string, std::string> files = node.Files("result");
   EXPECT_EQ(files.at("TOOLS.ZIP"), testkit::ReadFile(node.Path("TOOLS.ZIP")));
   EXPECT_NE(files.at("FILES.BBS").find("TOOLS.ZIP    Useful tools for sysops\r\n>second line\r\n"),
             std::string::npos)
       << files.at("FILES.BBS");
   EXPECT_EQ(files.at("DESCRIPT.ION"), "TOOLS.ZIP The poster's words\r\n");
-  EXPECT_EQ(DecoderCounters.Diz, 1u);
+  EXPECT_EQ(node.run().Counters.Diz, 1u);
 }
 
 // Everything that follows a placed file, and none of it when the move into
@@ -706,9 +510,9 @@ TEST(DecodeIndexTest, FollowersRunOnlyForAPlacedFile) {
     testkit::WriteFile(node.Path("TIC.TPL"), "Area @AREA@\nFile @FILE@\n");
     Settings.TicTemplate = node.Path("TIC.TPL");
     TFileReport report(node.Path("stat/"), "2:5020/1");
-    Report = &report;
-    ProcessList = std::make_unique<TProcessList>();
-    ProcessList->push_back({"RECORD", recorder, "*.*", "%s", 0});
+    node.run().Report = &report;
+    node.run().Processes = std::make_unique<TProcessList>();
+    node.run().Processes->push_back({"RECORD", recorder, "*.*", "%s", 0});
     setenv("RECORD_ARGS_FILE", node.Path("args.txt").c_str(), 1);
     node.Post("FOO.BIN", kContent);
     const std::map<std::string, std::string> base = node.Files("uue");
@@ -717,8 +521,8 @@ TEST(DecodeIndexTest, FollowersRunOnlyForAPlacedFile) {
     const std::string out = node.Decode();
     node.env().FailNth(platform::FaultOp::kRename, 0);
     report.Finish();
-    Report = nullptr;
-    ProcessList.reset();
+    node.run().Report = nullptr;
+    node.run().Processes.reset();
     unsetenv("RECORD_ARGS_FILE");
 
     const std::map<std::string, std::string> files = node.Files("files");
@@ -733,12 +537,12 @@ TEST(DecodeIndexTest, FollowersRunOnlyForAPlacedFile) {
       EXPECT_TRUE(node.Files("queue").empty());
       EXPECT_EQ(stat.find("FOO.BIN"), std::string::npos);
       EXPECT_FALSE(testkit::Exists(node.Path("args.txt")));
-      EXPECT_TRUE(LastDecodedList.empty());
+      EXPECT_TRUE(node.run().LastDecoded.empty());
       EXPECT_EQ(node.Files("uue"), base);
       EXPECT_EQ(node.DupeRecords(), records);
-      EXPECT_EQ(DecoderCounters.Decoded, 0u);
-      EXPECT_EQ(DecoderCounters.Bad, 1u);
-      EXPECT_EQ(DecoderCounters.Tics + DecoderCounters.Redirected, 0u);
+      EXPECT_EQ(node.run().Counters.Decoded, 0u);
+      EXPECT_EQ(node.run().Counters.Bad, 1u);
+      EXPECT_EQ(node.run().Counters.Tics + node.run().Counters.Redirected, 0u);
     } else {
       EXPECT_TRUE(files.at("FOO.BIN") == kContent);
       EXPECT_NE(files.at("FILES.BBS").find("FOO.BIN"), std::string::npos);
@@ -754,11 +558,11 @@ TEST(DecodeIndexTest, FollowersRunOnlyForAPlacedFile) {
       EXPECT_EQ(node.Files("queue").size(), 1u);
       EXPECT_NE(testkit::ReadFile(node.Path("args.txt")).find(node.Path("files/FOO.BIN")),
                 std::string::npos);
-      EXPECT_EQ(LastDecodedList, std::vector<std::string>{node.Path("files/FOO.BIN")});
+      EXPECT_EQ(node.run().LastDecoded, std::vector<std::string>{node.Path("files/FOO.BIN")});
       EXPECT_TRUE(node.Files("uue").empty());
       EXPECT_EQ(node.DupeRecords(), records + 1);
-      EXPECT_EQ(DecoderCounters.Tics, 1u);
-      EXPECT_EQ(DecoderCounters.Redirected, 1u);
+      EXPECT_EQ(node.run().Counters.Tics, 1u);
+      EXPECT_EQ(node.run().Counters.Redirected, 1u);
     }
   }
 }
