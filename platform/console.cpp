@@ -6,6 +6,8 @@ namespace platform {
 
 namespace {
 
+// One console per process: every writer shares its colour state, and held
+// output is captured for all of them alike.
 bool colorOn = true;
 int currentAttr = 0x07;
 std::string* capture = nullptr;

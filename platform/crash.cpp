@@ -7,6 +7,7 @@
 namespace platform {
 namespace {
 
+// A fatal-signal handler reaches only static data.
 CrashSetup Setup;
 void (*FlushFirst)() = nullptr;
 

@@ -24,6 +24,8 @@ int DosErrorOf(int err) {
   }
 }
 
+// nftw's callback returns only whether to go on: the first error of one
+// removal waits here (a removal runs on one thread, never nested).
 int firstError = 0;
 
 int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {

@@ -115,6 +115,8 @@ std::string FindFileAlongPath(const std::string& name) {
 }
 
 namespace {
+// One per process, like the console it guards: what a program holds back
+// must be out before a child writes to the same terminal.
 void (*BeforeChildRuns)() = nullptr;
 }  // namespace
 

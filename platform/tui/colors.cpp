@@ -30,6 +30,7 @@ TColorScheme MakeNc() {
 }
 
 const TColorScheme kNc = MakeNc();
+// Which palette the one terminal shows.
 bool ncOn = false;
 
 }  // namespace

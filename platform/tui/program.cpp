@@ -4,6 +4,8 @@
 
 namespace tui {
 
+// The one text-mode application of a process and its three top views,
+// which every view reaches as the framework's do.
 TProgram* Application = nullptr;
 TDeskTop* DeskTop = nullptr;
 TStatusLine* StatusLine = nullptr;

@@ -5,6 +5,7 @@
 namespace tui {
 
 namespace {
+// The one terminal's pointer shape and the one heap: device state.
 TMouseMasks mouseMasks;
 bool allocationFailed = false;
 

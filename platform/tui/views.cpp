@@ -6,6 +6,7 @@
 
 namespace tui {
 
+// The application's one set of enabled commands, shared by every view.
 TView::TCommandSet TView::curCommandSet = [] {
   TCommandSet s;
   s.set();
