@@ -21,7 +21,6 @@ namespace {
 constexpr size_t kScanBufSize = 16384;
 // Large writes: the decoded file goes out in a few pieces.
 constexpr size_t kDecodeBufSize = 1 << 20;
-constexpr size_t kMergeBufSize = 8192;
 constexpr size_t kPieceWidth = 40;
 constexpr const char* kScanTempName = "tmp_sect.tmp";
 
@@ -241,31 +240,4 @@ TSectionDecode DecodeWithInternal(const TIndexRecord& index, const std::string& 
   decoded.Ok = false;
   decoded.Crc = 0;
   return decoded;
-}
-
-bool CheckAllSectionsExist(const TIndexRecord& index) {
-  for (const auto& section : index.Sections) {
-    const std::string path = Settings.UuePath + section->FileName;
-    if (!platform::FileExists(path)) {
-      LogLine("Section not exist: " + path, kLogError);
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string MergedSectionsPath() { return Settings.TempPath + "_TEMP_.UUE"; }
-
-bool MergeSections(const TIndexRecord& index) {
-  WriteMsg("Merging sections...");
-  const std::string path = MergedSectionsPath();
-  if (!EraseIfExists(path)) return false;
-  TSectionTemp merged(path, kMergeBufSize, TSectionTemp::InPlace{});
-  bool ok =
-      merged.Ok() && JoinSections(index, Settings.UuePath, merged.Stream(), {}, kMergeBufSize);
-  ok = merged.Finish() && ok;
-  if (!ok) return false;  // the merged file goes with merged
-  merged.Commit(path);
-  WriteColored("Ok.\r\n", kColorBanner);
-  return true;
 }

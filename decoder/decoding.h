@@ -1,7 +1,6 @@
 // Decoding one complete index: the description scan of its first section
-// file, the internal decoder over all section files, the section presence
-// check and the merge into one file for outside decoders, and the erasure
-// of the files a posting replaces.
+// file, the internal decoder over all section files, and the erasure of the
+// files a posting replaces.
 #pragma once
 
 #include <cstdint>
@@ -52,13 +51,3 @@ void EraseReplacedFile(const std::string& dest, const std::string& name,
 // whose path is known's is decoded from known's text.
 TSectionDecode DecodeWithInternal(const TIndexRecord& index, const std::string& tempOut,
                         const std::string& uuePath, const TSectionText* known = nullptr);
-
-// True when every section file of the index is in UUE_PATH; the first one
-// missing is logged.
-bool CheckAllSectionsExist(const TIndexRecord& index);
-
-// TEMP_PATH + "_TEMP_.UUE", the merged input of outside decoders.
-std::string MergedSectionsPath();
-// Writes every section file of the index, whole and in order, into
-// MergedSectionsPath(). False (and no file left) when that fails.
-bool MergeSections(const TIndexRecord& index);

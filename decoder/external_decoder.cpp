@@ -5,7 +5,7 @@
 #include "common/settings.h"
 #include "common/strings.h"
 #include "common/template.h"
-#include "decoder/decoding.h"
+#include "decoder/section_merge.h"
 #include "platform/console.h"
 #include "platform/env.h"
 #include "platform/path.h"

@@ -6,6 +6,7 @@
 
 #include "common/config.h"
 #include "decoder/decode_test_fixture.h"
+#include "decoder/section_merge.h"
 #include "platform/process.h"
 
 namespace {
