@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build tools and the outside programs the tests talk to, when
 # they are missing: a real tosser (crashmail, crashwrite), uuencode/uudecode, uudeview, the
-# archivers, zlib (its crc32 checks our TIC files), tmux for the viewer,
+# archivers, zlib (its crc32 checks our TIC files), tmux and less for the viewer,
 # clang with its sanitizer runtime for the fuzz targets. Runs without a
 # terminal; "apt-get update" runs once, before the first install. A package
 # still missing afterwards makes it fail, naming the packages: the tests that
@@ -16,7 +16,7 @@ BUILD_PACKAGES=(cmake g++ libgtest-dev zlib1g-dev libncurses-dev)
 PEER_PACKAGES=(
   crashmail sharutils uudeview
   zip unzip arj lhasa p7zip-full unrar-free
-  tmux python3
+  tmux less python3
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = build ]; then

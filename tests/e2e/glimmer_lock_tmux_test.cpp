@@ -74,7 +74,7 @@ struct Shape {
 class GlimmerLockTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+    REQUIRE_PEERS("tmux");
   }
 
   // The record of name in the base, null when no index names it.

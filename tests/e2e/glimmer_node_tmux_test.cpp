@@ -38,14 +38,14 @@ void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 class GlimmerNodeTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testkit::HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+    REQUIRE_PEERS("tmux");
   }
 };
 
 // F3 peeks into the file through less, the default pager; F6 decodes it by
 // the default decode program "decode", found in Glimmer's own directory.
 TEST_F(GlimmerNodeTmuxTest, DefaultsPeekWithLessAndDecodeByTheDecodeBesideGlimmer) {
-  if (!testkit::HaveTool("less")) GTEST_SKIP() << "less is not installed";
+  REQUIRE_PEERS("less");
   e2e::DecodeNode node;
   node.ConfigureDecoder({"COPYDESCRIPTION INDEX " + node.Path("desc/")});
   std::string data;
