@@ -43,12 +43,8 @@ for program in "$SCAN" "$GEN"; do
   [ -x "$program" ] || { echo "run-bench: $program is missing; build first (make)" >&2; exit 1; }
 done
 
-now() { date +%s.%N; }
-span() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+. "$(dirname "${BASH_SOURCE[0]}")/bench-lib.sh"
 per1000() { awk -v c="$1" -v n="$2" 'BEGIN { printf "%.0f", c * 1000 / n }'; }
-within() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b ? "met" : "NOT met") }'; }
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 rm -rf "$WORK"
 mkdir -p "$WORK/source" "$WORK/source2"

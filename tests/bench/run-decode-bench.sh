@@ -38,11 +38,7 @@ command -v uudecode >/dev/null || { echo "run-decode-bench: sharutils uudecode i
 HAVE_UUDEVIEW=0
 command -v uudeview >/dev/null && HAVE_UUDEVIEW=1
 
-now() { date +%s.%N; }
-span() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-within() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b ? "met" : "NOT met") }'; }
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+. "$(dirname "${BASH_SOURCE[0]}")/bench-lib.sh"
 
 rm -rf "$WORK"
 NODE=$WORK/node

@@ -19,9 +19,7 @@ for program in "$FETTLE" "$GEN"; do
   [ -x "$program" ] || { echo "run-fettle-bench: $program is missing; build first (make)" >&2; exit 1; }
 done
 
-now() { date +%s.%N; }
-span() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-within() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b ? "met" : "NOT met") }'; }
+. "$(dirname "${BASH_SOURCE[0]}")/bench-lib.sh"
 
 rm -rf "$WORK"
 mkdir -p "$WORK/base" "$WORK/bad"

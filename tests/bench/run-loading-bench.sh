@@ -26,9 +26,7 @@ if ! command -v tmux >/dev/null; then
   exit 0
 fi
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-within() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b ? "met" : "NOT met") }'; }
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+. "$(dirname "${BASH_SOURCE[0]}")/bench-lib.sh"
 
 SOCKET=veldrim-bench-$$
 tmux_() { tmux -L "$SOCKET" -f /dev/null "$@"; }
