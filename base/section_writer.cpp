@@ -651,10 +651,8 @@ void RecoverSectionJournal(const std::string& path, platform::File& journal) {
       }
       continue;
     }
-    std::unique_ptr<TIndexRecord> index;
-    platform::BufStream in(Settings.UuePath + indexPart, platform::OpenMode::kRead,
-                           Settings.IndexBufSize);
-    if (in.Ok()) index = TIndexRecord::Load(in);
+    const std::unique_ptr<TIndexRecord> index =
+        LoadIndexFile(Settings.UuePath + indexPart, Settings.IndexBufSize);
     for (const std::string& part : parts) {
       if (index && IndexNames(*index, part)) continue;
       const std::string file = Settings.UuePath + part;

@@ -18,10 +18,13 @@ bool HasSeparator(const std::string& s) {
   return false;
 }
 
-bool IsExecutable(const std::string& host) {
+bool IsRegularFile(const std::string& host) {
   struct stat st;
-  return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         access(host.c_str(), X_OK) == 0;
+  return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsExecutable(const std::string& host) {
+  return IsRegularFile(host) && access(host.c_str(), X_OK) == 0;
 }
 
 // The name without a DOS program extension, or empty when it has none.
@@ -37,10 +40,7 @@ std::string WithoutDosExtension(const std::string& name) {
 std::string FindIn(std::string dir, const std::string& name, bool program) {
   if (dir.back() != '/' && dir.back() != '\\') dir += '/';
   std::string host = GetEnv()->HostPath(dir + name);
-  struct stat st;
-  if (host.empty() || stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
-  if (program && access(host.c_str(), X_OK) != 0) return "";
-  return host;
+  return (program ? IsExecutable(host) : IsRegularFile(host)) ? host : "";
 }
 
 std::string FindAlongPath(const std::string& name, bool program) {
