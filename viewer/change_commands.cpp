@@ -296,10 +296,6 @@ void UnselectAll(TBaseListBox* listBox) {
   UpdateSelection(listBox);
 }
 
-TBaseListWindow* OwnerDialog(TBaseListBox* listBox) {
-  return dynamic_cast<TBaseListWindow*>(listBox->owner);
-}
-
 }  // namespace
 
 void DeleteSelected(TBaseListBox* listBox) {
@@ -439,7 +435,7 @@ void ToggleTotal(TBaseListBox* listBox) {
     return true;
   });
   ReloadSelected(listBox);
-  if (TBaseListWindow* d = OwnerDialog(listBox)) RebuildBaseView(d);
+  if (TBaseListWindow* d = WindowOf(listBox)) RebuildBaseView(d);
   UpdateSelection(listBox);
 }
 
@@ -620,7 +616,7 @@ void RunDecodeProgram(TBaseListBox* listBox, const std::vector<std::string>& opt
       if (Application) Application->PutEvent(TEvent::Command(cmOK));
     } else {
       ReloadSelected(listBox);
-      if (TBaseListWindow* d = OwnerDialog(listBox)) RebuildBaseView(d);
+      if (TBaseListWindow* d = WindowOf(listBox)) RebuildBaseView(d);
       UpdateSelection(listBox);
     }
   } else if (written > 0) {
