@@ -361,6 +361,8 @@ void TBaseListWindow::HandleEvent(TEvent& event) {
 
 // ---------------------------------------------------------------- rebuilding
 
+TBaseListWindow* WindowOf(TBaseListBox* box) { return dynamic_cast<TBaseListWindow*>(box->owner); }
+
 void RebuildBaseView(TBaseListWindow* window) {
   TBaseListBox* lb = window->listBox;
   auto fresh = std::make_unique<TBaseCollection>(false);

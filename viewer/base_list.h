@@ -116,6 +116,8 @@ class TBaseListWindow : public tui::TDialog {
   TBaseListBox* listBox;
 };
 
+// The base list window the box sits in, or null.
+TBaseListWindow* WindowOf(TBaseListBox* box);
 // Rebuilds the shown list from its source by the current sort and filter
 // settings, keeping the focus as far as the new count allows.
 void RebuildBaseView(TBaseListWindow* window);

@@ -222,15 +222,6 @@ bool EnsureSelection(TBaseListBox* listBox) {
 
 namespace {
 
-// Takes a record out of every view and the records, and frees it.
-void FreeRecord(TViewerState& state, TIndexRecord* r) {
-  TRecordList& records = state.records;
-  ReplaceRecordEverywhere(state.change, r, nullptr);
-  auto at = std::find_if(records.begin(), records.end(),
-                         [r](const std::unique_ptr<TIndexRecord>& p) { return p.get() == r; });
-  if (at != records.end()) records.erase(at);
-}
-
 // The record as its index file holds it now, or null when the file is gone
 // or reads as no record.
 std::unique_ptr<TIndexRecord> ReadIndexNow(const TIndexRecord& r) {
@@ -244,10 +235,9 @@ std::unique_ptr<TIndexRecord> ReadIndexNow(const TIndexRecord& r) {
   return one.empty() ? nullptr : std::move(one.front());
 }
 
-// The record read again in old's place in every view (old is freed), or
-// null when its file reads as none.
-TIndexRecord* PutInPlace(TViewerState& state, TIndexRecord* old,
-                         std::unique_ptr<TIndexRecord> now) {
+// now takes old's place in every view and the records, and old is freed;
+// a null now takes old out of them.
+void PutInPlace(TViewerState& state, TIndexRecord* old, std::unique_ptr<TIndexRecord> now) {
   TRecordList& records = state.records;
   TIndexRecord* fresh = now.get();
   if (fresh) records.push_back(std::move(now));
@@ -255,7 +245,6 @@ TIndexRecord* PutInPlace(TViewerState& state, TIndexRecord* old,
   auto at = std::find_if(records.begin(), records.end(),
                          [old](const std::unique_ptr<TIndexRecord>& p) { return p.get() == old; });
   if (at != records.end()) records.erase(at);
-  return fresh;
 }
 
 // The record takes what its index file holds now, so that a change lands
@@ -307,10 +296,6 @@ void UnselectAll(TBaseListBox* listBox) {
   UpdateSelection(listBox);
 }
 
-TBaseListWindow* OwnerDialog(TBaseListBox* listBox) {
-  return dynamic_cast<TBaseListWindow*>(listBox->owner);
-}
-
 }  // namespace
 
 void DeleteSelected(TBaseListBox* listBox) {
@@ -337,7 +322,7 @@ void DeleteSelected(TBaseListBox* listBox) {
         EraseFileWithStatus(path);
       }
     }
-    FreeRecord(listBox->State(), r);
+    PutInPlace(listBox->State(), r, nullptr);
   }
   BusyCursorOff();
   CloseWindow(box);
@@ -450,7 +435,7 @@ void ToggleTotal(TBaseListBox* listBox) {
     return true;
   });
   ReloadSelected(listBox);
-  if (TBaseListWindow* d = OwnerDialog(listBox)) RebuildBaseView(d);
+  if (TBaseListWindow* d = WindowOf(listBox)) RebuildBaseView(d);
   UpdateSelection(listBox);
 }
 
@@ -631,7 +616,7 @@ void RunDecodeProgram(TBaseListBox* listBox, const std::vector<std::string>& opt
       if (Application) Application->PutEvent(TEvent::Command(cmOK));
     } else {
       ReloadSelected(listBox);
-      if (TBaseListWindow* d = OwnerDialog(listBox)) RebuildBaseView(d);
+      if (TBaseListWindow* d = WindowOf(listBox)) RebuildBaseView(d);
       UpdateSelection(listBox);
     }
   } else if (written > 0) {

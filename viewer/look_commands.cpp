@@ -23,8 +23,6 @@ using namespace tui;
 
 namespace {
 
-TBaseListWindow* WindowOf(TBaseListBox* box) { return dynamic_cast<TBaseListWindow*>(box->owner); }
-
 // Name and extension of an upper-cased file name, for the mask lists.
 void SplitName(const std::string& fileName, std::string* name, std::string* ext) {
   *name = UpperStr(fileName);
