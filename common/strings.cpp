@@ -93,6 +93,16 @@ bool FindExtension(std::string_view name, size_t* pos) {
   return true;
 }
 
+void SplitName(const std::string& fileName, std::string* name, std::string* ext) {
+  size_t dot;
+  *name = fileName;
+  ext->clear();
+  if (FindExtension(fileName, &dot)) {
+    *name = fileName.substr(0, dot);
+    *ext = fileName.substr(dot + 1);
+  }
+}
+
 std::string SetExtension(const std::string& name, const std::string& ext) {
   size_t pos;
   if (FindExtension(name, &pos)) return name.substr(0, pos + 1) + ext;

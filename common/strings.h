@@ -26,6 +26,9 @@ std::string TrimBlanks(std::string_view s);  // strips bytes <= 20h at both ends
 std::string GetWord(int n, std::string_view s, std::string_view delimiters);
 // Position (0-based) of the last '.', true when no separator stands after it.
 bool FindExtension(std::string_view name, size_t* pos);
+// The name before that dot and the extension after it (none: the whole name
+// and an empty extension), as the mask lists take them.
+void SplitName(const std::string& fileName, std::string* name, std::string* ext);
 std::string SetExtension(const std::string& name, const std::string& ext);
 std::string GetExtension(const std::string& name);
 std::string FileNamePart(std::string_view path);

@@ -55,16 +55,6 @@ std::string WholeExtension(const std::string& path) {
   return path.substr(pos + 1);
 }
 
-void SplitName(const std::string& fileName, std::string* name, std::string* ext) {
-  size_t dot;
-  *name = fileName;
-  ext->clear();
-  if (FindExtension(fileName, &dot)) {
-    *name = fileName.substr(0, dot);
-    *ext = fileName.substr(dot + 1);
-  }
-}
-
 bool SameName(const std::string& a, const std::string& b) { return UpperStr(a) == UpperStr(b); }
 
 // The treatment of one index that passed the checks, with its working values.

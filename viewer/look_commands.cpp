@@ -23,17 +23,6 @@ using namespace tui;
 
 namespace {
 
-// Name and extension of an upper-cased file name, for the mask lists.
-void SplitName(const std::string& fileName, std::string* name, std::string* ext) {
-  *name = UpperStr(fileName);
-  ext->clear();
-  size_t dot = 0;
-  if (FindExtension(*name, &dot)) {
-    *ext = name->substr(dot + 1);
-    name->resize(dot);
-  }
-}
-
 std::unique_ptr<TBaseCollection> NewView(bool duplicates) {
   auto list = std::make_unique<TBaseCollection>(false);
   list->Duplicates = duplicates;
@@ -89,7 +78,7 @@ void SetSelectedByMasks(TBaseListBox* box, const std::string& fileMasks, const s
   if (TBaseCollection* list = box->List())
     for (TIndexRecord* r : *list) {
       std::string name, ext;
-      SplitName(r->FileName, &name, &ext);
+      SplitName(UpperStr(r->FileName), &name, &ext);
       if (MatchMaskList(name, ext, fileMasks) && TextMatchesList(r->Area, areaMasks)) r->Selected = 1;
     }
   UpdateSelection(box);
@@ -192,7 +181,7 @@ void SearchFiles(TBaseListBox* box, std::string fileMasks, std::string areaMasks
     progress->SetProgress(static_cast<int32_t>(i + 1));
     TIndexRecord* r = source[i];
     std::string name, ext;
-    SplitName(r->FileName, &name, &ext);  // the whole name: a cut one loses its extension
+    SplitName(UpperStr(r->FileName), &name, &ext);  // the whole name: a cut one loses its extension
     if (MatchMaskList(name, ext, fileMasks) && TextMatchesList(r->Area, areaMasks) &&
         (text.empty() || SearchText(text, *r)))
       hits.push_back(r);
