@@ -24,6 +24,7 @@
 #include "common/strings.h"
 #include "common/version.h"
 #include "platform/console.h"
+#include "platform/dir_cache.h"
 #include "platform/env.h"
 #include "platform/format.h"
 #include "platform/path.h"
@@ -364,6 +365,10 @@ void DecoderMain(const std::vector<std::string>& args) {
   if (Settings.DupeCheck != 0 /* NO */ && Settings.DupePath.empty()) Fatal("You must define dupe path!");
   // One run at a time on the base: scan and Fettle hold the same lock.
   std::unique_ptr<platform::File> baseLock = LockBase(Settings.UuePath);
+  // Under the lock only this run changes the base: its listing is believed
+  // without a stat of the directory per look-up, and the erasures going on
+  // beside the walk don't make every look-up list it again.
+  const platform::TrustedDirectory trustedBase(Settings.UuePath);
   // A shared temporary directory is left for one of our own before any
   // file is written into it.
   Settings.TempPath = run.temp.Enter(Settings.TempPath);

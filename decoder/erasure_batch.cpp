@@ -29,22 +29,9 @@ std::vector<std::string> BaseFilesOf(const TIndexRecord& index) {
   return files;
 }
 
-// The files among these that exist as plain files: EraseIfExists of each
-// asks no more.
-std::vector<std::string> ExistingFiles(const std::vector<std::string>& files) {
-  platform::Env* env = platform::GetEnv();
-  std::vector<std::string> found;
-  for (const std::string& f : files) {
-    uint8_t attr = 0;
-    if (env->GetAttr(f, &attr) == platform::kDosOk && !(attr & platform::kAttrDirectory))
-      found.push_back(f);
-  }
-  return found;
-}
-
 // EraseIfExists of each file, the erasures side by side.
 bool EraseFiles(const std::vector<std::string>& files) {
-  const std::vector<int> results = platform::GetEnv()->EraseFiles(ExistingFiles(files));
+  const std::vector<int> results = platform::GetEnv()->EraseFiles(files, true);
   return std::all_of(results.begin(), results.end(),
                      [](int rc) { return rc == platform::kDosOk; });
 }
@@ -128,7 +115,7 @@ void DoWaitingErasures(bool finish) {
     queue.erasing = std::move(queue.waiting);
     queue.waiting.clear();
     queue.bytes = 0;
-    queue.eraser.Start(platform::GetEnv(), std::exchange(queue.areas, {}), ExistingFiles(files));
+    queue.eraser.Start(platform::GetEnv(), std::exchange(queue.areas, {}), files);
   }
   if (finish) FinishErasing();
 }

@@ -1,6 +1,9 @@
 #include "platform/background_erase.h"
 
+#include <cctype>
 #include <utility>
+
+#include "platform/path.h"
 
 namespace platform {
 
@@ -10,16 +13,26 @@ BackgroundErasure::Results SyncThenErase(Env* env, const std::vector<std::string
                                          const std::vector<std::string>& paths) {
   BackgroundErasure::Results results;
   results.sync = env->SyncFileSystems(syncPaths);
-  if (results.sync == kDosOk) results.erased = env->EraseFiles(paths);
+  if (results.sync == kDosOk) results.erased = env->EraseFiles(paths, true);
   return results;
 }
 
+bool IsAbsolutePath(const std::string& path) {
+  return (!path.empty() && IsSeparator(path[0])) ||
+         (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])));
+}
+
 // Host paths do not depend on the current directory; a path that resolves
-// to nothing stays as it is and fails the same way later.
+// to nothing stays as it is and fails the same way later. A whole path
+// (from the root or a drive) already doesn't.
 std::vector<std::string> Resolved(Env* env, const std::vector<std::string>& paths) {
   std::vector<std::string> resolved;
   resolved.reserve(paths.size());
   for (const std::string& path : paths) {
+    if (IsAbsolutePath(path)) {
+      resolved.push_back(path);
+      continue;
+    }
     std::string host = env->HostPath(path);
     resolved.push_back(host.empty() ? path : std::move(host));
   }

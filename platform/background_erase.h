@@ -26,7 +26,8 @@ class BackgroundErasure {
   BackgroundErasure& operator=(const BackgroundErasure&) = delete;
 
   // Once what was started before is done: env->SyncFileSystems(syncPaths),
-  // then, when that succeeded, env->EraseFiles(paths). With the host Env
+  // then, when that succeeded, env->EraseFiles(paths), passing by a name
+  // that is missing or a directory. With the host Env
   // this runs on a thread of its own, the paths resolved here first (a
   // later change of the current directory must not move them); any other
   // Env (a fault-injecting one counts its calls) does it at once in this

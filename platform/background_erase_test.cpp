@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,22 +35,26 @@ class BackgroundEraseTest : public ::testing::Test {
 };
 
 // Names relative to the current directory are the files there when the
-// erasure is started, whatever directory the caller goes to next.
+// erasure is started, whatever directory the caller goes to next; whole
+// paths too. A missing name and a directory are passed by.
 TEST_F(BackgroundEraseTest, HostErasesWhatThePathsNamedAtTheStart) {
   std::vector<std::string> names = MakeFiles("base", 40);
   MakeFiles("other", 40);
+  testkit::WriteFile(dir_ / "base/WHOLE.UUE", "whole");
+  testkit::WriteFile(dir_ / "other/WHOLE.UUE", "whole");
+  std::filesystem::create_directory(dir_ / "base/DIR.UUE");
   names.push_back("GONE.UUE");
+  names.push_back("dir.uue");
+  names.push_back(dir_ / "base/whole.uue");
   ASSERT_EQ(HostEnv()->ChangeDir(dir_ / "base"), kDosOk);
   BackgroundErasure eraser;
   eraser.Start(HostEnv(), {"."}, names);
   ASSERT_EQ(HostEnv()->ChangeDir(dir_ / "other"), kDosOk);
   const BackgroundErasure::Results results = eraser.Wait();
   EXPECT_EQ(results.sync, kDosOk);
-  ASSERT_EQ(results.erased.size(), names.size());
-  for (size_t i = 0; i + 1 < names.size(); ++i) EXPECT_EQ(results.erased[i], kDosOk) << names[i];
-  EXPECT_EQ(results.erased.back(), kDosFileNotFound);
-  EXPECT_TRUE(testkit::ListDir(dir_ / "base").empty());
-  EXPECT_EQ(testkit::ListDir(dir_ / "other").size(), 40u);
+  EXPECT_EQ(results.erased, std::vector<int>(names.size(), kDosOk));
+  EXPECT_EQ(testkit::ListDir(dir_ / "base"), std::vector<std::string>{"DIR.UUE"});
+  EXPECT_EQ(testkit::ListDir(dir_ / "other").size(), 41u);
 
   const BackgroundErasure::Results none = eraser.Wait();  // nothing started since
   EXPECT_EQ(none.sync, kDosOk);

@@ -158,6 +158,11 @@ bool DirCache::Revalidate(const std::string& hostDir) {
   return false;
 }
 
+void DirCache::ForgetTrusted() {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (const std::string& dir : trusted_) entries_.erase(dir);
+}
+
 DirCache& TheDirCache() {
   static DirCache* cache = new DirCache;
   return *cache;

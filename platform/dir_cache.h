@@ -62,6 +62,9 @@ class DirCache {
   // entry and gives false.
   void Trust(const std::string& hostDir, bool on);
   bool Revalidate(const std::string& hostDir);
+  // A child program may have changed any directory: what a trusted entry
+  // knows is listed again at its next look-up.
+  void ForgetTrusted();
 
   static bool StampOf(const std::string& hostDir, Stamp* stamp);
 
@@ -94,6 +97,19 @@ DirCache& TheDirCache();
 // The same for a directory given as a DOS path (its host spelling found).
 void TrustDirectory(const std::string& dosDir, bool on);
 bool RevalidateDirectory(const std::string& dosDir);
+
+// Trusts dosDir for as long as it lives: a lock holder's base directory,
+// which nothing else changes meanwhile.
+class TrustedDirectory {
+ public:
+  explicit TrustedDirectory(const std::string& dosDir) : dir_(dosDir) { TrustDirectory(dir_, true); }
+  ~TrustedDirectory() { TrustDirectory(dir_, false); }
+  TrustedDirectory(const TrustedDirectory&) = delete;
+  TrustedDirectory& operator=(const TrustedDirectory&) = delete;
+
+ private:
+  std::string dir_;
+};
 
 // ListDirNames of dosDir whose one read also fills the directory's cache,
 // for a program that would otherwise list a large directory again for each

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/env.h"
+#include "platform/process.h"
 #include "tests/testkit/testkit.h"
 
 namespace platform {
@@ -35,6 +36,21 @@ TEST(DirCacheTrust, OwnChangesKeepItAndAnotherProgramsChangeIsSeenAtTheCheck) {
   EXPECT_EQ(env->Open(d + "a.TXT", OpenMode::kCreateNew, &f), kDosFileExists);
   TrustDirectory(d, false);
   EXPECT_EQ(env->Open(d + "D.txt", OpenMode::kCreateNew, &f), kDosFileExists);
+}
+
+// A child program may change a trusted directory behind our back: what it
+// added is found afterwards, in any case.
+TEST(DirCacheTrust, WhatAChildProgramChangedIsListedAgain) {
+  testkit::TempDir dir;
+  const std::string d = dir.path() + "/";
+  Env* env = HostEnv();
+  TrustDirectory(d, true);
+  std::unique_ptr<File> f;
+  ASSERT_EQ(env->Open(d + "C.TXT", OpenMode::kCreateNew, &f), kDosOk);  // listed, then ours
+  f.reset();
+  ASSERT_TRUE(RunProgram("sh", {"-c", "echo > \"$0\"e.txt", d}).Ok());
+  EXPECT_EQ(env->Open(d + "E.TXT", OpenMode::kCreateNew, &f), kDosFileExists);
+  TrustDirectory(d, false);
 }
 
 }  // namespace

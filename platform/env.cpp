@@ -19,9 +19,13 @@ Env*& Current() {
 
 }  // namespace
 
-std::vector<int> Env::EraseFiles(const std::vector<std::string>& paths) {
+std::vector<int> Env::EraseFiles(const std::vector<std::string>& paths, bool passMissing) {
   std::vector<int> results;
-  for (const std::string& path : paths) results.push_back(Erase(path));
+  for (const std::string& path : paths) {
+    uint8_t attr = 0;
+    const bool pass = passMissing && (GetAttr(path, &attr) != kDosOk || (attr & kAttrDirectory));
+    results.push_back(pass ? kDosOk : Erase(path));
+  }
   return results;
 }
 

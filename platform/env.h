@@ -107,9 +107,11 @@ class Env {
   virtual int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) = 0;
   virtual int Erase(const std::string& path) = 0;
   // Erase of each path, in any order; the DOS errors in the paths' order.
-  // The host erases them side by side: where a file system discards freed
-  // blocks at once, each erasure waits for the disk.
-  virtual std::vector<int> EraseFiles(const std::vector<std::string>& paths);
+  // passMissing: a name that isn't there, or is a directory, is passed by
+  // as done. The host erases them side by side: where a file system
+  // discards freed blocks at once, each erasure waits for the disk.
+  virtual std::vector<int> EraseFiles(const std::vector<std::string>& paths,
+                                      bool passMissing = false);
   // Never replaces an existing target (kDosAccessDenied); across file systems
   // kDosNotSameDevice.
   virtual int Rename(const std::string& from, const std::string& to) = 0;

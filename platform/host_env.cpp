@@ -138,62 +138,45 @@ int PosixEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>
   return kDosOk;
 }
 
-int PosixEnv::Erase(const std::string& path) {
+namespace {
+
+// Erase of one path; passMissing: a name that is missing or a directory is
+// passed by as done.
+int EraseOne(const std::string& path, bool passMissing) {
   HostResolved r;
-  if (int rc = ResolveExisting(path, &r)) return rc;
+  if (int rc = ResolveExisting(path, &r)) return passMissing ? kDosOk : rc;
   struct stat st;
-  if (lstat(r.host.c_str(), &st) != 0) return DosErrorFromErrno(errno, r.host);
-  if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return kDosAccessDenied;
+  if (r.haveStat) {
+    st = r.st;  // found on the way: the entry is no link
+  } else if (lstat(r.host.c_str(), &st) != 0) {
+    return DosErrorFromErrno(errno, r.host);
+  }
+  if (S_ISDIR(st.st_mode)) return passMissing ? kDosOk : kDosAccessDenied;
+  if (IsReadOnly(st)) return kDosAccessDenied;
   auto before = BeforeChange(r);
   if (unlink(r.host.c_str()) != 0) return DosErrorFromErrno(errno, r.host);
   TheDirCache().After(r.dir, before, r.leaf, "");
   return kDosOk;
 }
 
-std::vector<int> PosixEnv::EraseFiles(const std::vector<std::string>& paths) {
+}  // namespace
+
+int PosixEnv::Erase(const std::string& path) { return EraseOne(path, false); }
+
+std::vector<int> PosixEnv::EraseFiles(const std::vector<std::string>& paths, bool passMissing) {
   constexpr size_t kWorkers = 32;
   std::vector<int> results(paths.size(), kDosOk);
-  if (paths.size() < 16) {
-    for (size_t i = 0; i < paths.size(); ++i) results[i] = Erase(paths[i]);
-    return results;
-  }
-  // The checks of Erase one by one, the unlinks side by side, then the
-  // directory cache told of each, one by one again.
-  struct Job {
-    HostResolved r;
-    std::optional<DirCache::Stamp> before;
-    int error = 0;
-  };
-  std::vector<Job> jobs(paths.size());
-  for (size_t i = 0; i < paths.size(); ++i) {
-    Job& job = jobs[i];
-    struct stat st;
-    if ((job.error = ResolveExisting(paths[i], &job.r)) != 0) continue;
-    if (lstat(job.r.host.c_str(), &st) != 0) {
-      job.error = DosErrorFromErrno(errno, job.r.host);
-    } else if (S_ISDIR(st.st_mode) || IsReadOnly(st)) {
-      job.error = kDosAccessDenied;
-    } else {
-      job.before = BeforeChange(job.r);
-    }
-  }
   std::atomic<size_t> next{0};
   auto work = [&] {
-    for (size_t i; (i = next++) < jobs.size();) {
-      Job& job = jobs[i];
-      if (job.error == 0 && unlink(job.r.host.c_str()) != 0)
-        job.error = DosErrorFromErrno(errno, job.r.host);
-    }
+    for (size_t i; (i = next++) < paths.size();) results[i] = EraseOne(paths[i], passMissing);
   };
+  // Side by side, each with its own checks: where freeing blocks waits for
+  // the disk, the waits overlap.
   std::vector<std::thread> workers;
-  const size_t count = std::min(kWorkers, jobs.size() / 4);
+  const size_t count = paths.size() < 16 ? 1 : std::min(kWorkers, paths.size() / 4);
   for (size_t w = 1; w < count; ++w) workers.emplace_back(work);
   work();
   for (std::thread& t : workers) t.join();
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    results[i] = jobs[i].error;
-    if (jobs[i].error == 0) TheDirCache().After(jobs[i].r.dir, jobs[i].before, jobs[i].r.leaf, "");
-  }
   return results;
 }
 

@@ -9,7 +9,7 @@ class PosixEnv : public Env {
  public:
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) override;
   int Erase(const std::string& path) override;
-  std::vector<int> EraseFiles(const std::vector<std::string>& paths) override;
+  std::vector<int> EraseFiles(const std::vector<std::string>& paths, bool passMissing) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Replace(const std::string& from, const std::string& to) override;
   int Link(const std::string& from, const std::string& to) override;

@@ -72,30 +72,36 @@ TEST_F(HostEnvTest, RenameAcrossFileSystemsIsNotSameDevice) {
 }
 
 // Many files erased side by side give what Erase gives one by one, and the
-// directory listing learns of it.
+// directory listing learns of it; passing missing names by, a name that
+// isn't there or is a directory is no failure.
 TEST_F(HostEnvTest, EraseFilesAsEraseDoes) {
-  std::vector<std::string> paths;
-  for (int i = 0; i < 40; ++i) {
-    testkit::WriteFile(dir_ / ("f" + std::to_string(i) + ".uue"), "x");
-    paths.push_back(dir_ / ("F" + std::to_string(i) + ".UUE"));  // a case variant finds it
-  }
-  testkit::WriteFile(dir_ / "ro.j00", "keep");
-  ASSERT_EQ(env_->SetAttr(dir_ / "ro.j00", kAttrReadOnly), kDosOk);
-  std::filesystem::create_directory(dir_ / "sub");
-  for (const char* other : {"ro.j00", "sub", "gone.uue", "nodir/x.uue"}) paths.push_back(dir_ / other);
-  uint8_t attr = 0;
-  ASSERT_EQ(env_->GetAttr(dir_ / "f0.uue", &attr), kDosOk);  // the listing is cached now
+  for (const bool passMissing : {false, true}) {
+    SCOPED_TRACE(passMissing ? "passing missing names by" : "as Erase");
+    std::vector<std::string> paths;
+    for (int i = 0; i < 40; ++i) {
+      testkit::WriteFile(dir_ / ("f" + std::to_string(i) + ".uue"), "x");
+      paths.push_back(dir_ / ("F" + std::to_string(i) + ".UUE"));  // a case variant finds it
+    }
+    testkit::WriteFile(dir_ / "ro.j00", "keep");
+    ASSERT_EQ(env_->SetAttr(dir_ / "ro.j00", kAttrReadOnly), kDosOk);
+    std::filesystem::create_directory(dir_ / "sub");
+    for (const char* other : {"ro.j00", "sub", "gone.uue", "nodir/x.uue"}) paths.push_back(dir_ / other);
+    uint8_t attr = 0;
+    ASSERT_EQ(env_->GetAttr(dir_ / "f0.uue", &attr), kDosOk);  // the listing is cached now
 
-  const std::vector<int> results = env_->EraseFiles(paths);
-  ASSERT_EQ(results.size(), paths.size());
-  for (size_t i = 0; i < 40; ++i) EXPECT_EQ(results[i], kDosOk) << paths[i];
-  EXPECT_EQ(results[40], kDosAccessDenied);
-  EXPECT_EQ(results[41], kDosAccessDenied);
-  EXPECT_EQ(results[42], kDosFileNotFound);
-  EXPECT_EQ(results[43], kDosPathNotFound);
-  EXPECT_EQ(testkit::ListDir(dir_.path()), (std::vector<std::string>{"ro.j00", "sub"}));
-  EXPECT_NE(env_->GetAttr(dir_ / "f0.uue", &attr), kDosOk);
-  EXPECT_TRUE(env_->EraseFiles({}).empty());
+    const std::vector<int> results = env_->EraseFiles(paths, passMissing);
+    ASSERT_EQ(results.size(), paths.size());
+    for (size_t i = 0; i < 40; ++i) EXPECT_EQ(results[i], kDosOk) << paths[i];
+    EXPECT_EQ(results[40], kDosAccessDenied);
+    EXPECT_EQ(results[41], passMissing ? kDosOk : kDosAccessDenied);
+    EXPECT_EQ(results[42], passMissing ? kDosOk : kDosFileNotFound);
+    EXPECT_EQ(results[43], passMissing ? kDosOk : kDosPathNotFound);
+    EXPECT_EQ(testkit::ListDir(dir_.path()), (std::vector<std::string>{"ro.j00", "sub"}));
+    EXPECT_NE(env_->GetAttr(dir_ / "f0.uue", &attr), kDosOk);
+    EXPECT_TRUE(env_->EraseFiles({}).empty());
+    ASSERT_EQ(env_->SetAttr(dir_ / "ro.j00", 0), kDosOk);
+    ASSERT_EQ(env_->Erase(dir_ / "ro.j00"), kDosOk);
+  }
 }
 
 TEST_F(HostEnvTest, ReadOnlyIsHonouredEvenForRoot) {

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "platform/cp866.h"
+#include "platform/dir_cache.h"
 #include "platform/path.h"
 
 namespace platform {
@@ -141,7 +142,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     result.dosError = kDosFileNotFound;
     return result;
   }
-  return GetEnv()->Run(host, args, discardStdout);
+  result = GetEnv()->Run(host, args, discardStdout);
+  TheDirCache().ForgetTrusted();
+  return result;
 }
 
 RunResult RunCommandInterpreter(const std::vector<std::string>& words) {
