@@ -40,6 +40,9 @@ bool EraseFiles(const std::vector<std::string>& files) {
 // many files or bytes were placed.
 constexpr size_t kBatchFiles = 32;
 constexpr int64_t kBatchBytes = int64_t{64} << 20;
+// An idle eraser takes what waits once it is a few megabytes: the batch
+// left at the end, whose sync and erasures nothing overlaps, stays small.
+constexpr int64_t kIdleBatchBytes = int64_t{4} << 20;
 
 // An index whose erasure waits for the file placed for it to reach the disk.
 struct TWaitingErasure {
@@ -142,7 +145,9 @@ void EraseOnceOnDisk(const TIndexRecord& index, const std::vector<std::string>& 
     if (std::find(queue.areas.begin(), queue.areas.end(), area) == queue.areas.end())
       queue.areas.push_back(area);
   queue.bytes += bytes;
-  if (queue.batches == 0 || queue.waiting.size() >= kBatchFiles || queue.bytes >= kBatchBytes)
+  const bool idle = queue.erasing.empty() || queue.eraser.Done();
+  if (queue.batches == 0 || queue.waiting.size() >= kBatchFiles || queue.bytes >= kBatchBytes ||
+      (idle && queue.bytes >= kIdleBatchBytes))
     DoWaitingErasures(queue.batches == 0);
 }
 

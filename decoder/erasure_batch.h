@@ -16,7 +16,8 @@ bool EraseIndexAndSections(const TIndexRecord& index);
 // costs about the same for one file as for many: the erasure of a decoded
 // index waits, with its console text and log line, until the next sync of
 // the areas touched. Waiting erasures are done every few dozen files or
-// megabytes, and when the outermost batch ends (SearchBase holds one over
+// megabytes (after a few when the erasures before are done already), and
+// when the outermost batch ends (SearchBase holds one over
 // its walk, the decoder program one over all its walks). The sync and the
 // erasures of a full batch go on while the next files are decoded. Each
 // index's texts keep their place after its file's own lines: the output
