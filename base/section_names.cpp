@@ -14,7 +14,7 @@
 #include "common/log.h"
 #include "common/settings.h"
 #include "common/strings.h"
-#include "platform/dir_cache.h"
+#include "platform/dir_trust.h"
 #include "platform/env.h"
 #include "platform/find.h"
 #include "platform/format.h"

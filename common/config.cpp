@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/program.h"
+#include "common/fatal.h"
 #include "common/settings.h"
 #include "common/strings.h"
 #include "platform/env.h"

@@ -1,13 +1,16 @@
 #include "common/log.h"
 
 #include "common/console.h"
-#include "common/program.h"
 #include "common/settings.h"
 #include "common/strings.h"
 #include "platform/env.h"
 #include "platform/format.h"
 
 TLogFile* Log = nullptr;
+
+// Global: the run's one log title, which Fatal's and the exit's log lines
+// go under.
+std::string ProgramBanner;
 
 namespace {
 

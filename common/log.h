@@ -36,6 +36,9 @@ bool IsLogFull();
 
 // The program's one log; empty until opened.
 extern TLogFile* Log;
+// The program's banner, the log's title (set by StartProgramLog): one run
+// has one log, and Fatal and the exit handler write into it.
+extern std::string ProgramBanner;
 // Writes to Log when one is open.
 void LogLine(const std::string& text, int kind);
 void OpenLog(const std::string& modeTitle);

@@ -16,10 +16,6 @@
 #include "platform/env_wrapper.h"
 #include "platform/format.h"
 
-// Global: the run's one log title, which Fatal's and the exit's log lines
-// go under.
-std::string ProgramBanner;
-
 namespace {
 
 std::string DefaultRuntimeErrorText(int errorNumber, uint32_t address) {
@@ -125,19 +121,6 @@ int ReportRuntimeError(int number, uint32_t address = 0) {
 }
 
 }  // namespace
-
-void Fatal(const std::string& message) { Fatal(message, ""); }
-
-void Fatal(const std::string& message, const std::string& detail) {
-  std::string detailLine = detail.empty() ? "" : detail + "\r\n";
-  WriteError("\r\n! Error: " + message + "\r\n" + detailLine + "\r\n");
-  if (Log) {
-    Log->WriteLine("Fatal: " + message, kLogError);
-    if (!detail.empty()) Log->WriteLine(detail, kLogError);
-    CloseLog();
-  }
-  throw FatalExit{255};
-}
 
 void CheckMemory() {
   if (platform::GetEnv()->FreeMemory() < 256000) {

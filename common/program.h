@@ -10,11 +10,9 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/fatal.h"
+#include "common/log.h"  // ProgramBanner, which StartProgramLog sets
 
-// Thrown by Fatal; caught by RunMain, which ends with its exit code (255).
-struct FatalExit {
-  int code = 255;
-};
 // A run-time error in the Turbo Pascal sense: caught by RunMain, reported by
 // the exit handler, the program ends with its number as exit code.
 struct RuntimeError {
@@ -29,10 +27,6 @@ enum : int {
   kRteRangeCheck = 201, kRteArithmeticOverflow = 215, kRteUnhandledException = 217,
 };
 
-[[noreturn]] void Fatal(const std::string& message);
-// Fatal with a second line after the message (on the console and in the
-// log), such as the file that was tried.
-[[noreturn]] void Fatal(const std::string& message, const std::string& detail);
 void CheckMemory();
 
 // The body of every main: sets the program path, installs the test hooks,
@@ -55,10 +49,6 @@ void ErrorExitProc(int errorNumber, uint32_t address);
 using RuntimeErrorTextFn = std::string (*)(int errorNumber, uint32_t address);
 using RuntimeErrorPrologueFn = void (*)();
 void SetRuntimeErrorText(RuntimeErrorTextFn text, RuntimeErrorPrologueFn prologue = nullptr);
-
-// The program's banner, the log's title (set by StartProgramLog): one run
-// has one log, and Fatal and the exit handler write into it.
-extern std::string ProgramBanner;
 
 // --- Start-up sequence ----------------------------------------------------
 // The keyword lists made empty, the normal colour, then the program

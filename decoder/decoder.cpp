@@ -24,7 +24,7 @@
 #include "common/strings.h"
 #include "common/version.h"
 #include "platform/console.h"
-#include "platform/dir_cache.h"
+#include "platform/dir_trust.h"
 #include "platform/env.h"
 #include "platform/format.h"
 #include "platform/path.h"

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/cp866.h"  // Cp866ToUtf8, the console's conversion
+
 namespace platform {
 
 // Colour off: no escape codes at all (-NoColor, or stdout not a terminal).
@@ -29,8 +31,5 @@ void ConsoleClearEol();
 // The ANSI colour number (0-7) of a PC colour number (0-7): PC blue is 1,
 // ANSI blue 4.
 int AnsiOfPcColor(int pc);
-
-// Code page 866 byte to UTF-8, control bytes as their glyphs (except CR, LF, TAB).
-std::string Cp866ToUtf8(const std::string& cp866);
 
 }  // namespace platform

@@ -1,7 +1,5 @@
 #include "platform/cp866.h"
 
-#include "platform/console.h"
-
 namespace platform {
 
 namespace {

@@ -1,5 +1,5 @@
-// Code page 866: upper case as DOS knew it (Latin and Cyrillic letters).
-// The conversion to UTF-8 for the console is in console.h.
+// Code page 866: upper case as DOS knew it (Latin and Cyrillic letters),
+// and the conversion to UTF-8 for the console.
 #pragma once
 
 #include <string>
@@ -19,5 +19,8 @@ enum class Cp866Fold { kText, kNames };
 char Cp866Upper(char c, Cp866Fold fold = Cp866Fold::kNames);
 // Path look-ups: the kNames folding of every byte.
 std::string Cp866UpperString(const std::string& s);
+
+// Code page 866 byte to UTF-8, control bytes as their glyphs (except CR, LF, TAB).
+std::string Cp866ToUtf8(const std::string& cp866);
 
 }  // namespace platform

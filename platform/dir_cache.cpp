@@ -3,8 +3,6 @@
 #include <dirent.h>
 
 #include "platform/cp866.h"
-#include "platform/env.h"
-#include "platform/find.h"
 
 namespace platform {
 
@@ -114,13 +112,6 @@ void DirCache::Fill(const std::string& hostDir, const Stamp& stamp,
   entries_[hostDir] = std::move(e);
 }
 
-void DirCache::Fill(const std::string& hostDir, const Stamp& stamp,
-                    const std::vector<DirName>& names) {
-  Entry e = EntryOf(stamp, names, [](const DirName& n) -> const std::string& { return n.name; });
-  std::lock_guard<std::mutex> lock(mu_);
-  entries_[hostDir] = std::move(e);
-}
-
 void DirCache::Clear() {
   std::lock_guard<std::mutex> lock(mu_);
   entries_.clear();
@@ -166,36 +157,6 @@ void DirCache::ForgetTrusted() {
 DirCache& TheDirCache() {
   static DirCache* cache = new DirCache;
   return *cache;
-}
-
-namespace {
-
-std::string HostDirOf(const std::string& dosDir) {
-  std::string host = GetEnv()->HostPath(dosDir);
-  while (host.size() > 1 && host.back() == '/') host.pop_back();
-  return host;
-}
-
-}  // namespace
-
-void TrustDirectory(const std::string& dosDir, bool on) {
-  const std::string host = HostDirOf(dosDir);
-  if (!host.empty()) TheDirCache().Trust(host, on);
-}
-
-bool RevalidateDirectory(const std::string& dosDir) {
-  const std::string host = HostDirOf(dosDir);
-  return host.empty() || TheDirCache().Revalidate(host);
-}
-
-int ListDirNamesCaching(const std::string& dosDir, std::vector<DirName>* out) {
-  const std::string host = HostDirOf(dosDir);
-  // Stamped before the read: a change made during it drops the entry.
-  DirCache::Stamp stamp;
-  const bool stamped = !host.empty() && DirCache::StampOf(host, &stamp);
-  const int rc = ListDirNames(dosDir, out);
-  if (rc == kDosOk && stamped) TheDirCache().Fill(host, stamp, *out);
-  return rc;
 }
 
 }  // namespace platform

@@ -19,8 +19,6 @@
 
 namespace platform {
 
-struct DirName;  // platform/find.h
-
 class DirCache {
  public:
   struct Stamp {
@@ -50,7 +48,13 @@ class DirCache {
 
   // A fresh listing taken while the directory had the stamp given.
   void Fill(const std::string& hostDir, const Stamp& stamp, const std::vector<std::string>& names);
-  void Fill(const std::string& hostDir, const Stamp& stamp, const std::vector<DirName>& names);
+  // The same of entries whose names nameOf gives.
+  template <typename Names, typename NameOf>
+  void Fill(const std::string& hostDir, const Stamp& stamp, const Names& names, NameOf nameOf) {
+    Entry e = EntryOf(stamp, names, nameOf);
+    std::lock_guard<std::mutex> lock(mu_);
+    entries_[hostDir] = std::move(e);
+  }
 
   void Clear();
 
@@ -93,27 +97,5 @@ class DirCache {
 };
 
 DirCache& TheDirCache();
-
-// The same for a directory given as a DOS path (its host spelling found).
-void TrustDirectory(const std::string& dosDir, bool on);
-bool RevalidateDirectory(const std::string& dosDir);
-
-// Trusts dosDir for as long as it lives: a lock holder's base directory,
-// which nothing else changes meanwhile.
-class TrustedDirectory {
- public:
-  explicit TrustedDirectory(const std::string& dosDir) : dir_(dosDir) { TrustDirectory(dir_, true); }
-  ~TrustedDirectory() { TrustDirectory(dir_, false); }
-  TrustedDirectory(const TrustedDirectory&) = delete;
-  TrustedDirectory& operator=(const TrustedDirectory&) = delete;
-
- private:
-  std::string dir_;
-};
-
-// ListDirNames of dosDir whose one read also fills the directory's cache,
-// for a program that would otherwise list a large directory again for each
-// of the users of its names.
-int ListDirNamesCaching(const std::string& dosDir, std::vector<DirName>* out);
 
 }  // namespace platform

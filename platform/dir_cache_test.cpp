@@ -7,6 +7,7 @@
 
 #include "platform/env.h"
 #include "platform/process.h"
+#include "platform/dir_trust.h"
 #include "tests/testkit/testkit.h"
 
 namespace platform {

@@ -1,7 +1,6 @@
 #include <cstdint>
 
-#include "platform/fault_env.h"
-#include "platform/host_env.h"
+#include "platform/env.h"
 
 namespace platform {
 
@@ -27,11 +26,6 @@ std::vector<int> Env::EraseFiles(const std::vector<std::string>& paths, bool pas
     results.push_back(pass ? kDosOk : Erase(path));
   }
   return results;
-}
-
-Env* HostEnv() {
-  static PosixEnv* host = new PosixEnv;
-  return host;
 }
 
 Env* GetEnv() {

@@ -25,6 +25,11 @@
 
 namespace platform {
 
+Env* HostEnv() {
+  static PosixEnv* host = new PosixEnv;
+  return host;
+}
+
 namespace {
 
 // Root ignores permission bits, so the read-only attribute (no write bit at

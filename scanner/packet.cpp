@@ -447,13 +447,6 @@ void TPacketScan::EndOfPacket() {
 
 }  // namespace
 
-void TPktBuffer::Init(TSectionWriter& writer, uint16_t size) {
-  writer_ = &writer;
-  text_ = std::make_unique<TMsgText>(writer, size);
-}
-
-void TPktBuffer::Done() { text_.reset(); }
-
 void ScanPacket(const std::string& packetName, TScanRun& run) {
   TPacketScan(packetName, run).Run();
 }

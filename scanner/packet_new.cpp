@@ -5,7 +5,7 @@
 #include "common/strings.h"
 #include "platform/path.h"
 #include "platform/replace_file.h"
-#include "scanner/packet.h"
+#include "scanner/packet_records.h"
 
 TNewPacket::~TNewPacket() { Discard(); }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/section_writer.h"
-#include "scanner/packet.h"
+#include "scanner/packet_records.h"
 
 struct TScanRun {
   std::string PktName;  // packet file or mask from the command line

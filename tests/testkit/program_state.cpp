@@ -8,7 +8,6 @@
 #include "base/stored_msg.h"
 #include "common/config.h"
 #include "common/log.h"
-#include "common/program.h"  // ProgramBanner
 #include "common/settings.h"
 #include "tests/testkit/testkit.h"
 

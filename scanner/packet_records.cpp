@@ -1,10 +1,10 @@
-// The records of the new packet and the names of new and backup packets.
+#include "scanner/packet_records.h"
+
 #include <cstring>
 
 #include "common/strings.h"
 #include "platform/format.h"
 #include "platform/path.h"
-#include "scanner/packet.h"
 
 namespace {
 
@@ -60,3 +60,10 @@ std::string NextBackupName(const std::string& packetName) {
   }
   return {};
 }
+
+void TPktBuffer::Init(TSectionWriter& writer, uint16_t size) {
+  writer_ = &writer;
+  text_ = std::make_unique<TMsgText>(writer, size);
+}
+
+void TPktBuffer::Done() { text_.reset(); }
