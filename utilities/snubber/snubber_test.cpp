@@ -6,7 +6,7 @@
 
 #include "common/program.h"
 #include "platform/env.h"
-#include "tests/testkit/capture_env.h"
+#include "tests/testkit/env_fixture.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -33,13 +33,8 @@ TEST(SnubberNames, ArgumentsInUtf8BecomeCodePage866) {
   EXPECT_EQ(JoinParams({}), "");
 }
 
-class TwitListTest : public ::testing::Test {
+class TwitListTest : public testkit::EnvFixture<> {
  protected:
-  void SetUp() override { previous_ = platform::SetEnv(&env_); }
-  void TearDown() override { platform::SetEnv(previous_); }
-  testkit::TempDir dir_;
-  testkit::CaptureEnv env_;
-  platform::Env* previous_ = nullptr;
   const std::string list_ = dir_ / "twitlist.lst";
 };
 
