@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/fault_env.h"
+#include "tests/testkit/env_fixture.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -65,10 +66,8 @@ class TosserEnv : public platform::FaultEnv {
   int takeRenames = 0;
 };
 
-class PublishMsgTest : public ::testing::Test {
+class PublishMsgTest : public testkit::EnvFixture<TosserEnv> {
  protected:
-  void SetUp() override { previous_ = platform::SetEnv(&env_); }
-  void TearDown() override { platform::SetEnv(previous_); }
   // Writes text into a fresh temporary of the directory and publishes it.
   bool WriteAndPublish(const std::string& text, std::string* path) {
     TSectionTemp temp(dir_.path(), 16, "VLDQ%03x.$$$");
@@ -76,9 +75,6 @@ class PublishMsgTest : public ::testing::Test {
     temp.Stream().WriteText(text);
     return PublishNextMsg(temp, dir_.path(), path);
   }
-  testkit::TempDir dir_;
-  TosserEnv env_;
-  platform::Env* previous_ = nullptr;
 };
 
 TEST_F(PublishMsgTest, TheNextFreeNumberChosenAtTheRenameAndNothingReplaced) {

@@ -4,6 +4,7 @@
 
 #include "common/settings.h"
 #include "tests/testkit/program_state.h"
+#include "tests/testkit/testkit.h"
 
 namespace {
 
@@ -14,10 +15,7 @@ class CleanSubjectTest : public ::testing::Test {
 };
 
 TEST_F(CleanSubjectTest, Counters) {
-  struct Case {
-    const char* subject;
-    const char* comment;
-  } cases[] = {
+  const testkit::TextCase<> cases[] = {
       {"", ""},
       {"Files [1/3]", "Files"},
       {"Pack (part 2 of 5)", "Pack"},
@@ -33,7 +31,7 @@ TEST_F(CleanSubjectTest, Counters) {
       {"2026/12/31", "/31"},
       {"x 1/2/3/4/5/6/7/8/9", "x /3/4/5/6/7/8/9"},  // only the first counter lines up
   };
-  for (const Case& c : cases) EXPECT_EQ(CleanSubject(c.subject), c.comment) << c.subject;
+  for (const auto& c : cases) EXPECT_EQ(CleanSubject(c.in), c.want) << c.in;
 }
 
 TEST_F(CleanSubjectTest, CutNumbersOffKeepsCounters) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/testkit/testkit.h"
+
 namespace {
 
 using Words = std::vector<std::string>;
@@ -13,10 +15,7 @@ TemplateMacros Table() {
 }
 
 TEST(TemplateTest, ExpandRules) {
-  struct Case {
-    const char* word;
-    const char* want;
-  } cases[] = {
+  const testkit::TextCase<> cases[] = {
       {"%S", "src"},
       {"%s", "src"},             // letters match in either case
       {"%D", "dir"},             // whatever case the table was filled in
@@ -34,7 +33,7 @@ TEST(TemplateTest, ExpandRules) {
       {"%\x85z", "z"},           // a non-Latin letter is no macro
   };
   const TemplateMacros m = Table();
-  for (const Case& c : cases) EXPECT_EQ(ExpandTemplate(c.word, m), c.want) << c.word;
+  for (const auto& c : cases) EXPECT_EQ(ExpandTemplate(c.in, m), c.want) << c.in;
 }
 
 TEST(TemplateTest, ValuesAreNeverReadAgain) {
@@ -65,31 +64,25 @@ TEST(TemplateTest, PiecesTellValuesFromText) {
 }
 
 TEST(TemplateTest, HasMacroReadsAsExpandReads) {
-  struct Case {
-    const char* word;
-    bool want;
-  } cases[] = {
+  const testkit::TextCase<bool> cases[] = {
       {"%D", true}, {"x%dy", true}, {"%%D", false}, {"%%%D", true}, {"D", false}, {"%", false},
       {"%S", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(TemplateHasMacro(c.word, 'D'), c.want) << c.word;
+  for (const auto& c : cases) EXPECT_EQ(TemplateHasMacro(c.in, 'D'), c.want) << c.in;
   EXPECT_TRUE(TemplateHasMacro("%D", 'd'));
 }
 
 TEST(TemplateTest, CommandIsSplitBeforeExpanding) {
   TemplateMacros m;
   m.Set('F', "out file").Set('E', "");
-  struct Case {
-    const char* tmpl;
-    Words want;
-  } cases[] = {
+  const testkit::TextCase<Words> cases[] = {
       {"-o %F", {"-o", "out file"}},            // a value with a blank stays one word
       {"\"-o %F\" x", {"-o out file", "x"}},    // a quoted word is one word
       {"a %E %X b", {"a", "b"}},                // words left empty are dropped
       {"\"\" a", {"a"}},
       {"", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(ExpandCommandTemplate(c.tmpl, m), c.want) << c.tmpl;
+  for (const auto& c : cases) EXPECT_EQ(ExpandCommandTemplate(c.in, m), c.want) << c.in;
 }
 
 }  // namespace

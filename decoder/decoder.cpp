@@ -203,8 +203,6 @@ std::string ChooseTempPath() {
   return "";
 }
 
-PrivateTempDir::~PrivateTempDir() { Remove(); }
-
 std::string PrivateTempDir::Enter(const std::string& tempPath) {
   if (!platform::IsSharedDirectory(tempPath)) return tempPath;
   std::random_device random;

@@ -56,7 +56,7 @@ std::string ChooseTempPath();
 class PrivateTempDir {
  public:
   PrivateTempDir() = default;
-  ~PrivateTempDir();
+  ~PrivateTempDir() { Remove(); }
   PrivateTempDir(const PrivateTempDir&) = delete;
   PrivateTempDir& operator=(const PrivateTempDir&) = delete;
   // Returns the directory to work in: tempPath itself when it is private

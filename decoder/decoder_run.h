@@ -19,14 +19,10 @@ class TReport;
 
 // Counted over the whole run (every SearchBase call), printed at the end.
 struct TDecoderCounters {
-  uint32_t Scanned = 0;
-  uint32_t Decoded = 0;
-  uint32_t Bad = 0;
-  uint32_t Incomplete = 0;
-  uint32_t Invalid = 0;
-  uint32_t Tics = 0;
-  uint32_t Redirected = 0;
-  uint32_t Diz = 0;
+  // The indexes looked at, and what came of each.
+  uint32_t Scanned = 0, Decoded = 0, Bad = 0, Incomplete = 0, Invalid = 0;
+  // Of the files placed: TIC files made, files sent elsewhere, FILE_ID.DIZ found.
+  uint32_t Tics = 0, Redirected = 0, Diz = 0;
 };
 
 // The '$X+' / '$X-' switch bytes.

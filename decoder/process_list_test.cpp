@@ -116,9 +116,7 @@ TEST_F(ProcessListTest, ReaderKeepsCaseWhereItMatters) {
 TEST_F(ProcessListTest, ReaderFatalTexts) {
   testkit::WriteFile(dir_ / "work/planted", "#!/bin/sh\nexit 0\n");
   chmod((dir_ / "work/planted").c_str(), 0755);
-  struct Case {
-    std::string text, message;
-  } cases[] = {
+  const testkit::TextCase<std::string> cases[] = {
       {"PROCESS A\nRUN tool\nFILE *.ZIP\nPROCESS B\n", "Previous block is not closed: A"},
       {"PROCESS A\nRUN tool\nFILE *.ZIP\nEND\nPROCESS B\nRUN tool\nEND\n",
        "Wildcard not defined for process B"},
@@ -129,9 +127,9 @@ TEST_F(ProcessListTest, ReaderFatalTexts) {
       {"PROCESS A\nRUN tool\nFILE *.*\n", "\"End\" expected for process block A"},
       {"PROCESS\n", "Process name not defined!"},
   };
-  for (const Case& c : cases) {
-    std::string out = ReadFatal(c.text);
-    EXPECT_NE(out.find("! Error: " + c.message), std::string::npos) << c.text << "\n" << out;
+  for (const auto& c : cases) {
+    std::string out = ReadFatal(c.in);
+    EXPECT_NE(out.find("! Error: " + c.want), std::string::npos) << c.in << "\n" << out;
     list_.reset();
   }
   std::string out;

@@ -31,12 +31,9 @@ struct TCommand {
 
 // The commands this build knows, by the exact word of the first parameter.
 const TCommand kCommands[] = {
-    {"CHECK", kCmdCheck, CheckMode},
-    {"PURGE", kCmdPurge, PurgeMode},
-    {"REINDEX", kCmdReindex, ReindexMode},
-    {"IMPORT", kCmdImport, ImportMode},
-    {"CHECKBAD", kCmdCheckBad, BadRecoverMode},
-    {"DB_UPDATE", kCmdDbUpdate, DupeBaseUpdateMode},
+    {"CHECK", kCmdCheck, CheckMode},           {"PURGE", kCmdPurge, PurgeMode},
+    {"REINDEX", kCmdReindex, ReindexMode},     {"IMPORT", kCmdImport, ImportMode},
+    {"CHECKBAD", kCmdCheckBad, BadRecoverMode}, {"DB_UPDATE", kCmdDbUpdate, DupeBaseUpdateMode},
 };
 
 const TCommand* FindCommand(int code) {

@@ -41,7 +41,6 @@ TEST(SectionHeader, TakesTheHeaderBlock) {
   EXPECT_EQ(p.FileName, "FOO.ZIP");
   EXPECT_EQ(p.Date, "01 Jan 97  12:34:56");
   EXPECT_EQ(p.Area, "FIDO.UUE");
-  EXPECT_FALSE(p.IsNetmail);
   EXPECT_EQ(p.From, "Ann Smith");
   EXPECT_EQ(p.FromAddr, "2:5020/1042");
   EXPECT_EQ(p.To, "All");
@@ -49,6 +48,7 @@ TEST(SectionHeader, TakesTheHeaderBlock) {
   EXPECT_TRUE(p.Recognised);
   EXPECT_EQ(p.SectionNo, 3);
   EXPECT_FALSE(p.IsLast);
+  EXPECT_FALSE(p.IsNetmail);
   EXPECT_TRUE(Parse(SectionFile("FOO.ZIP", {"section 1 of file foo.zip"}, "NetMail")).IsNetmail);
 }
 

@@ -117,15 +117,13 @@ TEST_F(RepostTest, AbsentListLines) {
 
 TEST(TemplateTokensTest, Cases) {
   TTemplateValues v{"01 Dec 26", "R50.FILES", "FOO.ZIP", "SysOp", "Sender", "2:5020/1"};
-  struct Case {
-    std::string line, want;
-  } cases[] = {
+  const testkit::TextCase<> cases[] = {
       {"File @File@ and @File@", "File FOO.ZIP and @File@"},
       {"@SysopName@ (@SysopAddress@) to @SenderName@ in @Echo@ of @OrigDate@",
        "SysOp (2:5020/1) to Sender in R50.FILES of 01 Dec 26"},
       {"no tokens", "no tokens"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ReplaceTemplateTokens(c.line, v, false), c.want);
+  for (const auto& c : cases) EXPECT_EQ(ReplaceTemplateTokens(c.in, v, false), c.want);
   // A value holding a token stays literal, whatever token follows it.
   v.File = "@SysopAddress@@SenderName@.ZIP";
   EXPECT_EQ(ReplaceTemplateTokens("@File@ @SenderName@", v, false),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/tui/backend.h"
+#include "tests/testkit/testkit.h"
 #include "viewer/viewer_app_test_fixture.h"
 #include "viewer/viewer_ext.h"
 #include "viewer/viewer_setup.h"
@@ -16,10 +17,7 @@ namespace {
 using namespace tui;
 
 TEST(ViewerMacrosTest, ExpandEachMacro) {
-  struct Case {
-    const char* tmpl;
-    const char* want;
-  } cases[] = {
+  const testkit::TextCase<> cases[] = {
       {"", "/t/dir/TEMPFILE.$$$"},
       {"!.!", "/t/dir/TEMPFILE.$$$"},
       {"!", "TEMPFILE"},
@@ -27,7 +25,7 @@ TEST(ViewerMacrosTest, ExpandEachMacro) {
       {"!!!:", "!/t"},
       {"a!b", "aTEMPFILEb"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ExpandViewerMacros(c.tmpl, "/t/dir/TEMPFILE.$$$"), c.want) << c.tmpl;
+  for (const auto& c : cases) EXPECT_EQ(ExpandViewerMacros(c.in, "/t/dir/TEMPFILE.$$$"), c.want) << c.in;
   EXPECT_EQ(ExpandViewerMacros("!\\", "C:\\X.ZIP"), "C:\\");
   // Never cut to a DOS length.
   const std::string longName = "/" + std::string(300, 'a') + ".txt";

@@ -97,4 +97,12 @@ std::vector<std::vector<std::string>> RecordedRuns(const std::string& hostPath);
 // How often what occurs in text (overlapping occurrences count).
 int CountOf(const std::string& text, const std::string& what);
 
+// A row of a table of cases for a routine that takes a text: what goes in
+// and what it should give.
+template <class Want = const char*>
+struct TextCase {
+  const char* in;
+  Want want;
+};
+
 }  // namespace testkit

@@ -6,7 +6,7 @@
 
 #include "common/program.h"
 #include "platform/env.h"
-#include "tests/testkit/capture_env.h"
+#include "tests/testkit/env_fixture.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -14,19 +14,14 @@ namespace {
 namespace fs = std::filesystem;
 using testkit::WriteFile;
 
-class LatchetTest : public ::testing::Test {
+class LatchetTest : public testkit::EnvFixture<> {
  protected:
-  void SetUp() override { previous_ = platform::SetEnv(&env_); }
-  void TearDown() override { platform::SetEnv(previous_); }
   LatchetConfig Read(const std::string& text) {
     WriteFile(dir_ / "LATCHET.CFG", text);
     LatchetConfig config;
     ReadLatchetConfig(dir_ / "LATCHET.CFG", &config);
     return config;
   }
-  testkit::TempDir dir_;
-  testkit::CaptureEnv env_;
-  platform::Env* previous_ = nullptr;
 };
 
 TEST_F(LatchetTest, DefaultsWithoutAFile) {

@@ -6,7 +6,7 @@
 
 #include "common/program.h"
 #include "platform/env.h"
-#include "tests/testkit/capture_env.h"
+#include "tests/testkit/env_fixture.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -15,10 +15,7 @@ using testkit::ReadFile;
 using testkit::WriteFile;
 
 TEST(SnubberNames, ArgumentsInUtf8BecomeCodePage866) {
-  struct Case {
-    const char* arg;
-    const char* want;
-  } cases[] = {
+  const testkit::TextCase<> cases[] = {
       {"Vasya Pupkin", "Vasya Pupkin"},
       {"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", "\x88\xA2\xA0\xAD"},  // Иван
       {"\xD0\x81\xD0\xB6", "\xF0\xA6"},                          // Ёж
@@ -28,18 +25,13 @@ TEST(SnubberNames, ArgumentsInUtf8BecomeCodePage866) {
       {"\xD0", "\xD0"},                                          // a cut sequence
       {"\xC0\x80", "\xC0\x80"},                                  // an overlong one
   };
-  for (const Case& c : cases) EXPECT_EQ(ArgumentToCp866(c.arg), c.want) << c.arg;
+  for (const auto& c : cases) EXPECT_EQ(ArgumentToCp866(c.in), c.want) << c.in;
   EXPECT_EQ(JoinParams({"Ivan", "\xD0\x9F", "Jr."}), "Ivan \x8F Jr.");
   EXPECT_EQ(JoinParams({}), "");
 }
 
-class TwitListTest : public ::testing::Test {
+class TwitListTest : public testkit::EnvFixture<> {
  protected:
-  void SetUp() override { previous_ = platform::SetEnv(&env_); }
-  void TearDown() override { platform::SetEnv(previous_); }
-  testkit::TempDir dir_;
-  testkit::CaptureEnv env_;
-  platform::Env* previous_ = nullptr;
   const std::string list_ = dir_ / "twitlist.lst";
 };
 

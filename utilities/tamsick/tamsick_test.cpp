@@ -8,7 +8,7 @@
 #include "common/program.h"
 #include "common/strings.h"
 #include "platform/env.h"
-#include "tests/testkit/capture_env.h"
+#include "tests/testkit/env_fixture.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -20,14 +20,7 @@ using Dirs = std::vector<std::string>;
 
 Dirs Entries(const TSortedStrings& s) { return Dirs(s.begin(), s.end()); }
 
-class TamsickTest : public ::testing::Test {
- protected:
-  void SetUp() override { previous_ = platform::SetEnv(&env_); }
-  void TearDown() override { platform::SetEnv(previous_); }
-  testkit::TempDir dir_;
-  testkit::CaptureEnv env_;
-  platform::Env* previous_ = nullptr;
-};
+class TamsickTest : public testkit::EnvFixture<> {};
 
 TEST_F(TamsickTest, KeywordsAreWholeWordsAndValuesKeepTheirCase) {
   fs::create_directories(dir_ / "Files/Util");
