@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "common/console.h"
 #include "platform/stream.h"
 
 namespace {
@@ -31,6 +30,5 @@ bool CompareFiles(const std::string& pathA, const std::string& pathB) {
   }
   a.Close();
   b.Close();
-  WriteColored(equal ? " match Ok, " : "different, ", kColorBanner);
   return equal;
 }

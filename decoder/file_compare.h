@@ -4,5 +4,5 @@
 #include <string>
 
 // True when both files have the same size and the same bytes (two empty
-// files too); prints " match Ok, " or "different, ".
+// files too).
 bool CompareFiles(const std::string& pathA, const std::string& pathB);

@@ -17,13 +17,13 @@ TEST(FileCompareTest, CompareFilesAtBlockEdges) {
     testkit::WriteFile(node.Path("b"), a);
     node.env().out.clear();
     EXPECT_TRUE(CompareFiles(node.Path("a"), node.Path("b")));
-    EXPECT_EQ(node.env().out, " match Ok, ");
+    EXPECT_EQ(node.env().out, "");  // the caller says how it went
     if (size == 0) continue;
     a.back() = 'b';  // the last byte of the last (or only) block
     testkit::WriteFile(node.Path("b"), a);
     node.env().out.clear();
     EXPECT_FALSE(CompareFiles(node.Path("a"), node.Path("b")));
-    EXPECT_EQ(node.env().out, "different, ");
+    EXPECT_EQ(node.env().out, "");
   }
   testkit::WriteFile(node.Path("b"), "shorter");
   EXPECT_FALSE(CompareFiles(node.Path("a"), node.Path("b")));

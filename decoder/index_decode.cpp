@@ -297,7 +297,9 @@ bool IndexDecode::DestinationExists(bool* overwrite) {
     *overwrite = true;
     return true;
   }
-  if (CompareFiles(destPath_, tempOut_)) {
+  const bool same = CompareFiles(destPath_, tempOut_);
+  WriteColored(same ? " match Ok, " : "different, ", kColorBanner);
+  if (same) {
     WriteColored("ignored.\r\n", kColorNotice);
     LogLine("Match Ok - ignored", kLogDollar);
     LearnDupe();

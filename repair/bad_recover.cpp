@@ -181,8 +181,7 @@ void LinkPass(TSectionWriter& writer, int pass) {
   // Index files only: a PHOTO.JPG in the base is no index. All are read
   // first: which index a part belongs to depends on the others.
   std::vector<WaitingIndex> waiting;
-  for (const platform::FindEntry& e :
-       ListBaseFiles(Settings.UuePath, "*.J??", IsIndexFileName, kRepairListAttr)) {
+  for (const platform::FindEntry& e : ListRepairIndexes(Settings.UuePath)) {
     std::unique_ptr<TIndexRecord> index =
         LoadIndexFile(Settings.UuePath + e.realName, kIndexLoadBuf);
     if (!index || index->IsComplete() || index->Sections.size() != 1 ||

@@ -69,8 +69,7 @@ TIndexScan LoadCheckIndexes(const std::string& dir, TRepairRun& run) {
   LogLine("Checking indexes.", kLogPlus);
   TIndexScan scan;
   std::vector<std::string> bad;
-  for (const platform::FindEntry& e :
-       ListBaseFiles(dir, "*.J??", IsIndexFileName, kRepairListAttr)) {
+  for (const platform::FindEntry& e : ListRepairIndexes(dir)) {
     platform::BufStream in(dir + e.realName, platform::OpenMode::kRead, kIndexLoadBuf);
     std::unique_ptr<TIndexRecord> r;
     if (in.Ok()) r = TIndexRecord::Load(in);
@@ -268,7 +267,7 @@ bool MarkLinked(TCheckList& list, const std::string& name) {
 void RemoveIndexes(const std::string& dir) {
   WriteColored("\xFE Removing existing indexes...", kColorInfo);
   LogLine("Removing indexes...", kLogPlus);
-  for (const platform::FindEntry& e : ListBaseFiles(dir, "*.J??", IsIndexFileName, kRepairListAttr))
+  for (const platform::FindEntry& e : ListRepairIndexes(dir))
     platform::GetEnv()->Erase(dir + e.realName);
   WriteColored("Ok\r\n", kColorBanner);
 }

@@ -57,8 +57,7 @@ void PurgeMode(TRepairRun&) {
   WriteColored("\xFE Purging UUE base...\r\n", kColorInfo);
   SetColor(kColorBanner);
   int count = 0, purged = 0;
-  for (const platform::FindEntry& e :
-       ListBaseFiles(Settings.UuePath, "*.J??", IsIndexFileName, kRepairListAttr)) {
+  for (const platform::FindEntry& e : ListRepairIndexes(Settings.UuePath)) {
     if (PurgeIndexFile(Settings.UuePath + e.realName)) ++purged;
     ++count;
   }

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "base/base_files.h"
+#include "base/index_record.h"  // IsIndexFileName
 #include "base/section_writer.h"
 #include "platform/env.h"
 
@@ -42,3 +45,8 @@ struct TRepairRun {
 // What Fettle's listings of the base and bad folders ask the directory
 // search for (see ListBaseFiles).
 constexpr uint8_t kRepairListAttr = platform::kAttrArchive | platform::kAttrReadOnly;
+
+// The index files of a base directory, as Fettle's commands walk them.
+inline std::vector<platform::FindEntry> ListRepairIndexes(const std::string& dir) {
+  return ListBaseFiles(dir, "*.J??", IsIndexFileName, kRepairListAttr);
+}

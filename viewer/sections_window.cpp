@@ -175,9 +175,8 @@ void TDupesListBox::HandleEvent(TEvent& event) {
   TListViewer::HandleEvent(event);
 }
 
-void ViewDupe(const std::string& highlight, const TSectionRecord& d) {
-  ViewFile(ViewerConfig.UuePath + d.FileName, highlight);
-}
+// A dupe section is a section file of the base like any other.
+void ViewDupe(const std::string& highlight, const TSectionRecord& d) { ViewSection(highlight, d); }
 
 TDupesDialog::TDupesDialog(const std::string& highlight)
     : TDialog(TRect(0, 2, 51, 20), "Dupes") {
