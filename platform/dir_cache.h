@@ -67,7 +67,7 @@ class DirCache {
   void Trust(const std::string& hostDir, bool on);
   bool Revalidate(const std::string& hostDir);
   // A child program may have changed any directory: what a trusted entry
-  // knows is listed again at its next look-up.
+  // knows is listed again at its next look-up (the host's Run calls it).
   void ForgetTrusted();
 
   static bool StampOf(const std::string& hostDir, Stamp* stamp);

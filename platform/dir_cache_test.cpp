@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dir_trust.h"
 #include "platform/env.h"
 #include "platform/process.h"
-#include "platform/dir_trust.h"
 #include "tests/testkit/testkit.h"
 
 namespace platform {

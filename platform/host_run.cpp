@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <iostream>
 
+#include "platform/dir_cache.h"
 #include "platform/host_env.h"
 #include "platform/host_file.h"
 #include "platform/host_path.h"
@@ -44,6 +45,10 @@ RunResult PosixEnv::Run(const std::string& program, const std::vector<std::strin
     return result;
   }
   int status = 0;
+  // Whatever the child did to a directory the cache trusts is read again.
+  struct ForgetAfterChild {
+    ~ForgetAfterChild() { TheDirCache().ForgetTrusted(); }
+  } forget;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
       result.dosError = kDosGeneralFailure;

@@ -6,7 +6,6 @@
 #include <cctype>
 
 #include "platform/cp866.h"
-#include "platform/dir_cache.h"
 #include "platform/path.h"
 
 namespace platform {
@@ -142,9 +141,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     result.dosError = kDosFileNotFound;
     return result;
   }
-  result = GetEnv()->Run(host, args, discardStdout);
-  TheDirCache().ForgetTrusted();
-  return result;
+  return GetEnv()->Run(host, args, discardStdout);
 }
 
 RunResult RunCommandInterpreter(const std::vector<std::string>& words) {
