@@ -145,9 +145,8 @@ void EraseOnceOnDisk(const TIndexRecord& index, const std::vector<std::string>& 
     if (std::find(queue.areas.begin(), queue.areas.end(), area) == queue.areas.end())
       queue.areas.push_back(area);
   queue.bytes += bytes;
-  const bool idle = queue.erasing.empty() || queue.eraser.Done();
   if (queue.batches == 0 || queue.waiting.size() >= kBatchFiles || queue.bytes >= kBatchBytes ||
-      (idle && queue.bytes >= kIdleBatchBytes))
+      (queue.eraser.Done() && queue.bytes >= kIdleBatchBytes))
     DoWaitingErasures(queue.batches == 0);
 }
 
