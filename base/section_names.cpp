@@ -164,9 +164,7 @@ std::string TSectionNames::NoteBadFile(const std::string& path) {
 
 TSectionNames::TSectionNames() : base_(std::make_unique<TBaseDirCache>()) {}
 
-TSectionNames::~TSectionNames() {
-  if (!trustedDir_.empty()) platform::TrustDirectory(trustedDir_, false);
-}
+TSectionNames::~TSectionNames() = default;
 
 void TSectionNames::Reset() {
   BadNameCounter = 0;
@@ -193,14 +191,12 @@ void TSectionNames::UseBaseListing(const std::vector<platform::DirName>& entries
 }
 
 void TSectionNames::TrustBaseListing(bool trust) {
-  if (!trustedDir_.empty()) platform::TrustDirectory(trustedDir_, false);
-  trustedDir_ = trust ? Settings.UuePath : "";
-  trusted_ = trust;
-  if (trust) platform::TrustDirectory(trustedDir_, true);
+  trust_.reset();
+  if (trust) trust_ = std::make_unique<platform::TrustedDirectory>(Settings.UuePath);
 }
 
 void TSectionNames::RevalidateBaseListing() {
-  if (!trusted_ || platform::RevalidateDirectory(Settings.UuePath) || !base_->filled) return;
+  if (!trust_ || platform::RevalidateDirectory(Settings.UuePath) || !base_->filled) return;
   // Another program changed the base: its listing is read again, the groups
   // this run handed out stay handed out.
   const uint32_t counter = GroupCounter;
@@ -230,7 +226,7 @@ int SectionFileGroup(const std::string& part) {
 }
 
 bool TSectionNames::BaseNameTaken(const std::string& path) {
-  if (!trusted_ || EnsureBackslash(DirPart(path)) != Settings.UuePath)
+  if (!trust_ || EnsureBackslash(DirPart(path)) != Settings.UuePath)
     return platform::NameTaken(path);
   EnsureBase();
   return base_->names.count(UpperStr(FileNamePart(path))) != 0;

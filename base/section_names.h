@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dir_trust.h"
 #include "platform/find.h"
 
 // The group of a name of the base's own section files (hex group, "_",
@@ -79,8 +80,8 @@ class TSectionNames {
   std::string NoteBadFile(const std::string& path);
 
   std::unique_ptr<TBaseDirCache> base_;
-  bool trusted_ = false;
-  std::string trustedDir_;  // the directory the platform's cache trusts for us
+  // While set, the platform's cache trusts the base directory for us.
+  std::unique_ptr<platform::TrustedDirectory> trust_;
 };
 
 // The checksum of a sender name kept in the section records.

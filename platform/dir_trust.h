@@ -15,11 +15,15 @@ void TrustDirectory(const std::string& dosDir, bool on);
 bool RevalidateDirectory(const std::string& dosDir);
 
 // Trusts dosDir for as long as it lives: a lock holder's base directory,
-// which nothing else changes meanwhile.
+// which nothing else changes meanwhile. An empty dosDir names none.
 class TrustedDirectory {
  public:
-  explicit TrustedDirectory(const std::string& dosDir) : dir_(dosDir) { TrustDirectory(dir_, true); }
-  ~TrustedDirectory() { TrustDirectory(dir_, false); }
+  explicit TrustedDirectory(const std::string& dosDir) : dir_(dosDir) {
+    if (!dir_.empty()) TrustDirectory(dir_, true);
+  }
+  ~TrustedDirectory() {
+    if (!dir_.empty()) TrustDirectory(dir_, false);
+  }
   TrustedDirectory(const TrustedDirectory&) = delete;
   TrustedDirectory& operator=(const TrustedDirectory&) = delete;
 
